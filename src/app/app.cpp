@@ -1,0 +1,1 @@
+// The application: builds the scene and runs the loop.

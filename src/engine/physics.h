@@ -1,0 +1,143 @@
+#pragma once
+// The physics world as the rules see it. No physics-library type appears here:
+// the implementation keeps its bodies behind opaque handles, and every body
+// points back to the scene object it moves.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace tv {
+
+class GameObject;
+
+enum class BodyType { Static, Kinematic, Dynamic };
+
+struct ShapeDef {
+  enum class Kind { Box, Cylinder, Sphere };
+  Kind kind = Kind::Box;
+  // Box: half extents. Cylinder: x = radius, y = half height, axis along local y.
+  // Sphere: x = radius.
+  Vec3 size{0.5f, 0.5f, 0.5f};
+  Vec3 offset{0.0f};          // position inside the body (compound colliders)
+  Quat rotation{identityQuat()};
+};
+
+struct BodyDef {
+  BodyType type = BodyType::Dynamic;
+  float mass = 1.0f;          // dynamic bodies only
+  float friction = 0.5f;
+  float restitution = 0.1f;
+  float linearDamping = 0.0f;
+  float angularDamping = 0.05f;
+  bool trigger = false;       // reports enter/stay, never pushes
+  bool continuous = false;    // swept collision for fast, thin bodies (falling coins)
+  std::vector<ShapeDef> shapes;  // more than one: a compound collider
+};
+
+class Body {
+ public:
+  virtual ~Body() = default;
+  virtual GameObject& object() const = 0;
+  virtual BodyType type() const = 0;
+  virtual bool isTrigger() const = 0;
+  // A disabled collider takes no part in contacts, triggers, rays or overlaps.
+  virtual void setEnabled(bool on) = 0;
+  virtual bool enabled() const = 0;
+  virtual float mass() const = 0;
+  virtual Vec3 velocity() const = 0;
+  virtual void setVelocity(const Vec3& v) = 0;
+  virtual Vec3 angularVelocity() const = 0;
+  virtual void setAngularVelocity(const Vec3& w) = 0;
+  // Continuous force for the coming step (cleared after it).
+  virtual void addForce(const Vec3& force) = 0;
+  virtual void addImpulse(const Vec3& impulse) = 0;
+  // The standard explosion force as a continuous force: magnitude falls off
+  // linearly to zero at `radius`; the upwards modifier lowers the apparent centre
+  // by that much, so large values push almost straight up.
+  virtual void addExplosionForce(float force, const Vec3& centre, float radius,
+                                 float upwardsModifier) = 0;
+  virtual bool sleeping() const = 0;
+  virtual void wake() = 0;
+};
+
+struct RayHit {
+  GameObject* object = nullptr;
+  Body* body = nullptr;
+  Vec3 point{0.0f};
+  Vec3 normal{0.0f, 1.0f, 0.0f};
+  float distance = 0.0f;
+};
+
+struct TriggerEvent {
+  GameObject* trigger = nullptr;  // the zone
+  GameObject* other = nullptr;    // the body inside it
+  bool enter = false;             // first step of contact; otherwise a stay
+};
+
+struct WheelDef {
+  Vec3 connection{0.0f};  // in the chassis' own space
+  float radius = 0.3f;
+  float suspensionRest = 0.2f;
+  bool steered = false;
+  bool driven = false;
+};
+
+// Physics wheels on a dynamic chassis (ray-cast suspension).
+class Vehicle {
+ public:
+  virtual ~Vehicle() = default;
+  virtual int addWheel(const WheelDef& def) = 0;
+  virtual int wheelCount() const = 0;
+  virtual void setSteering(int wheel, float degrees) = 0;
+  virtual void setMotorTorque(int wheel, float torque) = 0;
+  virtual void setBrakeTorque(int wheel, float torque) = 0;
+  virtual Vec3 wheelPosition(int wheel) const = 0;
+  virtual Quat wheelRotation(int wheel) const = 0;
+  virtual float speed() const = 0;  // along the chassis' forward axis, units per second
+};
+
+struct PhysicsSettings {
+  Vec3 gravity{0.0f, -9.81f, 0.0f};
+  int substeps = 4;            // internal steps per game step
+  int solverIterations = 10;
+  Vec3 worldMin{-100.0f, -100.0f, -100.0f};  // broadphase bounds
+  Vec3 worldMax{100.0f, 100.0f, 100.0f};
+};
+
+struct PhysicsStats {
+  int bodies = 0;
+  int awake = 0;
+  int substeps = 0;
+};
+
+class Physics {
+ public:
+  virtual ~Physics() = default;
+  static std::unique_ptr<Physics> create(const PhysicsSettings& settings);
+
+  virtual Body* createBody(GameObject& owner, const BodyDef& def) = 0;
+  virtual void destroyBody(Body* body) = 0;
+  virtual Vehicle* createVehicle(Body& chassis) = 0;
+
+  // One game step: kinematic bodies follow their objects' world transforms
+  // (moving them sweeps and pushes dynamic bodies), dynamic bodies are
+  // simulated and written back to their objects, and trigger contacts of the
+  // step are gathered for `triggerEvents`.
+  virtual void step(float dt) = 0;
+  virtual const std::vector<TriggerEvent>& triggerEvents() const = 0;
+
+  // A dynamic body's object was moved by hand: move the body there.
+  virtual void teleport(Body& body, const Vec3& position, const Quat& rotation) = 0;
+
+  virtual std::optional<RayHit> raycast(const Vec3& origin, const Vec3& direction,
+                                        float maxDistance, bool hitTriggers = true) const = 0;
+  virtual std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius) const = 0;
+
+  virtual PhysicsStats stats() const = 0;
+  virtual const PhysicsSettings& settings() const = 0;
+};
+
+}  // namespace tv

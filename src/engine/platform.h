@@ -1,0 +1,47 @@
+#pragma once
+// What the game asks of the device: the local clock, the system language and
+// the persistent data directory.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tv {
+
+struct LocalTime {
+  int year = 1, month = 1, day = 1;  // month 1-12, day 1-31
+  int hour = 0, minute = 0, second = 0;
+  int dayOfWeek = 0;  // 0 = Sunday
+};
+
+// Ticks of 100 ns since 1 January of year 1, 00:00, local time.
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kUnixEpochTicks = 621'355'968'000'000'000;
+
+std::int64_t ticksFromLocalTime(const LocalTime& t);
+LocalTime localTimeFromTicks(std::int64_t ticks);
+
+class Platform {
+ public:
+  // Local clock. Tests and replays pin it with setClock; then it advances only by advanceClock.
+  std::int64_t nowTicks() const;
+  LocalTime now() const { return localTimeFromTicks(nowTicks()); }
+  void setClock(std::int64_t ticks) { fixedTicks_ = ticks; }
+  void advanceClock(double seconds);
+  bool clockPinned() const { return fixedTicks_.has_value(); }
+
+  // "Italian", "English", ... as the device names its language.
+  const std::string& systemLanguage() const { return language_; }
+  void setSystemLanguage(std::string name) { language_ = std::move(name); }
+  static std::string languageFromEnvironment();
+
+  const std::string& dataDir() const { return dataDir_; }
+  void setDataDir(std::string dir) { dataDir_ = std::move(dir); }
+  static std::string defaultDataDir();
+
+ private:
+  std::optional<std::int64_t> fixedTicks_;
+  std::string language_ = "English";
+  std::string dataDir_ = ".";
+};
+
+}  // namespace tv

@@ -1,0 +1,128 @@
+#pragma once
+// The table of readable, writable and callable names a component declares
+// next to its fields, so that the console, `dump` and tests reach them by the
+// same names as the code.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/value.h"
+
+namespace tv {
+
+class GameObject;
+class Component;
+
+class Reflector {
+ public:
+  struct Field {
+    std::string name;
+    std::function<Value()> get;
+    std::function<bool(const std::string&)> set;  // empty: read-only
+  };
+  struct Op {
+    std::string name;
+    std::size_t arity = 0;
+    // Converts the words to the parameter types; false with `error` set on a bad word.
+    std::function<bool(const std::vector<std::string>&, std::optional<Value>&, std::string& error)> call;
+  };
+
+  void field(const char* name, int& v);
+  void field(const char* name, std::int64_t& v);
+  void field(const char* name, float& v);
+  void field(const char* name, double& v);
+  void field(const char* name, bool& v);
+  void field(const char* name, std::string& v);
+  void field(const char* name, Vec3& v);
+  // References to other components or objects print their object's name (or null).
+  void field(const char* name, GameObject*& v);
+  template <class C>
+    requires std::is_base_of_v<Component, C>
+  void field(const char* name, C*& v) {
+    fields_.push_back({name, [&v] { return refValue(v); }, {}});
+  }
+  // Lists of pieces print their length.
+  void field(const char* name, std::vector<GameObject*>& v);
+
+  template <class F>
+  void op(const char* name, F f) {
+    addOp(name, std::function(f));
+  }
+
+  const std::vector<Field>& fields() const { return fields_; }
+  const std::vector<Op>& ops() const { return ops_; }
+  const Field* findField(const std::string& name) const;
+  const Op* findOp(const std::string& name) const;
+
+ private:
+  static Value refValue(const Component* c);
+
+  template <class T>
+  static bool convert(const std::string& word, T& out);
+
+  template <class R, class... A>
+  void addOp(const char* name, std::function<R(A...)> fn) {
+    Op op;
+    op.name = name;
+    op.arity = sizeof...(A);
+    op.call = [fn](const std::vector<std::string>& words, std::optional<Value>& result,
+                   std::string& error) -> bool {
+      if (words.size() != sizeof...(A)) {
+        error = "expects " + std::to_string(sizeof...(A)) + " argument(s), got " +
+                std::to_string(words.size());
+        return false;
+      }
+      std::tuple<std::decay_t<A>...> args;
+      bool ok = true;
+      std::size_t i = 0;
+      std::apply([&](auto&... a) { ((ok = ok && convert(words[i], a), ++i), ...); }, args);
+      if (!ok) {
+        error = "bad argument";
+        return false;
+      }
+      if constexpr (std::is_void_v<R>) {
+        std::apply(fn, args);
+        result.reset();
+      } else {
+        result = Value(std::apply(fn, args));
+      }
+      return true;
+    };
+    ops_.push_back(std::move(op));
+  }
+
+  std::vector<Field> fields_;
+  std::vector<Op> ops_;
+};
+
+template <class T>
+bool Reflector::convert(const std::string& word, T& out) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    out = word;
+    return true;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    auto b = parseBool(word);
+    if (!b) return false;
+    out = *b;
+    return true;
+  } else if constexpr (std::is_integral_v<T>) {
+    auto i = parseInt(word);
+    if (!i) return false;
+    out = static_cast<T>(*i);
+    return static_cast<std::int64_t>(out) == *i;
+  } else if constexpr (std::is_floating_point_v<T>) {
+    auto d = parseNumber(word);
+    if (!d) return false;
+    out = static_cast<T>(*d);
+    return true;
+  } else {
+    static_assert(sizeof(T) == 0, "unsupported console argument type");
+  }
+}
+
+}  // namespace tv

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "persistence/kv_document.h"
+#include "persistence/result.h"
+#include "persistence/save_cipher.h"
+
+namespace tv {
+
+// How one operation of the store treats its file.
+struct SaveSettings {
+    std::string password = std::string(kDefaultSavePassword);
+    // Bytes handed to each write call; 0 writes the file in one call. The content
+    // of the file does not depend on it.
+    std::size_t bufferSize = 0;
+};
+
+// The encrypted key-value save files under one root directory (the application's
+// persistent data directory). Paths are relative to the root ("Save/table.kvx").
+//
+// A write never leaves a half-written file in place of a good one: the new content
+// goes to NAME.tmp, is flushed to disk, the previous readable file is kept as
+// NAME.bak, and NAME.tmp is renamed over NAME. A read that finds NAME missing or
+// unreadable falls back to NAME.bak. NAME.tmp is never read. Failures come back as
+// a Result or Status with a one-line reason; nothing is thrown.
+class SaveStore {
+public:
+    using Entries = std::vector<std::pair<std::string, KvValue>>;
+    using LogSink = std::function<void(const std::string&)>;
+
+    explicit SaveStore(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path resolve(std::string_view path) const;
+
+    // Told about recoveries (a read served from NAME.bak, an unreadable file replaced).
+    void setLog(LogSink sink) { log_ = std::move(sink); }
+
+    // True when the file or its backup is there.
+    bool exists(std::string_view path) const;
+
+    // Rewrites the file with one key set; the other keys are kept as they were.
+    Status writeKey(std::string_view path, std::string_view key, const KvValue& value,
+                    const SaveSettings& settings = {});
+    // The same for several keys at once, in one rewrite of the file.
+    Status writeKeys(std::string_view path, const Entries& entries, const SaveSettings& settings = {});
+    // Replaces the whole document.
+    Status writeDocument(std::string_view path, const KvDocument& document, const SaveSettings& settings = {});
+
+    Result<KvDocument> readDocument(std::string_view path, const SaveSettings& settings = {}) const;
+    template <class T>
+    Result<T> readKey(std::string_view path, std::string_view key, const SaveSettings& settings = {}) const {
+        auto doc = readDocument(path, settings);
+        if (!doc) return Result<T>::failure(doc.error());
+        return doc->get<T>(key);
+    }
+
+    // Encrypts the bytes as the file's whole content / decrypts the whole content.
+    Status writeRaw(std::string_view path, std::string_view content, const SaveSettings& settings = {});
+    Result<std::string> readRaw(std::string_view path, const SaveSettings& settings = {}) const;
+
+    // Removes the file with its backup and any leftover temporary file.
+    Status remove(std::string_view path);
+    // Moves a file (and its backup) to a new name; a readable file already under the
+    // new name becomes that name's backup.
+    Status rename(std::string_view from, std::string_view to, const SaveSettings& settings = {});
+
+    // Largest file the store reads; anything bigger is refused as damaged.
+    static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{32} << 20;
+
+private:
+    enum class MainState { Missing, Readable, Unreadable };
+
+    struct Loaded {
+        MainState main = MainState::Missing;
+        bool found = false;  // some copy decrypted (and parsed, for documents)
+        std::string content;
+        std::string error;
+    };
+
+    Loaded load(const std::filesystem::path& file, const SaveSettings& settings, bool parseAsDocument) const;
+    MainState probe(const std::filesystem::path& file, const SaveSettings& settings) const;
+    Status commit(const std::filesystem::path& file, std::string_view plain, MainState main,
+                  const SaveSettings& settings);
+    Status mergeAndCommit(std::string_view path, const Entries& entries, const SaveSettings& settings);
+    void note(const std::string& line) const;
+
+    std::filesystem::path root_;
+    LogSink log_;
+};
+
+// Reads a whole file, refusing anything larger than `maxBytes`.
+Result<std::string> readWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
+
+}  // namespace tv

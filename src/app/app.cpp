@@ -1,1 +1,168 @@
-// The application: builds the scene and runs the loop.
+#include "app/app.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "engine/reflect.h"
+#include "table/game_manager.h"
+#include "table/piece.h"
+#include "table/piece_kinds.h"
+
+namespace tv {
+
+namespace {
+std::atomic<bool> gStopSignal{false};
+void onSignal(int) { gStopSignal = true; }
+}  // namespace
+
+App::App(AppOptions options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err) {
+  EngineConfig cfg;
+  cfg.seed = options_.seed;
+  engine_ = std::make_unique<Engine>(cfg);
+  setupPlatform();
+  scene_ = buildScene(*engine_);
+  console_ = std::make_unique<Console>(*engine_, out_, err_);
+  console_->setTapSurface(scene_.tapSurface);
+  console_->setDumpProvider([this] { return dump(); });
+  registerCommands();
+}
+
+App::~App() = default;
+
+void App::setupPlatform() {
+  Log& log = engine_->log();
+  if (options_.quietLog) log.setLevel(LogLevel::Warning);
+  Platform& p = engine_->platform();
+  std::string dir = options_.dataDir.empty() ? Platform::defaultDataDir() : options_.dataDir;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) log.error("cannot create the data directory {}: {}", dir, ec.message());
+  p.setDataDir(dir);
+  log.openFile(dir + "/tillvane.log");
+  if (options_.lang == "it")
+    p.setSystemLanguage("Italian");
+  else if (options_.lang == "en")
+    p.setSystemLanguage("English");
+  else
+    p.setSystemLanguage(Platform::languageFromEnvironment());
+}
+
+void App::registerCommands() {}
+
+std::string App::tableCounts() {
+  std::string s = "{";
+  bool first = true;
+  for (const auto& k : kPieceKinds) {
+    const std::size_t n = engine_->countWithTag(k.tag);
+    if (!n) continue;
+    if (!first) s += ',';
+    first = false;
+    s += jsonEscape(std::string(k.tag)) + ":" + std::to_string(n);
+  }
+  return s + "}";
+}
+
+std::string App::dump() {
+  std::string s = "{";
+  if (scene_.gm) {
+    Reflector r;
+    scene_.gm->reflect(r);
+    for (const auto& f : r.fields()) s += jsonEscape(f.name) + ":" + f.get().toJson() + ",";
+  }
+  s += "\"table\":" + tableCounts() + "}";
+  return s;
+}
+
+std::string App::summary() {
+  const GameManager* gm = scene_.gm;
+  auto counter = [&](const char* k) {
+    auto it = engine_->counters.find(k);
+    return std::to_string(it == engine_->counters.end() ? 0 : it->second);
+  };
+  std::string s = "{\"seed\":" + std::to_string(options_.seed);
+  s += ",\"seconds\":" + formatDouble(engine_->time().seconds());
+  s += ",\"purse\":" + std::to_string(gm ? gm->Coin : 0);
+  s += ",\"level\":" + std::to_string(gm ? gm->Livello : 0);
+  s += ",\"exp\":" + std::to_string(gm ? gm->Exp : 0);
+  s += ",\"table\":" + tableCounts();
+  s += ",\"entered\":" + counter(kEntered);
+  s += ",\"collected\":" + counter(kCollected);
+  s += ",\"lost\":" + counter(kLost);
+  s += ",\"removed\":" + counter(kRemoved);
+  s += "}";
+  return s;
+}
+
+int App::runHeadless() {
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  Engine& e = *engine_;
+  using clock = std::chrono::steady_clock;
+  const auto wallStart = clock::now();
+  const std::uint64_t tickStart = e.time().ticks;
+  // Runs game ticks, paced to real time unless --fast.
+  auto run = [&](std::uint64_t ticks) {
+    if (options_.fast) {
+      // Small slices so a signal still ends the run promptly.
+      while (ticks && !gStopSignal && !e.quitRequested()) {
+        const std::uint64_t n = std::min<std::uint64_t>(ticks, 300);
+        e.runTicks(n);
+        ticks -= n;
+      }
+      return;
+    }
+    while (ticks && !gStopSignal && !e.quitRequested()) {
+      e.runTicks(1);
+      --ticks;
+      const double gameElapsed = double(e.time().ticks - tickStart) / Time::kTicksPerSecond;
+      const auto due = wallStart + std::chrono::duration_cast<clock::duration>(
+                                       std::chrono::duration<double>(gameElapsed / std::max(0.01f, e.time().timeScale)));
+      if (due > clock::now()) std::this_thread::sleep_until(due);
+    }
+  };
+  // Start handlers run before anything else.
+  e.runStartHandlers();
+
+  if (!options_.script.empty()) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (options_.script != "-") {
+      file.open(options_.script);
+      if (!file) {
+        err_ << "cannot open script " << options_.script << '\n';
+        return 2;
+      }
+      in = &file;
+    }
+    std::string line;
+    while (!console_->quitRequested() && !gStopSignal && std::getline(*in, line)) {
+      run(console_->execute(line));
+    }
+  }
+  if (!console_->quitRequested()) {
+    if (options_.seconds) {
+      const double left = *options_.seconds - e.time().seconds();
+      if (left > 0) run(static_cast<std::uint64_t>(std::llround(left * Time::kTicksPerSecond)));
+    } else if (options_.script.empty()) {
+      // No script and no limit: play until stopped.
+      while (!gStopSignal && !e.quitRequested()) run(Time::kTicksPerSecond);
+    }
+  }
+  finish();
+  return 0;
+}
+
+void App::finish() {
+  if (finished_) return;
+  finished_ = true;
+  engine_->applicationQuit();
+  out_ << summary() << '\n' << std::flush;
+}
+
+}  // namespace tv

@@ -1,1 +1,49 @@
-int main(){return 0;}
+// Tillvane: a coin pusher on a farm.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "app/app.h"
+#include "app/front_end.h"
+
+int main(int argc, char** argv) {
+  tv::AppOptions o;
+  CLI::App cli{"Tillvane: a coin pusher on a farm. Tap the table to drop coins; the harvester pushes them over the edge."};
+  cli.set_version_flag("--version", "tillvane 0.8.0");
+  cli.add_option("--data-dir", o.dataDir, "where saves and the log go (default: $XDG_DATA_HOME/tillvane or ~/.local/share/tillvane)");
+  cli.add_option("--seed", o.seed, "seed of the game's random generator");
+  cli.add_option("--lang", o.lang, "language of the texts: it or en (default: from the system locale)")
+      ->check(CLI::IsMember({"it", "en"}));
+  cli.add_flag("--headless", o.headless, "no window: run the rules and physics only");
+  cli.add_option("--seconds", o.seconds, "game seconds to run, then stop")->check(CLI::NonNegativeNumber);
+  cli.add_flag("--fast", o.fast, "headless: run as fast as the machine allows instead of real time");
+  cli.add_option("--script", o.script, "console commands, one per line, from FILE or - for stdin");
+  cli.add_flag("--autoplay", o.autoplay, "tap like a steady player");
+  cli.add_flag("--quiet", o.quietLog, "log warnings and errors only");
+  std::string window;
+  cli.add_option("--window", window, "window size WxH (default 540x960)");
+  cli.add_flag("--fullscreen", o.fullscreen, "start in full screen (F11 toggles)");
+  cli.add_option("--max-fps", o.maxFps, "cap on frames drawn per second");
+  bool noVsync = false;
+  cli.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
+  cli.add_option("--screenshot", o.screenshot, "window: run --seconds of game time, write the last frame as PNG and exit");
+
+  // `tillvane save show FILE` inspects a save file.
+  if (argc >= 2 && std::string(argv[1]) == "save") {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return tv::runSaveCommandEntry(args);
+  }
+
+  CLI11_PARSE(cli, argc, argv);
+  o.vsync = !noVsync;
+  if (!window.empty()) {
+    int w = 0, h = 0;
+    if (std::sscanf(window.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {
+      std::cerr << "--window: expected WxH, e.g. 540x960\n";
+      return 2;
+    }
+    o.windowWidth = w;
+    o.windowHeight = h;
+  }
+  return tv::runApplication(o);
+}

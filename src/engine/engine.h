@@ -116,6 +116,8 @@ class Engine {
   std::size_t sequenceCount() const { return sequences_.size(); }
 
   // The loop.
+  // Creation and start handlers still pending; the loop runs them before each step and frame.
+  void runStartHandlers() { runStarts(); }
   void runTicks(std::uint64_t ticks);
   void runSteps(std::uint64_t steps);   // until this many physics steps have run
   void runSeconds(double seconds);      // game seconds, rounded to ticks
@@ -132,6 +134,9 @@ class Engine {
   // Called by scene objects.
   void onTagChanged(GameObject& obj, const std::string& oldTag);
   void onComponentAdded(Component& c);
+
+  // Named run counters (pieces entered, collected, ...), for the run summary.
+  std::map<std::string, std::int64_t> counters;
 
   // Time spent in the last physics step, for benches: rules (everything but the world step) and world.
   double lastRulesSeconds() const { return lastRulesSeconds_; }

@@ -103,8 +103,20 @@ struct PhysicsSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
   int substeps = 4;            // internal steps per game step
   int solverIterations = 10;
-  Vec3 worldMin{-100.0f, -100.0f, -100.0f};  // broadphase bounds
+  // Broadphase bounds. A dynamic body whose centre leaves them is taken out of
+  // the simulation (logged once) until it is teleported back inside.
+  Vec3 worldMin{-100.0f, -100.0f, -100.0f};
   Vec3 worldMax{100.0f, 100.0f, 100.0f};
+  int maxBodies = 16384;       // bodies in the world at once; more are kept out and logged
+  // Collision margins. Thin coins need a small one on cylinders; a pusher
+  // with the default margin lets coins slide under its bottom edge.
+  float cylinderMargin = 0.01f;
+  float kinematicMargin = 0.005f;
+  // Swept collision of BodyDef.continuous bodies: used in a substep in which
+  // the body moves more than the threshold; the swept sphere is clamped to
+  // the body's thinnest dimension.
+  float ccdMotionThreshold = 0.03f;
+  float ccdSweptRadius = 0.05f;
 };
 
 struct PhysicsStats {
@@ -134,7 +146,9 @@ class Physics {
 
   virtual std::optional<RayHit> raycast(const Vec3& origin, const Vec3& direction,
                                         float maxDistance, bool hitTriggers = true) const = 0;
-  virtual std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius) const = 0;
+  // Objects whose enabled colliders touch the sphere, in creation order.
+  virtual std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius,
+                                                 bool hitTriggers = true) const = 0;
 
   virtual PhysicsStats stats() const = 0;
   virtual const PhysicsSettings& settings() const = 0;

@@ -1,0 +1,70 @@
+#pragma once
+// The application: options, the engine and scene, the loop driver, the
+// console and the run summary.
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/scene.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+
+namespace tv {
+
+struct AppOptions {
+  std::string dataDir;
+  std::uint64_t seed = 1;
+  std::string lang;  // "it", "en" or empty for the system locale
+  bool headless = false;
+  std::optional<double> seconds;
+  bool fast = false;
+  std::string script;  // file, "-" for stdin, empty for none
+  bool autoplay = false;
+  bool quietLog = false;
+  // Front end.
+  int windowWidth = 540;
+  int windowHeight = 960;
+  bool fullscreen = false;
+  int maxFps = 0;
+  bool vsync = true;
+  std::string screenshot;
+};
+
+class App {
+ public:
+  App(AppOptions options, std::ostream& out, std::ostream& err);
+  ~App();
+
+  Engine& engine() { return *engine_; }
+  Scene& scene() { return scene_; }
+  Console& console() { return *console_; }
+  const AppOptions& options() const { return options_; }
+
+  // Runs headless to the end of the script and of --seconds; returns the exit code.
+  int runHeadless();
+  // Ends the run: the quit handlers, then the summary line on stdout.
+  void finish();
+
+  std::string dump();
+  std::string summary();
+  std::string tableCounts();
+
+  // Game seconds the run should last at least (from --seconds), or 0.
+  double minimumSeconds() const { return options_.seconds.value_or(0.0); }
+
+ private:
+  void setupPlatform();
+  void registerCommands();
+
+  AppOptions options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::unique_ptr<Engine> engine_;
+  Scene scene_;
+  std::unique_ptr<Console> console_;
+  bool finished_ = false;
+};
+
+}  // namespace tv

@@ -1,0 +1,22 @@
+#include "app/front_end.h"
+
+#include <iostream>
+
+namespace tv {
+
+int runApplication(const AppOptions& options) {
+  AppOptions o = options;
+  if (!o.headless) {
+    std::cerr << "tillvane: the game window is not built yet; running headless\n";
+    o.headless = true;
+  }
+  App app(o, std::cout, std::cerr);
+  return app.runHeadless();
+}
+
+int runSaveCommandEntry(const std::vector<std::string>& args) {
+  std::cerr << "tillvane save: not available in this build\n";
+  return 1;
+}
+
+}  // namespace tv

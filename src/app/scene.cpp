@@ -1,0 +1,205 @@
+#include "app/scene.h"
+
+#include "engine/engine.h"
+#include "persistence/cloud_save_game.h"
+#include "persistence/save_game_system.h"
+#include "presentation/audio.h"
+#include "presentation/screen_effects.h"
+#include "presentation/text_manager.h"
+#include "progression/daily_quest.h"
+#include "progression/game_services.h"
+#include "services/ads.h"
+#include "services/tillvane_notifications.h"
+#include "table/exp_control.h"
+#include "table/game_manager.h"
+#include "table/pieces.h"
+#include "table/trebbia.h"
+#include "world/snow.h"
+
+namespace tv {
+
+namespace {
+
+using L = TableLayout;
+
+ShapeDef boxShape(Vec3 half, Vec3 offset = Vec3(0.0f)) {
+  ShapeDef s;
+  s.kind = ShapeDef::Kind::Box;
+  s.size = half;
+  s.offset = offset;
+  return s;
+}
+
+GameObject& staticBox(Engine& e, const char* name, Vec3 centre, Vec3 half, const char* mesh) {
+  GameObject& o = e.create(name);
+  o.setPosition(centre);
+  BodyDef d;
+  d.type = BodyType::Static;
+  d.friction = 0.5f;
+  d.restitution = 0.1f;
+  d.shapes = {boxShape(half)};
+  e.physics().createBody(o, d);
+  o.visual.mesh = mesh;
+  o.visual.scale = half * 2.0f;
+  return o;
+}
+
+GameObject& zone(Engine& e, const char* name, Vec3 centre, Vec3 half) {
+  GameObject& o = e.create(name);
+  o.setPosition(centre);
+  BodyDef d;
+  d.type = BodyType::Static;
+  d.trigger = true;
+  d.shapes = {boxShape(half)};
+  e.physics().createBody(o, d);
+  return o;
+}
+
+GameObject& kinematicBox(Engine& e, const char* name, GameObject* parent, Vec3 localPos, Vec3 half) {
+  GameObject& o = e.create(name, parent);
+  o.setLocalPosition(localPos);
+  BodyDef d;
+  d.type = BodyType::Kinematic;
+  d.friction = 0.3f;
+  d.restitution = 0.0f;
+  d.shapes = {boxShape(half)};
+  e.physics().createBody(o, d);
+  return o;
+}
+
+void buildTable(Engine& e, Scene& s) {
+  const float length = L::kFrontX - L::kBackX;
+  s.table = &staticBox(e, "Table", Vec3((L::kFrontX + L::kBackX) / 2, L::kTopY - 0.25f, 0),
+                       Vec3(length / 2, 0.25f, L::kHalfWidth), "table");
+  // A bar above the harvester's deck scrapes off coins that land on it as it
+  // drives back, as on a real pusher.
+  staticBox(e, "DeckScraper", Vec3(-7.6f, 1.59f, 0), Vec3(0.3f, 0.75f, L::kHalfWidth), "scraper");
+  // Behind the harvester: nothing may slide off the back.
+  staticBox(e, "BackWall", Vec3(L::kBackX + 0.25f, 1.5f, 0), Vec3(0.25f, 1.5f, L::kHalfWidth), "backwall");
+}
+
+void buildHarvester(Engine& e, Scene& s) {
+  GameObject& h = e.create("Trebbia");
+  h.setPosition(Vec3(L::kHarvesterStartX, 0, 0));
+  h.visual.mesh = "harvester";
+  s.harvester = &h;
+  s.trebbia = &h.add<Trebbia>();
+  // The blade: low and wide, its bottom just below the table top so coins
+  // cannot slip under it.
+  GameObject& c1 = kinematicBox(e, "Collider1", &h, Vec3(L::kBladeReach - 2.0f, 0.55f - 0.3f, 0),
+                                Vec3(2.0f, 0.55f, L::kHalfWidth - 0.05f));
+  // The body above the blade, which stops pieces piled high.
+  GameObject& c2 = kinematicBox(e, "Collider2", &h, Vec3(-2.5f, 1.6f, 0), Vec3(2.0f, 0.5f, L::kHalfWidth - 0.05f));
+  c1.setTag("NotDestroy");
+  c2.setTag("NotDestroy");
+  GameObject& reel = e.create("Lama", &h);
+  reel.setLocalPosition(Vec3(L::kBladeReach - 0.4f, 1.1f, 0));
+  reel.visual.mesh = "reel";
+  GameObject& l1 = e.create("Lampeggiante", &h);
+  l1.setLocalPosition(Vec3(-2.5f, 2.5f, 1.0f));
+  l1.visual.mesh = "beacon";
+  GameObject& l2 = e.create("Lampeggiante2", &h);
+  l2.setLocalPosition(Vec3(-2.5f, 2.5f, -1.0f));
+  l2.visual.mesh = "beacon";
+  l1.setActive(false);
+  l2.setActive(false);
+}
+
+void buildWalls(Engine& e, Scene& s, float downY) {
+  // Kinematic so that rising walls push what they meet; the object's y is
+  // the wall height the rules test (0 = up): the wall stands 1.4 above it.
+  auto wall = [&](const char* name, float z) -> GameObject& {
+    GameObject& w = e.create(name);
+    w.setPosition(Vec3(-5.0f, downY, z));
+    BodyDef d;
+    d.type = BodyType::Kinematic;
+    d.shapes = {boxShape(Vec3(13.0f, 2.0f, 0.2f), Vec3(0, -0.6f, 0))};
+    e.physics().createBody(w, d);
+    w.setTag("NotDestroy");
+    w.visual.mesh = "wall";
+    return w;
+  };
+  s.wallLeft = &wall("MurettoS", -(L::kHalfWidth + 0.2f));
+  s.wallRight = &wall("MurettoD", L::kHalfWidth + 0.2f);
+}
+
+void buildZones(Engine& e, Scene& s) {
+  s.winZone = &zone(e, "WinZone", Vec3(34.2f, -5.0f, 0), Vec3(26.0f, 4.0f, 60.0f));
+  s.lostZoneLeft = &zone(e, "LostZoneLeft", Vec3(-26.0f, -5.0f, -30.0f), Vec3(34.2f, 4.0f, 30.0f));
+  s.lostZoneRight = &zone(e, "LostZoneRight", Vec3(-26.0f, -5.0f, 30.0f), Vec3(34.2f, 4.0f, 30.0f));
+  s.fallZone = &zone(e, "FallZone", Vec3(34.2f, -0.6f, 0), Vec3(26.0f, 0.35f, 60.0f));
+  s.tapSurface = &zone(e, "TapSurface", Vec3((L::kTapMinX + L::kTapMaxX) / 2, L::kTapY, 0),
+                       Vec3((L::kTapMaxX - L::kTapMinX) / 2, 0.05f, L::kHalfWidth));
+}
+
+void buildStartPile(Engine& e, Scene& s) {
+  GameObject& pile = e.create("StartCoin");
+  s.startCoin = &pile;
+  // Two staggered layers ahead of the harvester, resting already.
+  int n = 0;
+  for (int layer = 0; layer < 2; ++layer) {
+    const float off = layer * 0.5f;
+    for (float x = -2.6f + off; x <= 7.4f; x += 1.02f)
+      for (float z = -4.6f + off; z <= 4.6f; z += 1.02f) {
+        const float y = CoinShape::kHalfHeight + layer * (2 * CoinShape::kHalfHeight + 0.004f) + 0.002f;
+        if (GameObject* c = e.instantiate("Prefabs/Coin", Vec3(x, y, z), Vec3(0.0f))) {
+          c->setParent(&pile);
+          ++n;
+        }
+      }
+  }
+  e.log().debug("start pile: {} coins", n);
+}
+
+}  // namespace
+
+Scene buildScene(Engine& e) {
+  registerPieceTemplates(e);
+  Scene s;
+
+  GameObject& main = e.create("GameManager");
+  s.main = &main;
+  s.gm = &main.add<GameManager>();
+  s.sgs = &main.add<SaveGameSystem>();
+  s.cloud = &main.add<CloudSaveGame>();
+  s.expControl = &main.add<ExpControl>();
+  s.sound = &main.add<audio>();
+  s.snowFx = &main.add<snow>();
+  s.dq = &main.add<DailyQuest>();
+
+  GameObject& hud = e.create("HUD");
+  s.tm = &hud.add<TextManager>();
+  s.sceff = &hud.add<ScreenEffects>();
+  GameObject& services = e.create("Services");
+  s.services = &services.add<Game_Services>();
+  s.ads = &services.add<Ads>();
+  s.nt = &services.add<TillvaneNotifications>();
+
+  buildTable(e, s);
+  buildHarvester(e, s);
+  buildWalls(e, s, s.gm->WallDown);
+  buildZones(e, s);
+  buildStartPile(e, s);
+
+  GameManager& gm = *s.gm;
+  gm.sgs = s.sgs;
+  gm.MurettoS = s.wallLeft;
+  gm.MurettoD = s.wallRight;
+  gm.StartCoin = s.startCoin;
+  gm.TrebbiaControl = s.trebbia;
+  gm.Audio = s.sound;
+  gm.tm = s.tm;
+  gm.sceff = s.sceff;
+  gm.Snow = s.snowFx;
+  gm.NT = s.nt;
+  gm.DQ = s.dq;
+  gm.Services = s.services;
+
+  e.camera().lookAt(Vec3(-24.0f, 17.0f, 0.0f), Vec3(-1.0f, 0.0f, 0.0f));
+  e.camera().fovYDegrees = 50.0f;
+
+  e.finishCreation();
+  return s;
+}
+
+}  // namespace tv

@@ -1,0 +1,159 @@
+#pragma once
+// The Bullet side of the physics world. Private to the engine: nothing outside
+// src/engine/physics_*.cpp includes this header, so no Bullet type reaches the
+// rules.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/physics.h"
+
+namespace tv {
+
+class BulletWorld;
+class BulletVehicle;
+
+inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 fromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
+
+class BulletBody final : public Body {
+ public:
+  BulletBody(BulletWorld& world, GameObject& owner, const BodyDef& def, std::uint64_t serial);
+  ~BulletBody() override;
+  BulletBody(const BulletBody&) = delete;
+  BulletBody& operator=(const BulletBody&) = delete;
+
+  GameObject& object() const override { return *owner_; }
+  BodyType type() const override { return type_; }
+  bool isTrigger() const override { return trigger_; }
+  void setEnabled(bool on) override;
+  bool enabled() const override { return enabled_; }
+  float mass() const override { return type_ == BodyType::Dynamic ? mass_ : 0.0f; }
+  Vec3 velocity() const override { return fromBt(rigid_->getLinearVelocity()); }
+  void setVelocity(const Vec3& v) override;
+  Vec3 angularVelocity() const override { return fromBt(rigid_->getAngularVelocity()); }
+  void setAngularVelocity(const Vec3& w) override;
+  void addForce(const Vec3& force) override;
+  void addImpulse(const Vec3& impulse) override;
+  void addExplosionForce(float force, const Vec3& centre, float radius,
+                         float upwardsModifier) override;
+  bool sleeping() const override;
+  void wake() override;
+
+  // World internals.
+  btRigidBody& rigid() { return *rigid_; }
+  const btRigidBody& rigid() const { return *rigid_; }
+  std::uint64_t serial() const { return serial_; }
+  // Takes part in the simulation and the queries right now: enabled, owner
+  // active in the hierarchy, inside the world bounds.
+  bool wanted() const;
+  bool inWorld() const { return inWorld_; }
+  void setInWorld(bool on) { inWorld_ = on; }
+  bool outOfBounds() const { return outOfBounds_; }
+  void setOutOfBounds(bool on) { outOfBounds_ = on; }
+  bool refusedLogged = false;  // the world was full when this body wanted in
+
+  // Forces of the coming game step, applied again in every substep.
+  const Vec3& pendingForce() const { return force_; }
+  void clearForce() { force_ = Vec3(0.0f); }
+
+  // Kinematic motion across the substeps of one game step.
+  void beginKinematicStep();
+  void moveKinematic(float fraction);
+  void resetKinematicPose(const btTransform& t);
+
+  BulletVehicle* vehicle() const { return vehicle_.get(); }
+  void setVehicle(std::unique_ptr<BulletVehicle> v);
+
+ private:
+  void buildShape(const BodyDef& def, const PhysicsSettings& settings);
+  void configureContinuous(const PhysicsSettings& settings);
+  float thinnestDimension() const;
+
+  BulletWorld& world_;
+  GameObject* owner_;
+  BodyType type_;
+  bool trigger_;
+  bool enabled_ = true;
+  bool inWorld_ = false;
+  bool outOfBounds_ = false;
+  float mass_;
+  std::uint64_t serial_;
+  std::vector<std::unique_ptr<btCollisionShape>> parts_;
+  std::unique_ptr<btCollisionShape> shape_;
+  std::unique_ptr<btRigidBody> rigid_;
+  Vec3 force_{0.0f};
+  btTransform from_;
+  btTransform to_;
+  std::unique_ptr<BulletVehicle> vehicle_;
+};
+
+class BulletWorld final : public Physics {
+ public:
+  explicit BulletWorld(const PhysicsSettings& settings);
+  ~BulletWorld() override;
+
+  Body* createBody(GameObject& owner, const BodyDef& def) override;
+  void destroyBody(Body* body) override;
+  Vehicle* createVehicle(Body& chassis) override;
+  void step(float dt) override;
+  const std::vector<TriggerEvent>& triggerEvents() const override { return events_; }
+  void teleport(Body& body, const Vec3& position, const Quat& rotation) override;
+  std::optional<RayHit> raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                bool hitTriggers) const override;
+  std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius,
+                                         bool hitTriggers) const override;
+  PhysicsStats stats() const override;
+  const PhysicsSettings& settings() const override { return settings_; }
+
+  // Bodies internals.
+  btDiscreteDynamicsWorld& dynamics() { return *world_; }
+  // Adds or removes the body so that its place in the world matches wanted().
+  void sync(BulletBody& body);
+  void noteForce(BulletBody& body);
+
+ private:
+  struct Pair {
+    std::uint64_t trigger;
+    std::uint64_t other;
+    BulletBody* triggerBody;
+    BulletBody* otherBody;
+    bool operator<(const Pair& o) const {
+      return trigger != o.trigger ? trigger < o.trigger : other < o.other;
+    }
+    bool operator==(const Pair& o) const { return trigger == o.trigger && other == o.other; }
+  };
+
+  void addToWorld(BulletBody& body);
+  void removeFromWorld(BulletBody& body);
+  void syncAll();
+  void applyPendingForces();
+  void gatherTriggerContacts();
+  void writeBack();
+  void takeOutStrays();
+  void buildTriggerEvents();
+  void forgetPairs(const BulletBody& body);
+
+  PhysicsSettings settings_;
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+  std::vector<std::unique_ptr<BulletBody>> bodies_;  // creation order
+  std::vector<BulletBody*> kinematic_;                // moving this step
+  std::vector<BulletBody*> forced_;                   // with a force this step
+  std::vector<Pair> touching_;                        // trigger pairs of the current step
+  std::vector<Pair> previous_;                        // of the step before, sorted
+  std::vector<TriggerEvent> events_;
+  std::uint64_t nextSerial_ = 1;
+  int inWorldCount_ = 0;
+};
+
+}  // namespace tv

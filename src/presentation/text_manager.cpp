@@ -1,0 +1,5 @@
+#include "presentation/text_manager.h"
+
+namespace tv {
+TextManager* TextManager::tm = nullptr;
+}

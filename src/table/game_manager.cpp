@@ -1,0 +1,330 @@
+#include "table/game_manager.h"
+
+#include "engine/engine.h"
+#include "persistence/cloud_save_game.h"
+#include "persistence/save_game_system.h"
+#include "presentation/audio.h"
+#include "presentation/screen_effects.h"
+#include "presentation/text_manager.h"
+#include "progression/daily_quest.h"
+#include "progression/game_services.h"
+#include "services/tillvane_notifications.h"
+#include "table/exp_control.h"
+#include "table/piece_kinds.h"
+#include "table/trebbia.h"
+#include "world/snow.h"
+
+namespace tv {
+
+GameManager* GameManager::gm = nullptr;
+
+GameManager::~GameManager() {
+  if (gm == this) gm = nullptr;
+}
+
+float GameManager::dt() const { return engine().time().fixedDeltaTime; }
+
+void GameManager::onCreate() {
+  if (!gm) {
+    gameObject().keepAcrossLoads();
+    gm = this;
+  } else if (gm != this) {
+    engine().destroy(gameObject());
+  }
+  expcontrol = gameObject().get<tv::ExpControl>();
+  cloud = gameObject().get<CloudSaveGame>();
+}
+
+void GameManager::onStart() {
+  if (startupDone_ || gm != this) return;
+  startupDone_ = true;
+  if (NT) NT->CancelAllNotifications();
+  SystemLanguage = engine().platform().systemLanguage() == "Italian" ? "ITA" : "ENG";
+  GetAudio();
+  PrizeTypeForLevel = NextRewardLevel();
+  if (StartCoin) StartCoin->setActive(false);
+  nextCoinTimeRicordo = TimeNextCoin;
+  SpecialCoinChangeTimeRef = SpecialCoinChangeTime;
+  PrizesSpawnTime2 = PrizesSpawnTime;
+  LoadGame();
+  PrizesActualLevel();
+  nextCoinTime = TimeNextCoin - 2.0f * static_cast<float>(PrizeTrattoreLivello);
+}
+
+void GameManager::onStep(float) {
+  if (startupDone_) MainTick();
+}
+
+void GameManager::MainTick() {
+  if (Coin > 99999) Coin = 99999;
+  if (Coin < 0) Coin = 0;
+  GetAudio();
+  TCoin();
+  WallControl();
+  ExpControl();
+  CoinGiver();
+  CoinShower();
+  NormalCoinToSpecialCoin();
+  SpawnCasualPrizes();
+  PrizesActualLevel();
+  LevelUpReward();
+  StartGetAll();
+  UpdateDailyQuest();
+}
+
+void GameManager::GetAudio() {
+  if (!Audio) return;
+  bgVolume = Audio->bgVolume;
+  effectsVolume = Audio->effectsVolume;
+  backgroundActive = Audio->backgroundActive;
+  effectsActive = Audio->effectsActive;
+}
+
+int GameManager::PurseCap() const { return MaxCoin + 2 * PrizeImballatriceLivello; }
+
+void GameManager::CoinGiver() {
+  if (Coin < PurseCap()) {
+    nextCoinTime -= dt();
+    if (nextCoinTime <= 0) {
+      Coin += 1;
+      nextCoinTime = TimeNextCoin;
+    }
+  } else {
+    nextCoinTime = TimeNextCoin;
+  }
+}
+
+int GameManager::TimeForRefullCoins() const {
+  // 32-bit arithmetic as the reminders expect; wraps like the original on absurd inputs.
+  const std::int64_t v = std::int64_t(MinutiCoinOffline - PrizeMietitrebbiaLivello) *
+                         (PurseCap() - Coin) * 60;
+  return static_cast<int>(static_cast<std::uint32_t>(v));
+}
+
+int GameManager::NextRewardLevel() {
+  const int r = engine().random().range(1, 16);
+  if (r <= 5) return 3;
+  if (r <= 10) return 4;
+  if (r <= 12) return 1;
+  if (r <= 14) return 2;
+  if (r == 15) return 0;
+  return 5;
+}
+
+void GameManager::StartGetAll() {
+  GetAllTime -= dt();
+  if (GetAllTime <= 0) {
+    GetAll = false;
+    GetAllTime = 0;
+  } else {
+    GetAll = true;
+  }
+}
+
+std::vector<GameObject*>& GameManager::scanField(std::size_t i) {
+  std::vector<GameObject*>* fields[31] = {
+      &coins,    &tcoins,   &gcoins,   &gscoins,  &combinecoin, &cwall,    &cgift,    &ctornado,
+      &c5xp,     &c10xp,    &c20xp,    &c50xp,    &c100xp,      &trattore1, &trattore2, &trattore3,
+      &car1,     &car2,     &car3,     &imb1,     &imb2,        &imb3,     &mie1,     &mie2,
+      &mie3,     &fie1,     &fie2,     &fie3,     &aratro1,     &aratro2,  &aratro3};
+  return *fields[i];
+}
+
+void GameManager::TCoin() {
+  Engine& e = engine();
+  for (std::size_t i = 0; i < kPieceKinds.size(); ++i) {
+    auto& field = scanField(i);
+    field.clear();
+    e.forEachWithTag(kPieceKinds[i].tag, [&](GameObject& o) { field.push_back(&o); });
+  }
+  int special = 0;
+  if (sgs) {
+    auto& list = sgs->coinList;
+    list.clear();
+    for (std::size_t i = 0; i < kPieceKinds.size(); ++i) {
+      for (GameObject* o : scanField(i)) {
+        const Vec3 p = o->position();
+        const Vec3 r = o->eulerAngles();
+        GameObjectsList rec;
+        rec.tipo = std::string(kPieceKinds[i].templateName);
+        rec.pX = p.x, rec.pY = p.y, rec.pZ = p.z;
+        rec.rX = r.x, rec.rY = r.y, rec.rZ = r.z;
+        list.push_back(std::move(rec));
+      }
+    }
+  }
+  for (std::size_t i = 0; i < kPieceKinds.size(); ++i)
+    if (kPieceKinds[i].special) special += static_cast<int>(scanField(i).size());
+  SpecialCoinInTable = special;
+  CoinsOnTable = special + static_cast<int>(coins.size());
+}
+
+bool GameManager::IsAPrize(const std::string& t) {
+  const PieceKind* k = pieceKindByTag(t);
+  return k && k->prizeKind >= 0;
+}
+
+int& GameManager::prizeCounter(int kind, int tier) {
+  int* q[6][3] = {{&PrizeTrattoreQ1, &PrizeTrattoreQ2, &PrizeTrattoreQ3},
+                  {&PrizeCarQ1, &PrizeCarQ2, &PrizeCarQ3},
+                  {&PrizeImballatriceQ1, &PrizeImballatriceQ2, &PrizeImballatriceQ3},
+                  {&PrizeMietitrebbiaQ1, &PrizeMietitrebbiaQ2, &PrizeMietitrebbiaQ3},
+                  {&PrizeFienileQ1, &PrizeFienileQ2, &PrizeFienileQ3},
+                  {&PrizeAratroQ1, &PrizeAratroQ2, &PrizeAratroQ3}};
+  return *q[kind][tier - 1];
+}
+
+int& GameManager::prizeLevel(int kind) {
+  int* l[6] = {&PrizeTrattoreLivello, &PrizeCarLivello,     &PrizeImballatriceLivello,
+               &PrizeMietitrebbiaLivello, &PrizeFienileLivello, &PrizeAratroLivello};
+  return *l[kind];
+}
+
+void GameManager::UpdateDailyQuest() {
+  if (!DQ) return;
+  DailyQuestFinished = DQ->DailyQuestFinished;
+  DailyQuestDay = DQ->DailyQuestDay;
+  DQ_Q1 = DQ->DQ_Q1, DQ_Q2 = DQ->DQ_Q2, DQ_Q3 = DQ->DQ_Q3;
+  DQ_QR = DQ->DQ_QR;
+  DQ_A1 = DQ->DQ_A1, DQ_A2 = DQ->DQ_A2, DQ_A3 = DQ->DQ_A3;
+  DQ_T1 = DQ->DQ_T1, DQ_T2 = DQ->DQ_T2, DQ_T3 = DQ->DQ_T3;
+  DailyReward = DQ->DailyReward;
+}
+
+void GameManager::reflect(Reflector& r) {
+  r.field("DBVersion", DBVersion);
+  r.field("DBVersionAttuale", DBVersionAttuale);
+  r.field("VersioneAttualeGioco", VersioneAttualeGioco);
+  r.field("DataInstallazioneGioco", DataInstallazioneGioco);
+  r.field("sgs", sgs);
+  r.field("SystemLanguage", SystemLanguage);
+  r.field("StopSave", StopSave);
+  r.field("MurettoS", MurettoS);
+  r.field("MurettoD", MurettoD);
+  r.field("StartCoin", StartCoin);
+  r.field("TrebbiaControl", TrebbiaControl);
+  r.field("Audio", Audio);
+  r.field("tm", tm);
+  r.field("sceff", sceff);
+  r.field("Snow", Snow);
+  r.field("NT", NT);
+  r.field("DQ", DQ);
+  r.field("Services", Services);
+  r.field("expcontrol", expcontrol);
+  r.field("cloud", cloud);
+  r.field("TutPrizesInfo", TutPrizesInfo);
+  r.field("TimeOfSave", TimeOfSave);
+  r.field("MinutiCoinOffline", MinutiCoinOffline);
+  r.field("CoinEarnedOffline", CoinEarnedOffline);
+  r.field("Livello", Livello);
+  r.field("PrizeTypeForLevel", PrizeTypeForLevel);
+  r.field("PrizeChangeForLevel", PrizeChangeForLevel);
+  r.field("PrizeChangeForLevelTime", PrizeChangeForLevelTime);
+  r.field("Exp", Exp);
+  r.field("ExpObiettivo", ExpObiettivo);
+  r.field("Coin", Coin);
+  r.field("MaxCoin", MaxCoin);
+  r.field("TimeNextCoin", TimeNextCoin);
+  r.field("nextCoinTime", nextCoinTime);
+  r.field("nextCoinTimeRicordo", nextCoinTimeRicordo);
+  r.field("WallBool", WallBool);
+  r.field("WallUpTime", WallUpTime);
+  r.field("TimeWallUpEffective", TimeWallUpEffective);
+  r.field("WallUp", WallUp);
+  r.field("WallDown", WallDown);
+  r.field("WallSpeed", WallSpeed);
+  r.field("wallSound", wallSound);
+  r.field("GetAll", GetAll);
+  r.field("GetAllTime", GetAllTime);
+  r.field("ShowerMaxCoinDrop", ShowerMaxCoinDrop);
+  r.field("CShower", CShower);
+  r.field("CShowerTimer", CShowerTimer);
+  r.field("CShowerCount", CShowerCount);
+  r.field("CoinsOnTable", CoinsOnTable);
+  r.field("SpecialCoinChangeTime", SpecialCoinChangeTime);
+  r.field("SpecialCoinChangeTimeRef", SpecialCoinChangeTimeRef);
+  r.field("SpecialCoinInTable", SpecialCoinInTable);
+  r.field("MaxPrizesOnTable", MaxPrizesOnTable);
+  r.field("PrizesSpawnTime", PrizesSpawnTime);
+  r.field("PrizesSpawnTime2", PrizesSpawnTime2);
+  r.field("SnowActive", SnowActive);
+  r.field("Paused", Paused);
+  r.field("DailyQuestFinished", DailyQuestFinished);
+  r.field("DailyQuestDay", DailyQuestDay);
+  r.field("DQ_Q1", DQ_Q1);
+  r.field("DQ_Q2", DQ_Q2);
+  r.field("DQ_Q3", DQ_Q3);
+  r.field("DQ_QR", DQ_QR);
+  r.field("DQ_A1", DQ_A1);
+  r.field("DQ_A2", DQ_A2);
+  r.field("DQ_A3", DQ_A3);
+  r.field("DQ_T1", DQ_T1);
+  r.field("DQ_T2", DQ_T2);
+  r.field("DQ_T3", DQ_T3);
+  r.field("DailyReward", DailyReward);
+  r.field("DQ_Completed", DQ_Completed);
+  r.field("vCoin", vCoin);
+  r.field("vCoinShower", vCoinShower);
+  r.field("vGiantCoin", vGiantCoin);
+  r.field("vCoinCombine", vCoinCombine);
+  r.field("vCoinXp", vCoinXp);
+  r.field("vCoinWall", vCoinWall);
+  r.field("vCoinGift", vCoinGift);
+  r.field("vCoinGS", vCoinGS);
+  r.field("vCoinTornado", vCoinTornado);
+  static constexpr const char* kCoinFields[13] = {"coins",  "tcoins", "gcoins",   "gscoins", "combinecoin",
+                                                  "cwall",  "cgift",  "ctornado", "c5xp",    "c10xp",
+                                                  "c20xp",  "c50xp",  "c100xp"};
+  for (std::size_t i = 0; i < 13; ++i) r.field(kCoinFields[i], scanField(i));
+  static constexpr const char* kStems[6] = {"Trattore", "Car", "Imballatrice", "Mietitrebbia", "Fienile", "Aratro"};
+  static const auto names = [] {
+    std::vector<std::string> n;
+    for (const char* s : kStems) {
+      const std::string b = std::string("Prize") + s;
+      n.push_back(b + "Livello");
+      n.push_back(b + "Q1");
+      n.push_back(b + "Q2");
+      n.push_back(b + "Q3");
+    }
+    return n;
+  }();
+  for (int k = 0; k < 6; ++k) {
+    r.field(names[std::size_t(k * 4)].c_str(), prizeLevel(k));
+    for (int t = 1; t <= 3; ++t) r.field(names[std::size_t(k * 4 + t)].c_str(), prizeCounter(k, t));
+  }
+  r.field("TotalPrizesCollected", TotalPrizesCollected);
+  static constexpr const char* kPrizeFields[18] = {"trattore1", "trattore2", "trattore3", "car1", "car2", "car3",
+                                                   "imb1",      "imb2",      "imb3",      "mie1", "mie2", "mie3",
+                                                   "fie1",      "fie2",      "fie3",      "aratro1", "aratro2", "aratro3"};
+  for (std::size_t i = 0; i < 18; ++i) r.field(kPrizeFields[i], scanField(13 + i));
+  r.field("bgVolume", bgVolume);
+  r.field("effectsVolume", effectsVolume);
+  r.field("backgroundActive", backgroundActive);
+  r.field("effectsActive", effectsActive);
+  r.field("GameLoaded", GameLoaded);
+
+  r.op("TCoin", [this] { TCoin(); });
+  r.op("IsAPrize", [](std::string t) { return IsAPrize(t); });
+  r.op("CoinGiver", [this] { CoinGiver(); });
+  r.op("TimeForRefullCoins", [this] { return TimeForRefullCoins(); });
+  r.op("AddCoin", [this](int q) { AddCoin(q); });
+  r.op("RemoveCoin", [this](int q) { RemoveCoin(q); });
+  r.op("NextRewardLevel", [this] { return NextRewardLevel(); });
+  r.op("GetAudio", [this] { GetAudio(); });
+  r.op("ExpControl", [this] { ExpControl(); });
+  r.op("PrizesActualLevel", [this] { PrizesActualLevel(); });
+  r.op("CoinShower", [this] { CoinShower(); });
+  r.op("NormalCoinToSpecialCoin", [this] { NormalCoinToSpecialCoin(); });
+  r.op("SpawnCasualPrizes", [this] { SpawnCasualPrizes(); });
+  r.op("LevelUpReward", [this] { LevelUpReward(); });
+  r.op("GiantCoinSpawn", [this] { GiantCoinSpawn(); });
+  r.op("PrizeSpawn", [this] { PrizeSpawn(); });
+  r.op("DailyPrizeSpawn", [this](bool legendary) { DailyPrizeSpawn(legendary); });
+  r.op("WallControl", [this] { WallControl(); });
+  r.op("GoTornado", [this] { GoTornado(); });
+  r.op("UpdateDailyQuest", [this] { UpdateDailyQuest(); });
+  r.op("LoadGame", [this] { LoadGame(); });
+  r.op("DeleteSave", [this] { DeleteSave(); });
+}
+
+}  // namespace tv

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "persistence/save_inspector.h"
+
 namespace tv {
 
 int runApplication(const AppOptions& options) {
@@ -15,8 +17,7 @@ int runApplication(const AppOptions& options) {
 }
 
 int runSaveCommandEntry(const std::vector<std::string>& args) {
-  std::cerr << "tillvane save: not available in this build\n";
-  return 1;
+  return runSaveCommand(args, std::cout, std::cerr);
 }
 
 }  // namespace tv

@@ -46,6 +46,7 @@ class BulletBody final : public Body {
   void wake() override;
 
   // World internals.
+  bool belongsTo(const BulletWorld& w) const { return &world_ == &w; }
   btRigidBody& rigid() { return *rigid_; }
   const btRigidBody& rigid() const { return *rigid_; }
   std::uint64_t serial() const { return serial_; }
@@ -64,7 +65,7 @@ class BulletBody final : public Body {
 
   // Kinematic motion across the substeps of one game step.
   void beginKinematicStep();
-  void moveKinematic(float fraction);
+  void moveKinematic(float fraction, float substep);
   void resetKinematicPose(const btTransform& t);
 
   BulletVehicle* vehicle() const { return vehicle_.get(); }
@@ -73,7 +74,6 @@ class BulletBody final : public Body {
  private:
   void buildShape(const BodyDef& def, const PhysicsSettings& settings);
   void configureContinuous(const PhysicsSettings& settings);
-  float thinnestDimension() const;
 
   BulletWorld& world_;
   GameObject* owner_;
@@ -83,6 +83,7 @@ class BulletBody final : public Body {
   bool inWorld_ = false;
   bool outOfBounds_ = false;
   float mass_;
+  float thinnest_ = 0.0f;  // smallest half dimension of the shapes
   std::uint64_t serial_;
   std::vector<std::unique_ptr<btCollisionShape>> parts_;
   std::unique_ptr<btCollisionShape> shape_;
@@ -91,6 +92,34 @@ class BulletBody final : public Body {
   btTransform from_;
   btTransform to_;
   std::unique_ptr<BulletVehicle> vehicle_;
+};
+
+// Ray-cast wheels on a dynamic chassis. Lives as long as the chassis' body and
+// runs as a world action only while that body is in the world.
+class BulletVehicle final : public Vehicle {
+ public:
+  BulletVehicle(BulletWorld& world, BulletBody& chassis);
+  ~BulletVehicle() override;
+
+  int addWheel(const WheelDef& def) override;
+  int wheelCount() const override;
+  void setSteering(int wheel, float degrees) override;
+  void setMotorTorque(int wheel, float torque) override;
+  void setBrakeTorque(int wheel, float torque) override;
+  Vec3 wheelPosition(int wheel) const override;
+  Quat wheelRotation(int wheel) const override;
+  float speed() const override;
+
+  btActionInterface& action();
+
+ private:
+  class Raycaster;
+  class Car;
+  bool valid(int wheel) const { return wheel >= 0 && wheel < wheelCount(); }
+
+  BulletBody& chassis_;
+  std::unique_ptr<Raycaster> raycaster_;
+  std::unique_ptr<Car> car_;
 };
 
 class BulletWorld final : public Physics {
@@ -129,6 +158,7 @@ class BulletWorld final : public Physics {
     bool operator==(const Pair& o) const { return trigger == o.trigger && other == o.other; }
   };
 
+  BulletBody* ours(Body& body) const;
   void addToWorld(BulletBody& body);
   void removeFromWorld(BulletBody& body);
   void syncAll();

@@ -23,9 +23,7 @@ struct Probe : Component {
   void onStep(float) override {
     if (!steps++) say("first step");
   }
-  void onFrame(float) override {
-    if (!frames++) say("first frame");
-  }
+  void onFrame(float) override { ++frames; }
   void say(const std::string& what) {
     if (trail) trail->push_back(label + ":" + what);
   }

@@ -4,9 +4,9 @@
 #include <string>
 #include <type_traits>
 
+#include "persistence/file_bytes.h"
 #include "persistence/nrbf_reader.h"
 #include "persistence/record_fields.h"
-#include "persistence/save_store.h"
 
 namespace tv {
 
@@ -123,6 +123,10 @@ private:
             return;
         }
         const Object* array = items->kind == Value::Kind::Reference ? s_.find(items->ref) : nullptr;
+        if (items->kind == Value::Kind::Reference && !array) {
+            fail(what + "._items refers to missing object " + std::to_string(items->ref));
+            return;
+        }
         if (!array || array->kind != Object::Kind::Array) {
             fail(what + "._items is not an array");
             return;

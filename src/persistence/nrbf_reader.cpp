@@ -226,13 +226,15 @@ private:
 
     bool parseAll() {
         std::uint8_t type = 0;
-        if (!u8(type)) return fail("empty stream");
+        if (left() == 0) return fail("empty stream");
+        u8(type);
         if (type != kHeader) return fail("not a serialised object stream (no header record)");
         std::int32_t headerId = 0, major = 0, minor = 0;
         if (!i32(out_.rootId) || !i32(headerId) || !i32(major) || !i32(minor)) return false;
         if (major != 1 || minor != 0) return fail("unknown stream version " + std::to_string(major) + "." + std::to_string(minor));
         for (;;) {
-            if (!u8(type)) return fail("stream ends before its end record");
+            if (left() == 0) return fail("stream ends before its end record");
+            u8(type);
             if (type == kMessageEnd) break;
             if (!topLevel(type)) return fail("record type " + std::to_string(type) + " cannot stand at the top level");
             Value ignored;

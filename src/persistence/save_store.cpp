@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace tv {
@@ -70,21 +69,6 @@ Status writeDurably(const fs::path& file, std::string_view bytes, std::size_t ch
 }
 
 }  // namespace
-
-Result<std::string> readWholeFile(const fs::path& file, std::uintmax_t maxBytes) {
-    using R = Result<std::string>;
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec) return R::failure("cannot read " + file.string() + ": " + ec.message());
-    if (size > maxBytes) return R::failure(file.string() + " is too large (" + std::to_string(size) + " bytes)");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return R::failure("cannot open " + file.string());
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return R::failure("cannot read " + file.string());
-    return R::success(std::move(bytes));
-}
 
 SaveStore::SaveStore(fs::path root) : root_(std::move(root)) {}
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "persistence/file_bytes.h"
 #include "persistence/kv_document.h"
 #include "persistence/result.h"
 #include "persistence/save_cipher.h"
@@ -95,8 +96,5 @@ private:
     std::filesystem::path root_;
     LogSink log_;
 };
-
-// Reads a whole file, refusing anything larger than `maxBytes`.
-Result<std::string> readWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
 
 }  // namespace tv

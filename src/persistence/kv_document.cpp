@@ -11,9 +11,6 @@ namespace tv {
 
 namespace {
 
-template <class>
-inline constexpr bool kAlwaysFalse = false;
-
 JsonValue makeNumber(std::string text) {
     JsonValue v;
     v.kind = JsonValue::Kind::Number;
@@ -171,8 +168,10 @@ std::string_view kvTypeTag(const KvValue& value) {
             else if constexpr (std::is_same_v<T, Text>) return "string";
             else if constexpr (std::is_same_v<T, RecordList<PrizesList>>) return "list<PrizesList>";
             else if constexpr (std::is_same_v<T, RecordList<DailyQuestsList>>) return "list<DailyQuestsList>";
-            else if constexpr (std::is_same_v<T, RecordList<GameObjectsList>>) return "list<GameObjectsList>";
-            else static_assert(kAlwaysFalse<T>);
+            else {
+                static_assert(std::is_same_v<T, RecordList<GameObjectsList>>);
+                return "list<GameObjectsList>";
+            }
         },
         value);
 }

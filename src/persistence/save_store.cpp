@@ -91,9 +91,12 @@ SaveStore::Loaded SaveStore::load(const fs::path& file, const SaveSettings& sett
         auto plain = decryptSave(*bytes, settings.password);
         if (!plain) return plain.error();
         if (parseAsDocument) {
-            if (auto doc = KvDocument::parse(*plain); !doc) return doc.error();
+            auto doc = KvDocument::parse(*plain);
+            if (!doc) return doc.error();
+            out.document = std::move(*doc);
+        } else {
+            out.content = std::move(*plain);
         }
-        out.content = std::move(*plain);
         out.found = true;
         return {};
     };
@@ -176,7 +179,7 @@ Status SaveStore::mergeAndCommit(std::string_view path, const Entries& entries, 
     Loaded current = load(file, settings, true);
     KvDocument doc;
     if (current.found) {
-        doc = std::move(*KvDocument::parse(current.content));
+        doc = std::move(current.document);
     } else if (current.main != MainState::Missing || isRegularFile(backupOf(file))) {
         // Nothing readable is left to merge with; the new keys start the file afresh.
         note("starting " + file.string() + " afresh: " + current.error);
@@ -202,7 +205,7 @@ Status SaveStore::writeDocument(std::string_view path, const KvDocument& documen
 Result<KvDocument> SaveStore::readDocument(std::string_view path, const SaveSettings& settings) const {
     Loaded loaded = load(resolve(path), settings, true);
     if (!loaded.found) return Result<KvDocument>::failure(loaded.error);
-    return KvDocument::parse(loaded.content);
+    return Result<KvDocument>::success(std::move(loaded.document));
 }
 
 Status SaveStore::writeRaw(std::string_view path, std::string_view content, const SaveSettings& settings) {

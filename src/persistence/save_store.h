@@ -82,7 +82,8 @@ private:
     struct Loaded {
         MainState main = MainState::Missing;
         bool found = false;  // some copy decrypted (and parsed, for documents)
-        std::string content;
+        std::string content;  // the decrypted bytes, when not parsed
+        KvDocument document;  // the parsed document, when asked for
         std::string error;
     };
 

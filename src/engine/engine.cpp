@@ -314,6 +314,23 @@ std::uint64_t Engine::ticksUntilNextStep() const {
   return Time::kTicksPerStep - time_.ticks % Time::kTicksPerStep;
 }
 
+std::uint64_t Engine::advanceRealTime(double realSeconds, double maxCatchUpSeconds) {
+  if (realSeconds < 0) realSeconds = 0;
+  realAccumulator_ += realSeconds * time_.timeScale * Time::kTicksPerSecond;
+  const double cap = maxCatchUpSeconds * Time::kTicksPerSecond;
+  if (realAccumulator_ > cap) realAccumulator_ = cap;
+  const auto whole = static_cast<std::uint64_t>(realAccumulator_);
+  realAccumulator_ -= double(whole);
+  runTicks(whole);
+  return whole;
+}
+
+float Engine::stepAlpha() const {
+  const double sinceStep = double(time_.ticks % Time::kTicksPerStep) + realAccumulator_;
+  const double a = sinceStep / Time::kTicksPerStep;
+  return static_cast<float>(a > 1.0 ? 1.0 : a);
+}
+
 void Engine::runSteps(std::uint64_t steps) {
   const std::uint64_t target = time_.steps + steps;
   while (time_.steps < target && !quitRequested_) runTicks(ticksUntilNextStep());

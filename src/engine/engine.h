@@ -122,6 +122,14 @@ class Engine {
   void runSteps(std::uint64_t steps);   // until this many physics steps have run
   void runSeconds(double seconds);      // game seconds, rounded to ticks
   std::uint64_t ticksUntilNextStep() const;
+  // Real-time driver for a window: adds real seconds scaled by the time scale
+  // and runs the whole ticks they make up, at most `maxCatchUpSeconds` of game
+  // time per call (a stalled window drops time rather than freezing to catch up).
+  // Returns the ticks run.
+  std::uint64_t advanceRealTime(double realSeconds, double maxCatchUpSeconds = 0.25);
+  // How far game time has got from the last physics step towards the next,
+  // 0 to 1, for drawing bodies between their last two states.
+  float stepAlpha() const;
 
   // Input and application events.
   // A press at a screen point: the first collider under it gets onPress. False when nothing was hit.
@@ -177,6 +185,7 @@ class Engine {
   std::vector<std::pair<std::uint64_t, double>> timedDestroy_;  // object id, game time
   std::vector<SequenceEntry> sequences_;
   bool quitRequested_ = false;
+  double realAccumulator_ = 0;  // ticks, fractional
   double lastRulesSeconds_ = 0;
   double lastWorldSeconds_ = 0;
 };

@@ -109,7 +109,7 @@ TEST(SaveInspector, BadCommandLinesAndMissingFiles) {
     }
     expectRefused(show({"show", path("kvx", "no-such-file.kvx")}), "no-such-file.kvx");
     // A file of another kind under any name is refused, not mistaken for a save.
-    expectRefused(show({"show", path("kvx", "README.md")}), "README.md");
+    expectRefused(show({"show", path("legacy", "fresh-game.json")}), "fresh-game.json");
     expectRefused(show({"show", path("legacy", "fresh-game.save") + "/"}), "directory-like path");
 }
 

@@ -1,13 +1,137 @@
-// Loading and deleting the game from GameManager's side.
+// Loading and deleting the game from GameManager's side: the start-up load,
+// with the one-time migration of the legacy save, and the menu's delete.
+#include <cmath>
+
+#include "engine/engine.h"
 #include "persistence/save_game_system.h"
+#include "persistence/save_system.h"
+#include "presentation/audio.h"
+#include "progression/daily_quest.h"
+#include "table/exp_control.h"
 #include "table/game_manager.h"
 
 namespace tv {
 
-void GameManager::LoadGame() {
-  if (sgs) sgs->LoadAll();
+namespace {
+
+// A damaged legacy file can hold NaN or infinities, which would leave a timer
+// running for ever; such a value counts as 0.
+float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// A value the game uses as an index; anything else keeps the current value.
+int checked(int value, int lo, int hi, int current, Log& log, const char* what) {
+  if (value >= lo && value <= hi) return value;
+  log.warning("legacy save: {} {} is outside {}..{}; keeping {}", what, value, lo, hi, current);
+  return current;
 }
 
-void GameManager::DeleteSave() {}
+std::vector<GameObjectsList> legacyTable(const std::vector<std::optional<CoinList>>& entries, Log& log) {
+  std::vector<GameObjectsList> out;
+  out.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i]) {
+      log.warning("legacy save: table entry {} is empty; skipped", i);
+      continue;
+    }
+    const CoinList& c = *entries[i];
+    GameObjectsList r;
+    r.tipo = c.tipo;
+    r.pX = c.pX, r.pY = c.pY, r.pZ = c.pZ;
+    r.rX = c.rX, r.rY = c.rY, r.rZ = c.rZ;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+void GameManager::LoadGame() {
+  std::optional<GameData> data = SaveSystem::LoadData(engine());
+  if (!data) {
+    if (sgs) sgs->LoadAll();
+    return;
+  }
+  Log& log = engine().log();
+  if (!sgs) {
+    log.error("no save system to migrate the legacy save into; it stays for the next start");
+    return;
+  }
+  const GameData& d = *data;
+  DBVersion = d.DBVersion;
+  Coin = d.Coin;
+  Livello = d.Livello;
+  PrizeTypeForLevel = checked(d.PrizeTypeForLevel, 0, 5, PrizeTypeForLevel, log, "reward type");
+  Exp = d.Exp;
+  ExpObiettivo = d.ExpObiettivo;
+  TimeWallUpEffective = finiteOrZero(d.TimeWallUpEffective);
+  GetAllTime = finiteOrZero(d.GetAllTime);
+  TutPrizesInfo = d.TutPrizesInfo;
+  SnowActive = d.SnowActive;
+  sgs->SwitchSnow(SnowActive);
+
+  // The legacy format predates the plow: its counters keep their values.
+  PrizeTrattoreQ1 = d.PrizeTrattoreQ1, PrizeTrattoreQ2 = d.PrizeTrattoreQ2, PrizeTrattoreQ3 = d.PrizeTrattoreQ3;
+  PrizeCarQ1 = d.PrizeCarQ1, PrizeCarQ2 = d.PrizeCarQ2, PrizeCarQ3 = d.PrizeCarQ3;
+  PrizeImballatriceQ1 = d.PrizeImballatriceQ1, PrizeImballatriceQ2 = d.PrizeImballatriceQ2,
+  PrizeImballatriceQ3 = d.PrizeImballatriceQ3;
+  PrizeMietitrebbiaQ1 = d.PrizeMietitrebbiaQ1, PrizeMietitrebbiaQ2 = d.PrizeMietitrebbiaQ2,
+  PrizeMietitrebbiaQ3 = d.PrizeMietitrebbiaQ3;
+  PrizeFienileQ1 = d.PrizeFienileQ1, PrizeFienileQ2 = d.PrizeFienileQ2, PrizeFienileQ3 = d.PrizeFienileQ3;
+
+  bgVolume = finiteOrZero(d.bgVolume);
+  effectsVolume = finiteOrZero(d.effectsVolume);
+  backgroundActive = d.backgroundActive;
+  effectsActive = d.effectsActive;
+  if (Audio) Audio->SetAudio(bgVolume, effectsVolume, backgroundActive, effectsActive);
+
+  DailyQuestFinished = d.DailyQuestFinished;
+  DailyQuestDay = d.DailyQuestDay;
+  DQ_Q1 = d.DQ_Q1, DQ_Q2 = d.DQ_Q2, DQ_Q3 = d.DQ_Q3;
+  DQ_QR = d.DQ_QR;
+  DQ_A1 = d.DQ_A1, DQ_A2 = d.DQ_A2, DQ_A3 = d.DQ_A3;
+  DQ_T1 = checked(d.DQ_T1, 0, 9, DQ_T1, log, "quest goal type");
+  DQ_T2 = checked(d.DQ_T2, 0, 9, DQ_T2, log, "quest goal type");
+  DQ_T3 = checked(d.DQ_T3, 0, 9, DQ_T3, log, "quest goal type");
+  DailyReward = checked(d.DailyReward, 0, 3, DailyReward, log, "daily reward");
+  if (DQ) {
+    DQ->SetLoad(DailyQuestFinished, DailyQuestDay, DQ_Q1, DQ_Q2, DQ_Q3, DQ_QR, DQ_A1, DQ_A2, DQ_A3, DQ_T1, DQ_T2,
+                DQ_T3, DailyReward);
+  }
+
+  PrizesActualLevel();
+  sgs->GrantOfflineCoins(d.TimeOfSave);
+
+  if (!d.coinsList) {
+    log.info("Al momento coinList è vuoto");
+    if (StartCoin) StartCoin->setActive(true);
+  } else {
+    sgs->SpawnPieces(legacyTable(*d.coinsList, log), SaveGameSystem::PrizeLift::LegacyPrizes);
+  }
+
+  if (DBVersion == 0.1f) {
+    DBVersion = 0.2f;
+    DataInstallazioneGioco = "VecchiaInstallazione";
+  } else {
+    DataInstallazioneGioco = d.DataInstallazioneGioco.value_or("");
+  }
+  ExpObiettivo = tv::ExpControl::ExpForLevel(Livello);
+  GameLoaded = true;
+  engine().setTimeScale(1.0f);
+
+  // The stats file takes its quest items from this copy, which the step would
+  // otherwise refresh only after the files are written.
+  UpdateDailyQuest();
+  if (!sgs->SaveAll()) {
+    log.error("the legacy save could not be written to the current save files; it stays for the next start");
+    return;
+  }
+  SaveSystem::DeleteSave(engine());
+  log.info("Sposto i dati nel secondo db e cancello il primo db");
+}
+
+void GameManager::DeleteSave() {
+  StopSave = true;
+  if (sgs) sgs->DeleteSave();
+}
 
 }  // namespace tv

@@ -1,33 +1,132 @@
 #pragma once
-// The save system. This first cut owns the table list and starts a new game;
-// the files themselves come with the save format work.
+// The save system: the stats, table and preference files in the encrypted
+// key-value store under the data directory, their autosaves, the restore of
+// the table at start and the coins refilled while the game was closed.
+//
+// Sound choices at the file edge:
+// - one save writes each file once with all its keys (the content is the same
+//   as key by key, at a ninth of the cost);
+// - a file that cannot be decrypted or parsed is moved aside as
+//   NAME.corrupt-<date>-<time> before anything writes over it, and the load
+//   goes on from NAME.bak or as for a missing file;
+// - a key missing from a readable file, or holding a value of the wrong kind,
+//   keeps the field's current value and the rest of the file still loads;
+// - a clock earlier than the saved time grants no coins;
+// - values read from a file are checked where the game uses them as an index
+//   or a position, so no file can crash the game.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
+#include "engine/sequence.h"
+#include "persistence/daily_quests_list.h"
 #include "persistence/game_objects_list.h"
+#include "persistence/kv_document.h"
+#include "persistence/prizes_list.h"
+#include "persistence/save_cipher.h"
+#include "persistence/save_store.h"
 
 namespace tv {
 
 class GameManager;
+class TextManager;
+class audio;
+class snow;
+class DailyQuest;
+class ExpControl;
 
 class SaveGameSystem : public Component {
  public:
   GameManager* gm = nullptr;
+  TextManager* tm = nullptr;  // scene; the live HUD instance when left empty
+  audio* Audio = nullptr;
+  snow* Snow = nullptr;
+  DailyQuest* DQ = nullptr;
+  tv::ExpControl* expcontrol = nullptr;
+  std::string directory = "Save";
+  std::string statspath = "tillvaner.kvx";
+  std::string tablepath = "table.kvx";
+  std::string preferencepath = "preference.kvx";
+  // Files already written can only be read with the password they were written with.
+  std::string encp = std::string(kDefaultSavePassword);
   std::vector<GameObjectsList> coinList;
+  std::vector<PrizesList> prizesList;
+  std::vector<DailyQuestsList> dailyquestList;
+  int StandardSaveTime = 5;
+  int StandardSaveTimeRef = 0;
+  int TableSaveTime = 60;
+  int TableSaveTimeRef = 0;
+  int PreferenceSaveTime = 30;
+  int PreferenceSaveTimeRef = 0;
 
+  // Handlers.
   const char* typeName() const override { return "SaveGameSystem"; }
   void onCreate() override;
-  void LoadAll();
-  void Save() { callLog.record("Save()"); }
-  void SaveTable() { callLog.record("SaveTable()"); }
-  void reflect(Reflector& r) override {
-    r.op("Save", [this] { Save(); });
-    r.op("SaveTable", [this] { SaveTable(); });
-  }
+  void onStart() override;
+  void reflect(Reflector& r) override;
 
+  // Operations.
+  void LoadAll();
+  // True when all three files were written; the migration keeps the legacy
+  // file unless they were.
+  bool SaveAll();
+  void LoadPreference();
+  void LoadGame();
+  void LoadTable();
+  void SpawnTable();
+  void Save();
+  void SaveTable();
+  void SavePreference();
+  void PrizesListUpdate();
+  void DailyQuestListUpdate();
+  void GiveOfflineCoins();
+  void DeleteSave();
+
+  // The refill for the time since `savedAtTicks` (sub-steps after the prize
+  // levels are known); shared with the legacy migration.
+  void GrantOfflineCoins(std::int64_t savedAtTicks);
+  // Coins refilled for `elapsedSeconds` away at `intervalSeconds` per coin;
+  // nothing for a negative time or a non-positive interval.
+  static std::int64_t OfflineCoinsFor(std::int64_t elapsedSeconds, std::int64_t intervalSeconds);
+  // Which prize names a restore places one unit higher: the current file
+  // knows six prize kinds, the legacy one five (no plow).
+  enum class PrizeLift { AllPrizes, LegacyPrizes };
+  // Re-creates pieces from records, in order. Unknown names and positions no
+  // table can hold are skipped with a log line.
+  void SpawnPieces(const std::vector<GameObjectsList>& records, PrizeLift lift);
+
+  // The offline-coins message of the HUD, and the snow switch.
+  void ShowOffCoins();
+  void SwitchSnow(bool on);
+
+  // Store paths ("Save/tillvaner.kvx").
+  std::string statsFile() const { return directory + "/" + statspath; }
+  std::string tableFile() const { return directory + "/" + tablepath; }
+  std::string preferenceFile() const { return directory + "/" + preferencepath; }
+
+  // Trail of the operations run, for tests.
   CallLog callLog;
+
+ private:
+  Sequence autosave(int SaveGameSystem::*countdown, int SaveGameSystem::*period, void (SaveGameSystem::*save)(),
+                    const char* logLine);
+  bool saveStats();
+  bool saveTable();
+  bool savePreference();
+  bool write(const std::string& path, const SaveStore::Entries& entries, std::size_t bufferSize);
+  SaveStore store() const;
+  // The document of a file, from NAME or NAME.bak; unreadable copies are moved
+  // aside on the way. Nothing when no copy reads.
+  std::optional<KvDocument> load(const std::string& path);
+  void setAside(const std::filesystem::path& file, const std::string& why);
+  void applyDailyQuestItem(const DailyQuestsList& item);
+
+  bool coinListAbsent_ = false;  // the table file held null, or no list at all
 };
 
 }  // namespace tv

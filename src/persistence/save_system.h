@@ -1,0 +1,27 @@
+#pragma once
+// The legacy single-file save ("plenth.save" in the data directory), which
+// older installations left behind. The game only reads it, once, and deletes
+// it after its state is written to the current save files.
+#include <optional>
+#include <string>
+
+#include "persistence/game_data.h"
+
+namespace tv {
+
+class Engine;
+
+namespace SaveSystem {
+
+std::string LegacyPath(const std::string& dataDir);
+
+// The legacy state, or nothing when there is no legacy file. A file that cannot
+// be decoded counts as none and is left where it is, so a later version can
+// still read it.
+std::optional<GameData> LoadData(Engine& engine);
+
+// Deletes the legacy file if it exists.
+void DeleteSave(Engine& engine);
+
+}  // namespace SaveSystem
+}  // namespace tv

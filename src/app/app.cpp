@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "engine/reflect.h"
+#include "table/autoplay.h"
+#include "table/events.h"
 #include "table/game_manager.h"
 #include "table/piece.h"
 #include "table/piece_kinds.h"
@@ -31,6 +33,11 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   console_->setTapSurface(scene_.tapSurface);
   console_->setDumpProvider([this] { return dump(); });
   registerCommands();
+  if (options_.autoplay) {
+    GameObject& player = engine_->create("Autoplay");
+    player.add<Autoplay>().surface = scene_.tapSurface;
+    engine_->finishCreation();
+  }
 }
 
 App::~App() = default;
@@ -53,7 +60,26 @@ void App::setupPlatform() {
     p.setSystemLanguage(Platform::languageFromEnvironment());
 }
 
-void App::registerCommands() {}
+void App::registerCommands() {
+  // `collect KIND` / `lose KIND`: a piece created inside the collection zone
+  // or a loss zone is paid on the next physics step exactly as a pushed one.
+  // Successive pieces are spread over a grid so they do not start inside
+  // each other.
+  auto dropInto = [this](GameObject* zone, const char* cmd) {
+    return [this, zone, cmd](const std::vector<std::string>& args) {
+      if (args.size() != 1) return console_->error(std::string("usage: ") + cmd + " KIND");
+      const PieceKind* kind = pieceKindByTag(args[0]);
+      if (!kind) kind = pieceKindByName(args[0]);
+      if (!kind) return console_->error("unknown piece kind: " + args[0]);
+      if (!zone) return console_->error("no zone for " + std::string(cmd) + " in this scene");
+      const int n = zoneDrops_++;
+      const Vec3 at = zone->position() + Vec3(float(n % 8) * 2.0f - 7.0f, 0.0f, float(n / 8 % 8) * 2.0f - 7.0f);
+      engine_->instantiate("Prefabs/" + std::string(kind->templateName), at, Vec3(0.0f));
+    };
+  };
+  console_->addCommand("collect", dropInto(scene_.winZone, "collect"));
+  console_->addCommand("lose", dropInto(scene_.lostZoneLeft, "lose"));
+}
 
 std::string App::tableCounts() {
   std::string s = "{";
@@ -95,7 +121,9 @@ std::string App::summary() {
   s += ",\"collected\":" + counter(kCollected);
   s += ",\"lost\":" + counter(kLost);
   s += ",\"removed\":" + counter(kRemoved);
-  s += "}";
+  s += ",\"events\":{";
+  for (const char* name : kEventCounters) s += std::string(name == kEventCounters[0] ? "" : ",") + "\"" + name + "\":" + counter(name);
+  s += "}}";
   return s;
 }
 

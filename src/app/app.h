@@ -65,6 +65,7 @@ class App {
   Scene scene_;
   std::unique_ptr<Console> console_;
   bool finished_ = false;
+  int zoneDrops_ = 0;  // pieces put into a zone by `collect` and `lose`
 };
 
 }  // namespace tv

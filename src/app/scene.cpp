@@ -10,11 +10,18 @@
 #include "progression/game_services.h"
 #include "services/ads.h"
 #include "services/tillvane_notifications.h"
+#include "table/effect_templates.h"
 #include "table/exp_control.h"
+#include "table/finger_trigger.h"
 #include "table/game_manager.h"
+#include "table/lost_trigger.h"
 #include "table/pieces.h"
 #include "table/trebbia.h"
+#include "table/trigger_cosa_cade.h"
+#include "table/win_trigger.h"
+#include "world/fulmine.h"
 #include "world/snow.h"
+#include "world/tornado.h"
 
 namespace tv {
 
@@ -103,6 +110,12 @@ void buildHarvester(Engine& e, Scene& s) {
   l2.visual.mesh = "beacon";
   l1.setActive(false);
   l2.setActive(false);
+  Trebbia& t = *s.trebbia;
+  t.Collider1 = &c1;
+  t.Collider2 = &c2;
+  t.Lama = &reel;
+  t.Lampeggiante = &l1;
+  t.Lampeggiante2 = &l2;
 }
 
 void buildWalls(Engine& e, Scene& s, float downY) {
@@ -155,6 +168,9 @@ void buildStartPile(Engine& e, Scene& s) {
 
 Scene buildScene(Engine& e) {
   registerPieceTemplates(e);
+  registerEffectTemplates(e);
+  registerTornadoTemplate(e);
+  registerFulmineTemplate(e);
   Scene s;
 
   GameObject& main = e.create("GameManager");
@@ -194,6 +210,22 @@ Scene buildScene(Engine& e) {
   gm.NT = s.nt;
   gm.DQ = s.dq;
   gm.Services = s.services;
+
+  Trebbia& t = *s.trebbia;
+  t.gm = s.gm;
+  t.Audio = s.sound;
+  t.sceff = s.sceff;
+  t.Services = s.services;
+  s.winZone->add<WinTrigger>().gm = s.gm;
+  s.lostZoneLeft->add<LostTrigger>().gm = s.gm;
+  s.lostZoneRight->add<LostTrigger>().gm = s.gm;
+  s.fallZone->add<TriggerCosaCade>().ADS = s.ads;
+  FingerTrigger& finger = s.tapSurface->add<FingerTrigger>();
+  finger.gm = s.gm;
+  finger.tm = s.tm;
+  finger.TrebbiaControl = s.trebbia;
+  finger.Audio = s.sound;
+  finger.DQ = s.dq;
 
   e.camera().lookAt(Vec3(-24.0f, 17.0f, 0.0f), Vec3(-1.0f, 0.0f, 0.0f));
   e.camera().fovYDegrees = 50.0f;

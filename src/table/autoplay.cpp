@@ -1,0 +1,46 @@
+#include "table/autoplay.h"
+
+#include "engine/engine.h"
+
+namespace tv {
+
+void Autoplay::onFrame(float dt) {
+  if (!surface) return;
+  wait_ -= dt;
+  if (wait_ > 0) return;
+  wait_ += interval;
+  Engine& e = engine();
+  const float x = e.random().rangeFloat(minX, maxX);
+  const float z = e.random().rangeFloat(-halfWidth, halfWidth);
+  const Vec3 screen = e.camera().worldToScreen(Vec3(x, surface->position().y, z));
+  if (screen.z <= 0) return;
+  press(Vec2(screen.x, screen.y));
+  ++taps;
+}
+
+void Autoplay::press(const Vec2& screen) {
+  // As the engine delivers a press, but from inside the frame pass: the
+  // engine's own press() flushes destroyed objects, which must not happen
+  // while the pass walks them.
+  Engine& e = engine();
+  const Ray ray = e.camera().screenPointToRay(screen);
+  const auto hit = e.physics().raycast(ray.origin, ray.direction, e.camera().farPlane * 10.0f, true);
+  if (!hit || !hit->object || !hit->object->activeInHierarchy()) return;
+  GameObject& obj = *hit->object;
+  const PressEvent ev{screen};
+  const std::size_t m = obj.components().size();
+  for (std::size_t k = 0; k < m; ++k) {
+    Component* c = obj.components()[k].get();
+    if (c->enabled && c->started && !obj.destroyed()) c->onPress(ev);
+  }
+}
+
+void Autoplay::reflect(Reflector& r) {
+  r.field("interval", interval);
+  r.field("minX", minX);
+  r.field("maxX", maxX);
+  r.field("halfWidth", halfWidth);
+  r.field("taps", taps);
+}
+
+}  // namespace tv

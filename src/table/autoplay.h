@@ -1,0 +1,28 @@
+#pragma once
+// The --autoplay player: taps the table at a steady pace, at random points
+// over the drop area, through the same press path as a finger. Its draws come
+// from the game's one generator, so a seed replays its taps too.
+#include "engine/component.h"
+#include "engine/reflect.h"
+
+namespace tv {
+
+class Autoplay : public Component {
+ public:
+  GameObject* surface = nullptr;  // the tap surface
+  float interval = 1.2f;          // seconds between taps
+  float minX = -7.0f;             // the drop area, world x and |z|
+  float maxX = -2.5f;
+  float halfWidth = 4.8f;
+  int taps = 0;                   // presses made
+
+  const char* typeName() const override { return "Autoplay"; }
+  void onFrame(float dt) override;
+  void reflect(Reflector& r) override;
+
+ private:
+  void press(const Vec2& screen);
+  float wait_ = 0;
+};
+
+}  // namespace tv

@@ -1,0 +1,85 @@
+#include "table/finger_trigger.h"
+
+#include "engine/engine.h"
+#include "presentation/text_manager.h"
+#include "table/game_manager.h"
+#include "table/outcalls.h"
+#include "table/trebbia.h"
+
+namespace tv {
+
+namespace {
+// "Unlimited" for the tap ray: far beyond anything in the scene, still finite
+// for the physics query.
+constexpr float kRayLength = 1.0e5f;
+}  // namespace
+
+void FingerTrigger::onStart() {
+  timeRecover = Timer;
+  PlayerIsAFK();
+}
+
+void FingerTrigger::PlayerIsAFK() { engine().startSequence(*this, idle()); }
+
+Sequence FingerTrigger::idle() {
+  for (;;) {
+    const bool held = tm && tm->GetStopControl();
+    IsAFKTime -= 1;
+    if (IsAFKTime < 0 && !held) {
+      IsAFK = true;
+    } else {
+      if (held) IsAFKTime = 5;
+      IsAFK = false;
+    }
+    co_await waitSeconds(1.0);
+  }
+}
+
+void FingerTrigger::onStep(float) {
+  if (maxclick < 5) {
+    timeRecover -= engine().time().fixedDeltaTime;
+    if (timeRecover <= 0) {
+      timeRecover = Timer;
+      maxclick += 1;
+    }
+  } else {
+    timeRecover = Timer;
+  }
+}
+
+void FingerTrigger::onPress(const PressEvent& press) { Drop(press.screen); }
+
+void FingerTrigger::Drop(const Vec2& screen) {
+  Engine& e = engine();
+  const Ray ray = e.camera().screenPointToRay(screen);
+  const auto hit = e.physics().raycast(ray.origin, ray.direction, kRayLength, true);
+  if (!hit || !gm) return;
+  if (gm->Coin <= 0) return;
+  if (TrebbiaControl && TrebbiaControl->fullMove) return;
+  if (tm && tm->GetStopControl()) return;
+  if (maxclick <= 0) return;
+  if (tm) tm->StopTutorials();
+  const int r = e.random().range(30, 49);
+  e.instantiate("Prefabs/Coin", hit->point, Vec3(180, 0, float(r)));
+  gm->Coin -= 1;
+  playSound(Audio, "coindrop");
+  maxclick -= 1;
+  reportGoal(DQ, 3, 0, 1);
+  IsAFKTime = 5;
+}
+
+void FingerTrigger::reflect(Reflector& r) {
+  r.field("gm", gm);
+  r.field("tm", tm);
+  r.field("TrebbiaControl", TrebbiaControl);
+  r.field("Audio", Audio);
+  r.field("DQ", DQ);
+  r.field("maxclick", maxclick);
+  r.field("Timer", Timer);
+  r.field("timeRecover", timeRecover);
+  r.field("IsAFK", IsAFK);
+  r.field("IsAFKTime", IsAFKTime);
+  r.op("GetMaxClick", [this] { return GetMaxClick(); });
+}
+
+}  // namespace tv

@@ -1,0 +1,241 @@
+// The one-time migration of the legacy single-file save into the current save
+// files, over the legacy fixtures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fixture_support.h"
+#include "persistence/float_text.h"
+#include "persistence/legacy_save.h"
+#include "persistence/save_system.h"
+#include "save_game_fixture.h"
+
+namespace tv {
+namespace {
+
+using namespace tv::testing;
+
+fs::path legacyFixture(const std::string& name) { return testing::dataDir() / "legacy" / name; }
+
+std::vector<fs::path> legacySidecars(const char* expect) {
+  std::vector<fs::path> out;
+  for (const auto& p : testing::sidecars("legacy"))
+    if (testing::readSidecar(p)["expect"] == expect) out.push_back(p);
+  return out;
+}
+
+DailyQuestsList item(const KvDocument& stats, const char* tipo) {
+  auto list = stats.get<RecordList<DailyQuestsList>>("dailyquestlist");
+  EXPECT_TRUE(list.ok() && list->has_value()) << list.error();
+  if (list.ok() && list->has_value())
+    for (const DailyQuestsList& d : **list)
+      if (d.tipo == tipo) return d;
+  ADD_FAILURE() << "no daily-quest item " << tipo;
+  return {};
+}
+
+int inRangeOr(int v, int lo, int hi, int otherwise) { return v >= lo && v <= hi ? v : otherwise; }
+
+class Migration : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne) {
+  const FloatJson sidecar = testing::readSidecar(GetParam());
+  const std::string file = sidecar["file"].get<std::string>();
+  const FloatJson& after = sidecar["afterMigration"];
+  auto decoded = readLegacySave(legacyFixture(file));
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  const GameData& d = *decoded;
+
+  TempDir dir;
+  copyInto(legacyFixture(file), dir / "plenth.save");
+  // At the moment of the legacy save: no coins for the time away.
+  const std::int64_t clock = d.TimeOfSave >= 0 ? d.TimeOfSave : kNoon;
+  SaveGame g(dir.path(), clock);
+  g.gm->PrizeAratroQ2 = 4;
+  g.gm->DQ_Completed = 3;
+  g.start();
+  const GameManager& gm = *g.gm;
+
+  EXPECT_TRUE(gm.GameLoaded);
+  EXPECT_FALSE(fs::exists(dir / "plenth.save"));
+  EXPECT_TRUE(g.logged("Salvataggio in:" + (dir / "plenth.save").string()));
+  EXPECT_TRUE(g.logged("Sposto i dati nel secondo db e cancello il primo db"));
+
+  // The state taken over.
+  expectSame(after["DBVersion"], gm.DBVersion, "DBVersion");
+  EXPECT_EQ(gm.DataInstallazioneGioco,
+            after["DataInstallazioneGioco"].is_null() ? "" : after["DataInstallazioneGioco"].get<std::string>());
+  EXPECT_EQ(gm.Coin, d.Coin);
+  EXPECT_EQ(gm.Livello, d.Livello);
+  EXPECT_EQ(gm.Exp, d.Exp);
+  EXPECT_EQ(gm.ExpObiettivo, ExpControl::ExpForLevel(d.Livello));
+  EXPECT_EQ(gm.TutPrizesInfo, d.TutPrizesInfo);
+  EXPECT_EQ(gm.SnowActive, d.SnowActive);
+  EXPECT_EQ(g.snowFx->SnowActive, d.SnowActive);
+  EXPECT_EQ(bitsOf(gm.TimeWallUpEffective), bitsOf(d.TimeWallUpEffective));
+  EXPECT_EQ(bitsOf(gm.GetAllTime), bitsOf(d.GetAllTime));
+  EXPECT_EQ(bitsOf(g.sound->bgVolume), bitsOf(d.bgVolume));
+  EXPECT_EQ(bitsOf(g.sound->effectsVolume), bitsOf(d.effectsVolume));
+  EXPECT_EQ(g.sound->backgroundActive, d.backgroundActive);
+  EXPECT_EQ(g.sound->effectsActive, d.effectsActive);
+  EXPECT_EQ(gm.PrizeTrattoreQ1, d.PrizeTrattoreQ1);
+  EXPECT_EQ(gm.PrizeCarQ2, d.PrizeCarQ2);
+  EXPECT_EQ(gm.PrizeImballatriceQ3, d.PrizeImballatriceQ3);
+  EXPECT_EQ(gm.PrizeMietitrebbiaQ1, d.PrizeMietitrebbiaQ1);
+  EXPECT_EQ(gm.PrizeFienileQ2, d.PrizeFienileQ2);
+  // What the legacy format never held keeps its value.
+  EXPECT_EQ(gm.PrizeAratroQ2, 4);
+  EXPECT_EQ(gm.DQ_Completed, 3);
+  // The quests get the state, with indices no quest could use dropped.
+  EXPECT_EQ(g.dq->DailyQuestFinished, d.DailyQuestFinished);
+  EXPECT_EQ(g.dq->DailyQuestDay, d.DailyQuestDay);
+  EXPECT_EQ(g.dq->DQ_Q1, d.DQ_Q1);
+  EXPECT_EQ(g.dq->DQ_A3, d.DQ_A3);
+  EXPECT_EQ(g.dq->DQ_QR, d.DQ_QR);
+  EXPECT_EQ(g.dq->DQ_T3, inRangeOr(d.DQ_T3, 0, 9, 0));
+  EXPECT_EQ(g.dq->DailyReward, inRangeOr(d.DailyReward, 0, 3, 0));
+  EXPECT_GE(gm.PrizeTypeForLevel, 0);
+  EXPECT_LE(gm.PrizeTypeForLevel, 5);
+  if (d.PrizeTypeForLevel >= 0 && d.PrizeTypeForLevel <= 5) EXPECT_EQ(gm.PrizeTypeForLevel, d.PrizeTypeForLevel);
+
+  // The table, prizes of the five legacy kinds one unit higher.
+  const auto pieces = g.pieces();
+  EXPECT_EQ(pieces.size(), after["piecesCreated"].get<std::size_t>());
+  EXPECT_EQ(g.startPileShown(), after["startCoinShown"].get<bool>());
+  std::vector<std::size_t> lifted;
+  if (d.coinsList && pieces.size() == d.coinsList->size()) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const CoinList& r = *(*d.coinsList)[i];
+      const Vec3 p = pieces[i]->position();
+      EXPECT_EQ(pieces[i]->name(), *r.tipo);
+      EXPECT_FLOAT_EQ(p.x, r.pX);
+      EXPECT_FLOAT_EQ(p.z, r.pZ);
+      if (p.y != r.pY) {
+        EXPECT_FLOAT_EQ(p.y, r.pY + 1.0f) << i;
+        lifted.push_back(i);
+      }
+    }
+  }
+  EXPECT_EQ(lifted, after["liftedPieceIndexes"].get<std::vector<std::size_t>>());
+
+  // The three files hold the migrated state.
+  const KvDocument stats = readDoc(dir.path(), kStatsPath);
+  EXPECT_EQ(*stats.get<std::int32_t>("coin"), gm.Coin);
+  EXPECT_EQ(*stats.get<std::int32_t>("livello"), d.Livello);
+  EXPECT_EQ(*stats.get<std::int64_t>("timeofsave"), clock);
+  // The quest items come from the state handed over, not a copy one step old.
+  const DailyQuestsList q = item(stats, "q");
+  EXPECT_EQ(q.Q1, d.DQ_Q1);
+  EXPECT_EQ(q.Q3, d.DQ_Q3);
+  EXPECT_EQ(item(stats, "a").A2, d.DQ_A2);
+  EXPECT_EQ(item(stats, "dqd").DailyQuestDay, d.DailyQuestDay);
+  EXPECT_EQ(item(stats, "dqf").DailyQuestFinished, d.DailyQuestFinished);
+  EXPECT_EQ(item(stats, "dqc").DailyQuestCompleted, 3);
+  const KvDocument pref = readDoc(dir.path(), kPreferencePath);
+  // Stored to seven digits, as every float in these files.
+  EXPECT_EQ(*pref.get<float>("dbversion"), *parseFloatText(formatFloatSave(gm.DBVersion)));
+  EXPECT_EQ(pref.get<Text>("datainstallazionegioco")->value_or("?"), gm.DataInstallazioneGioco);
+  const auto table = readDoc(dir.path(), kTablePath).get<RecordList<GameObjectsList>>("coinlist");
+  ASSERT_TRUE(table.ok() && table->has_value());
+  EXPECT_EQ((*table)->size(), pieces.size() + (g.startPileShown() ? SaveGame::kPileCoins : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Migration, ::testing::ValuesIn(legacySidecars("ok")), [](const auto& info) {
+  std::string n = info.param.stem().string();
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
+
+class DamagedLegacy : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(DamagedLegacy, CountsAsNoLegacySaveAndStaysInPlace) {
+  const std::string file = testing::readSidecar(GetParam())["file"].get<std::string>();
+  TempDir dir;
+  copyInto(legacyFixture(file), dir / "plenth.save");
+  SaveGame g(dir.path(), kNoon);
+  g.start();
+  EXPECT_TRUE(g.gm->GameLoaded);
+  EXPECT_EQ(g.gm->Coin, 30);
+  EXPECT_TRUE(g.startPileShown());
+  EXPECT_TRUE(g.logged("plenth.save cannot be read"));
+  EXPECT_EQ(readBytes(dir / "plenth.save"), readBytes(legacyFixture(file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedLegacy, ::testing::ValuesIn(legacySidecars("fail")), [](const auto& info) {
+  std::string n = info.param.stem().string();
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
+
+constexpr std::int64_t kOldestSavedAt = 637165249271234567;
+
+TEST(Migration, TheLegacySaveWinsOverCurrentFilesBesideIt) {
+  TempDir dir;
+  {
+    SaveGame g(dir.path(), kNoon);
+    g.start();
+    g.gm->Coin = 999;
+    g.gm->Livello = 50;
+    g.gm->DataInstallazioneGioco = "1-1-2000";
+    for (int i = 0; i < 4; ++i) g.engine.instantiate("Prefabs/Car1", Vec3(float(i), 0, 0), Vec3(0.0f));
+    g.sgs->SaveAll();
+  }
+  copyInto(legacyFixture("oldest-v01.save"), dir / "plenth.save");
+  SaveGame g(dir.path(), kOldestSavedAt);
+  g.start();
+  EXPECT_EQ(g.gm->Coin, 23);
+  EXPECT_EQ(g.gm->Livello, 7);
+  EXPECT_EQ(g.pieces().size(), 7u);
+  EXPECT_EQ(readKey<std::int32_t>(dir.path(), kStatsPath, "coin"), 23);
+  EXPECT_EQ(readKey<RecordList<GameObjectsList>>(dir.path(), kTablePath, "coinlist")->size(), 7u);
+  EXPECT_EQ(readKey<Text>(dir.path(), kPreferencePath, "datainstallazionegioco"), "VecchiaInstallazione");
+}
+
+TEST(Migration, CoinsForTheTimeSinceTheLegacySaveAreGrantedAndSaved) {
+  TempDir dir;
+  copyInto(legacyFixture("oldest-v01.save"), dir / "plenth.save");
+  const std::int64_t now = minutesLater(kOldestSavedAt, 120);
+  SaveGame g(dir.path(), now);
+  g.start();
+  // 23 coins, 2 h at 20 minutes a coin, cap 30.
+  EXPECT_EQ(g.gm->Coin, 29);
+  EXPECT_EQ(g.gm->CoinEarnedOffline, 6);
+  EXPECT_EQ(g.sgs->callLog.count("OffCoins"), 1u);
+  EXPECT_EQ(readKey<std::int32_t>(dir.path(), kStatsPath, "coin"), 29);
+  EXPECT_EQ(readKey<std::int64_t>(dir.path(), kStatsPath, "timeofsave"), now);
+}
+
+TEST(Migration, ALegacySaveThatCannotBeWrittenOnStaysForTheNextStart) {
+  TempDir dir;
+  copyInto(legacyFixture("oldest-v01.save"), dir / "plenth.save");
+  // A plain file where the save folder should be: no save file can be written.
+  { std::ofstream(dir / "Save") << "in the way"; }
+  {
+    SaveGame g(dir.path(), kOldestSavedAt);
+    g.start();
+    EXPECT_EQ(g.gm->Livello, 7);
+    EXPECT_TRUE(fs::exists(dir / "plenth.save"));
+    EXPECT_TRUE(g.logged("it stays for the next start"));
+  }
+  fs::remove(dir / "Save");
+  SaveGame g(dir.path(), kOldestSavedAt);
+  g.start();
+  EXPECT_EQ(g.gm->Livello, 7);
+  EXPECT_FALSE(fs::exists(dir / "plenth.save"));
+  EXPECT_EQ(readKey<std::int32_t>(dir.path(), kStatsPath, "livello"), 7);
+}
+
+TEST(Migration, WithoutALegacySaveTheCurrentFilesLoad) {
+  TempDir dir;
+  SaveGame g(dir.path(), kNoon);
+  g.start();
+  EXPECT_TRUE(g.logged("Savegame inesistente in " + SaveSystem::LegacyPath(dir.path().string())));
+  EXPECT_EQ(g.sgs->callLog.count("LoadAll()"), 1u);
+  EXPECT_TRUE(g.gm->GameLoaded);
+}
+
+}  // namespace
+}  // namespace tv

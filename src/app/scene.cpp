@@ -8,6 +8,7 @@
 #include "presentation/text_manager.h"
 #include "progression/daily_quest.h"
 #include "progression/game_services.h"
+#include "progression/prizes_info.h"
 #include "services/ads.h"
 #include "services/tillvane_notifications.h"
 #include "table/effect_templates.h"
@@ -100,7 +101,9 @@ void buildHarvester(Engine& e, Scene& s) {
   c1.setTag("NotDestroy");
   c2.setTag("NotDestroy");
   GameObject& reel = e.create("Lama", &h);
-  reel.setLocalPosition(Vec3(L::kBladeReach - 0.4f, 1.1f, 0));
+  // Low in the header's mouth: anything above the deck scraper's lower edge
+  // would pass through the scraper on every stroke.
+  reel.setLocalPosition(Vec3(L::kBladeReach - 0.6f, 0.45f, 0));
   reel.visual.mesh = "reel";
   GameObject& l1 = e.create("Lampeggiante", &h);
   l1.setLocalPosition(Vec3(-2.5f, 2.5f, 1.0f));
@@ -186,6 +189,7 @@ Scene buildScene(Engine& e) {
   GameObject& hud = e.create("HUD");
   s.tm = &hud.add<TextManager>();
   s.sceff = &hud.add<ScreenEffects>();
+  s.pi = &hud.add<PrizesInfo>();
   GameObject& services = e.create("Services");
   s.services = &services.add<Game_Services>();
   s.ads = &services.add<Ads>();
@@ -229,6 +233,16 @@ Scene buildScene(Engine& e) {
 
   e.camera().lookAt(Vec3(-24.0f, 17.0f, 0.0f), Vec3(-1.0f, 0.0f, 0.0f));
   e.camera().fovYDegrees = 50.0f;
+
+  TextManager& tm = *s.tm;
+  tm.gm = s.gm;
+  tm.ft = &finger;
+  tm.Audio = s.sound;
+  tm.pi = s.pi;
+  tm.ads = s.ads;
+  s.pi->tm = s.tm;
+  s.pi->gm = s.gm;
+  s.sound->CameraPos = &e.camera();
 
   e.finishCreation();
   return s;

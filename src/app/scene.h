@@ -28,6 +28,7 @@ class Game_Services;
 class Ads;
 class TillvaneNotifications;
 class Trebbia;
+class PrizesInfo;
 
 struct TableLayout {
   static constexpr float kTopY = 0.0f;
@@ -56,6 +57,7 @@ struct Scene {
   Ads* ads = nullptr;
   TillvaneNotifications* nt = nullptr;
   Trebbia* trebbia = nullptr;
+  PrizesInfo* pi = nullptr;
 
   GameObject* table = nullptr;
   GameObject* tapSurface = nullptr;

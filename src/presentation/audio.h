@@ -1,13 +1,19 @@
 #pragma once
-// The sound player. This first cut keeps the settings and records what it is
-// asked to play; the device backend comes with the front end.
+// The sound player: the music and the seventeen named effects. Effects are
+// played once, at full clip volume, as positional sounds straight below the
+// camera; the effects volume only moves that point nearer to or farther from
+// the listener at the camera.
 #include <string>
 
+#include "engine/audio_backend.h"
 #include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
+#include "engine/sequence.h"
 
 namespace tv {
+
+class Camera;
 
 class audio : public Component {
  public:
@@ -16,26 +22,41 @@ class audio : public Component {
   bool backgroundActive = true;
   bool toggleBG = false;
   bool effectsActive = true;
+  const Camera* CameraPos = nullptr;
+  AudioSource bg;
+  AudioClip coindrop{"coindrop"}, bigcoin{"bigcoin"}, coinshower{"coinshower"}, collect{"collect"},
+      destroy{"destroy"}, harvesting{"harvesting"}, levelup{"levelup"}, prizecollect{"prizecollect"},
+      prizedrop{"prizedrop"}, sostituzioneCoin{"sostituzioneCoin"}, wallup{"wallup"}, walldown{"walldown"},
+      megacoinshower{"megacoinshower"}, prizelost{"prizelost"}, thunder{"thunder"}, tornado{"tornado"},
+      adfinished{"adfinished"};
+  bool LevelUpCanPlay = true;
+  bool CollectCanPlay = true;
 
+  audio();
   const char* typeName() const override { return "audio"; }
-  void PlaySound(const std::string& sound) { callLog.record("PlaySound(" + sound + ")"); }
-  void SetAudio(float bgV, float efV, bool bgA, bool effA) {
-    bgVolume = bgV;
-    effectsVolume = efV;
-    backgroundActive = bgA;
-    effectsActive = effA;
-  }
-  void FirstStart() { callLog.record("FirstStart()"); }
-  void reflect(Reflector& r) override {
-    r.field("bgVolume", bgVolume);
-    r.field("effectsVolume", effectsVolume);
-    r.field("backgroundActive", backgroundActive);
-    r.field("toggleBG", toggleBG);
-    r.field("effectsActive", effectsActive);
-    r.op("PlaySound", [this](std::string s) { PlaySound(s); });
-  }
+  void onStep(float dt) override;
+  void onFrame(float dt) override;
+  void reflect(Reflector& r) override;
+
+  void PlaySound(const std::string& sound);
+  Vec3 EffectsVolume(float v) const;
+  void SetAudio(float bgV, float efV, bool bgA, bool effA);
+  void SetOnOff(int tipo);
+  void FirstStart();
+  Sequence CanCollectPlay();
+  Sequence CanLevelUpPlay();
+
+  // The device the sounds go to; null for none. Clips get their samples the
+  // first time a backend that plays them is attached.
+  void setBackend(AudioBackend* backend);
+  AudioBackend& backend() { return *backend_; }
 
   CallLog callLog;
+
+ private:
+  void play(const AudioClip& clip);
+  SilentAudio silent_;
+  AudioBackend* backend_ = &silent_;
 };
 
 }  // namespace tv

@@ -1,13 +1,26 @@
 #pragma once
-// Screen-effect banners: timers armed by the table's events.
+// Short banners over the table when something notable happens, and the coin
+// combo count. The Add… operations only arm a timer or bump the count; the
+// per-step handler shows and hides the banners from those values.
 #include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
+#include "engine/ui.h"
 
 namespace tv {
 
 class ScreenEffects : public Component {
  public:
+  UiObject Coin;
+  UiObject Combo;
+  UiObject Triple;
+  UiObject Wow;
+  UiObject CoinShower;
+  UiObject Harvesting;
+  UiObject GiantCoin;
+  UiObject PrizeCollect;
+  UiObject PrizeSpawn;
+  UiObject WallUp;
   int NCombo = 0;
   float TimerCombo = 2;
   float Tref = 2;
@@ -19,29 +32,27 @@ class ScreenEffects : public Component {
   float TimerHarvesting = 0;
 
   const char* typeName() const override { return "ScreenEffects"; }
-  void AddCoinCombo() {
-    callLog.record("AddCoinCombo()");
-    if (NCombo > 3) return;
-    NCombo += 1;
-    TimerCombo += Tref;
-  }
-  void AddShower() { callLog.record("AddShower()"); TimerCoinShower = 4; }
-  void AddGiantCoin() { callLog.record("AddGiantCoin()"); TimerGiantCoin = 4; }
-  void AddPrizeCollect() { callLog.record("AddPrizeCollect()"); TimerPrizeCollect = 6; }
-  void AddPrizeSpawn() { callLog.record("AddPrizeSpawn()"); TimerPrizeSpawn = 5; }
-  void AddWallUp() { callLog.record("AddWallUp()"); TimerWallUp = 5; }
-  void AddHarvesting() { callLog.record("AddHarvesting()"); TimerHarvesting = 8; }
-  void reflect(Reflector& r) override {
-    r.field("NCombo", NCombo);
-    r.field("TimerCombo", TimerCombo);
-    r.field("Tref", Tref);
-    r.field("TimerCoinShower", TimerCoinShower);
-    r.field("TimerGiantCoin", TimerGiantCoin);
-    r.field("TimerPrizeCollect", TimerPrizeCollect);
-    r.field("TimerPrizeSpawn", TimerPrizeSpawn);
-    r.field("TimerWallUp", TimerWallUp);
-    r.field("TimerHarvesting", TimerHarvesting);
-  }
+  void onStart() override;
+  void onStep(float dt) override;
+  void reflect(Reflector& r) override;
+
+  void AddCoinCombo();
+  void AddShower();
+  void AddGiantCoin();
+  void AddPrizeCollect();
+  void AddPrizeSpawn();
+  void AddWallUp();
+  void AddHarvesting();
+
+  // The per-step parts, in their order.
+  void ResetCombo(float dt);
+  void ComboRefresh();
+  void Shower(float dt);
+  void ShowGiantCoin(float dt);
+  void ShowPrizeCollect(float dt);
+  void ShowPrizeSpawn(float dt);
+  void ShowWallUp(float dt);
+  void ShowHarvesting(float dt);
 
   CallLog callLog;
 };

@@ -33,7 +33,12 @@ class DailyQuest : public Component {
     DQ_T1 = t1, DQ_T2 = t2, DQ_T3 = t3;
     DailyReward = dailyreward;
   }
+  // The HUD button that opens the quests panel, and its close control.
+  void OpenUI() { callLog.record("OpenUI()"); }
+  void CloseUI() { callLog.record("CloseUI()"); }
   void reflect(Reflector& r) override {
+    r.op("OpenUI", [this] { OpenUI(); });
+    r.op("CloseUI", [this] { CloseUI(); });
     r.field("DailyQuestFinished", DailyQuestFinished);
     r.field("DailyQuestDay", DailyQuestDay);
     r.field("DQ_Q1", DQ_Q1);

@@ -16,7 +16,12 @@ class Game_Services : public Component {
   void SetLeaderboard(const std::string& type, int number) {
     callLog.record("SetLeaderboard(" + type + "," + std::to_string(number) + ")");
   }
+  // The menu's buttons for the services' own screens.
+  void ShowLeaderboard() { callLog.record("ShowLeaderboard()"); }
+  void ShowAchievement() { callLog.record("ShowAchievement()"); }
   void reflect(Reflector& r) override {
+    r.op("ShowLeaderboard", [this] { ShowLeaderboard(); });
+    r.op("ShowAchievement", [this] { ShowAchievement(); });
     r.op("UnlockAchievement", [this](std::string t) { UnlockAchievement(t); });
     r.op("SetLeaderboard", [this](std::string t, int n) { SetLeaderboard(t, n); });
   }

@@ -10,9 +10,19 @@ namespace tv {
 class Ads : public Component {
  public:
   bool GetAll = false;  // a get-all offer was requested by a falling prize
+  bool AdsIsReady = false;  // no ad network here: never ready unless set by hand
+
 
   const char* typeName() const override { return "Ads"; }
-  void reflect(Reflector& r) override { r.field("GetAll", GetAll); }
+  // The offer panel's accept and decline controls.
+  void StartAdButton() { callLog.record("StartAdButton()"); }
+  void NoAds() { callLog.record("NoAds()"); }
+  void reflect(Reflector& r) override {
+    r.field("GetAll", GetAll);
+    r.field("AdsIsReady", AdsIsReady);
+    r.op("StartAdButton", [this] { StartAdButton(); });
+    r.op("NoAds", [this] { NoAds(); });
+  }
 
   CallLog callLog;
 };

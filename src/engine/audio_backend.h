@@ -1,0 +1,118 @@
+#pragma once
+// The sound device as the game sees it: clips, one looping music source, and
+// one-shot positional effects heard by a listener at the camera. A headless
+// run and a machine without a sound device use the silent backend; tests use
+// the recording one; the window uses the device (front/openal_audio).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace tv {
+
+// A sound: mono or interleaved stereo 16-bit samples. Clips are known by
+// name; a backend that plays nothing never needs their samples.
+struct AudioClip {
+  AudioClip() = default;
+  explicit AudioClip(std::string clipName) : name(std::move(clipName)) {}
+
+  std::string name;
+  int sampleRate = 44100;
+  int channels = 1;
+  std::vector<std::int16_t> samples;
+
+  double seconds() const {
+    return channels > 0 && sampleRate > 0 ? double(samples.size()) / channels / sampleRate : 0.0;
+  }
+};
+
+class AudioBackend;
+
+// A scene audio source with its own clip: the game's music.
+class AudioSource {
+ public:
+  AudioClip clip;
+  bool loop = true;
+
+  void Play();
+  void Stop();
+  bool isPlaying() const { return playing_; }
+  float volume() const { return volume_; }
+  void setVolume(float v);
+  // Moves the source to another backend, carrying on what it was doing there.
+  void attach(AudioBackend* backend);
+
+ private:
+  AudioBackend* backend_ = nullptr;
+  bool playing_ = false;
+  float volume_ = 1.0f;
+};
+
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual const char* name() const = 0;
+  // True when clips must carry their samples before they are played.
+  virtual bool needsSamples() const { return false; }
+
+  virtual void setListener(const Vec3& position, const Vec3& forward, const Vec3& up) = 0;
+  // Plays the clip once at a world point; the source goes away when the clip ends.
+  virtual void playOneShot(const AudioClip& clip, const Vec3& at, float gain) = 0;
+  virtual void startMusic(const AudioClip& clip, bool loop, float volume) = 0;
+  virtual void stopMusic() = 0;
+  virtual void setMusicVolume(float volume) = 0;
+  // Once a frame: reclaims finished sources.
+  virtual void update() {}
+};
+
+class SilentAudio : public AudioBackend {
+ public:
+  const char* name() const override { return "silent"; }
+  void setListener(const Vec3&, const Vec3&, const Vec3&) override {}
+  void playOneShot(const AudioClip&, const Vec3&, float) override {}
+  void startMusic(const AudioClip&, bool, float) override {}
+  void stopMusic() override {}
+  void setMusicVolume(float) override {}
+};
+
+// Keeps what it was asked to play, for tests.
+class RecordingAudio : public AudioBackend {
+ public:
+  struct Shot {
+    std::string clip;
+    Vec3 at{0.0f};
+    float gain = 0.0f;
+  };
+  std::vector<Shot> shots;
+  std::vector<std::string> musicCalls;  // "start bg", "stop", in order
+  bool musicPlaying = false;
+  bool musicLooping = false;
+  float musicVolume = -1.0f;  // -1: never set
+  Vec3 listener{0.0f};
+  int listenerUpdates = 0;
+
+  const char* name() const override { return "recording"; }
+  void setListener(const Vec3& p, const Vec3&, const Vec3&) override {
+    listener = p;
+    ++listenerUpdates;
+  }
+  void playOneShot(const AudioClip& clip, const Vec3& at, float gain) override {
+    shots.push_back({clip.name, at, gain});
+  }
+  void startMusic(const AudioClip& clip, bool loop, float volume) override {
+    musicCalls.push_back("start " + clip.name);
+    musicPlaying = true;
+    musicLooping = loop;
+    musicVolume = volume;
+  }
+  void stopMusic() override {
+    musicCalls.push_back("stop");
+    musicPlaying = false;
+  }
+  void setMusicVolume(float v) override { musicVolume = v; }
+  std::size_t count(const std::string& clip) const;
+};
+
+}  // namespace tv

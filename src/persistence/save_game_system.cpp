@@ -94,7 +94,9 @@ fs::path withSuffix(const fs::path& p, const std::string& suffix) {
 // the save system sets what it can reach.
 template <class Hud>
 void showOffCoinsOn(Hud& hud) {
-  if constexpr (requires { hud.OffCoins->setActive(true); }) {
+  if constexpr (requires { hud.OffCoins.setActive(true); }) {
+    hud.OffCoins.setActive(true);
+  } else if constexpr (requires { hud.OffCoins->setActive(true); }) {
     if (hud.OffCoins) hud.OffCoins->setActive(true);
   }
 }

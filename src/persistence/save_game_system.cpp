@@ -90,17 +90,8 @@ fs::path withSuffix(const fs::path& p, const std::string& suffix) {
   return out;
 }
 
-// The HUD and the snow gain their operations with their own work; until then
-// the save system sets what it can reach.
-template <class Hud>
-void showOffCoinsOn(Hud& hud) {
-  if constexpr (requires { hud.OffCoins.setActive(true); }) {
-    hud.OffCoins.setActive(true);
-  } else if constexpr (requires { hud.OffCoins->setActive(true); }) {
-    if (hud.OffCoins) hud.OffCoins->setActive(true);
-  }
-}
-
+// The snow gains its switch operation with its own work; until then the save
+// system sets the flag it reads.
 template <class Snow>
 void switchSnow(Snow& s, bool on) {
   if constexpr (requires { s.SetSnow(on); }) {
@@ -459,8 +450,7 @@ void SaveGameSystem::GrantOfflineCoins(std::int64_t savedAtTicks) {
 }
 
 void SaveGameSystem::ShowOffCoins() {
-  callLog.record("OffCoins");
-  if (TextManager* t = tm ? tm : TextManager::tm) showOffCoinsOn(*t);
+  if (TextManager* t = tm ? tm : TextManager::tm) t->OffCoins.setActive(true);
 }
 
 void SaveGameSystem::SwitchSnow(bool on) {

@@ -203,7 +203,7 @@ TEST(Migration, CoinsForTheTimeSinceTheLegacySaveAreGrantedAndSaved) {
   // 23 coins, 2 h at 20 minutes a coin, cap 30.
   EXPECT_EQ(g.gm->Coin, 29);
   EXPECT_EQ(g.gm->CoinEarnedOffline, 6);
-  EXPECT_EQ(g.sgs->callLog.count("OffCoins"), 1u);
+  EXPECT_TRUE(g.tm->OffCoins.showing());
   EXPECT_EQ(readKey<std::int32_t>(dir.path(), kStatsPath, "coin"), 29);
   EXPECT_EQ(readKey<std::int64_t>(dir.path(), kStatsPath, "timeofsave"), now);
 }

@@ -93,6 +93,7 @@ class SaveGame {
     gm->tm = tm;
     sgs->tm = tm;
     sgs->callLog.enabled = true;
+    sound->callLog.enabled = true;
     engine.finishCreation();
   }
 

@@ -54,7 +54,7 @@ TEST_P(OfflineRefill, GrantsCoinsForTheTimeAwayUpToTheCap) {
 
   EXPECT_EQ(gm.Coin, c.expectCoin);
   EXPECT_EQ(gm.CoinEarnedOffline, c.expectEarned);
-  EXPECT_EQ(g.sgs->callLog.count("OffCoins"), c.expectMessage ? 1u : 0u);
+  EXPECT_EQ(g.tm->OffCoins.showing(), c.expectMessage);
 }
 
 constexpr std::int64_t kMin = 60;
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](KvDocument& d) { d.erase("timeofsave"); }, [](GameManager&) {},
                 [](const SaveGame& g) {
                   EXPECT_EQ(g.gm->Coin, 27);
-                  EXPECT_EQ(g.sgs->callLog.count("OffCoins"), 0u);
+                  EXPECT_FALSE(g.tm->OffCoins.showing());
                 },
                 kMidgameSavedAt + 48 * kHour * kTicksPerSecond},
         // A file from before the daily quests and the get-all timer.
@@ -459,6 +459,7 @@ TEST(FirstStart, WritesPreferencesAndTableAtOnceAndTheStatsAtFiveSeconds) {
   EXPECT_EQ(gm.ExpObiettivo, 10);
   EXPECT_EQ(gm.DataInstallazioneGioco, "1-6-2024");
   EXPECT_TRUE(g.startPileShown());
+  EXPECT_EQ(g.sound->callLog.count("FirstStart()"), 1u);
 
   const KvDocument pref = readDoc(dir.path(), kPreferencePath);
   EXPECT_EQ(pref.keys(), (std::vector<std::string>{"dbversion", "bgvolume", "effectsvolume", "backgroundactive",

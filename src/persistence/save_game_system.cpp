@@ -1,5 +1,6 @@
 #include "persistence/save_game_system.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>

@@ -11,7 +11,9 @@
 //
 //   saves [--pieces N] [--reps R] [--dir DIR]
 //
-// Prints one line per operation: the median time of R runs and the shares.
+// Prints one line per operation: the best time of R runs and the shares. The
+// best run, not the median, because the parts are timed apart from the whole
+// and a busy machine or a cold allocator would add to each differently.
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -65,8 +67,8 @@ bool parse(int argc, char** argv, Options& o) {
   return true;
 }
 
-// Median seconds of `reps` runs of `f`; `before` runs untimed ahead of each.
-double median(int reps, const std::function<void()>& f, const std::function<void()>& before = {}) {
+// Fewest seconds of `reps` runs of `f`; `before` runs untimed ahead of each.
+double best(int reps, const std::function<void()>& f, const std::function<void()>& before = {}) {
   std::vector<double> t;
   for (int i = 0; i < reps; ++i) {
     if (before) before();
@@ -74,8 +76,16 @@ double median(int reps, const std::function<void()>& f, const std::function<void
     f();
     t.push_back(std::chrono::duration<double>(Clock::now() - a).count());
   }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  return *std::min_element(t.begin(), t.end());
+}
+
+// The best time of each of several pieces of work, timed in turns so that all
+// of them meet the allocator and the disk in the same states.
+std::vector<double> bestInTurns(int reps, const std::vector<std::function<void()>>& work) {
+  std::vector<double> out(work.size(), 1e9);
+  for (int i = 0; i < reps; ++i)
+    for (std::size_t w = 0; w < work.size(); ++w) out[w] = std::min(out[w], best(1, work[w]));
+  return out;
 }
 
 // A world with the game state and the save system, pieces spread over the table.
@@ -115,15 +125,15 @@ double timeKdf(int reps) {
   const std::string pw(tv::kDefaultSavePassword);
   unsigned char salt[16] = {1, 2, 3};
   unsigned char key[16];
-  return median(reps * 10, [&] { PKCS5_PBKDF2_HMAC(pw.data(), int(pw.size()), salt, 16, 100, EVP_sha1(), 16, key); });
+  return best(reps * 10, [&] { PKCS5_PBKDF2_HMAC(pw.data(), int(pw.size()), salt, 16, 100, EVP_sha1(), 16, key); });
 }
 
 // Encryption and decryption with the key derivations taken out.
 double timeCipher(const std::string& plain, double kdf, int reps, bool encrypt) {
   tv::SaveIv iv{};
   const std::string file = *tv::encryptSaveWithIv(plain, tv::kDefaultSavePassword, iv);
-  const double t = encrypt ? median(reps, [&] { (void)tv::encryptSaveWithIv(plain, tv::kDefaultSavePassword, iv); })
-                           : median(reps, [&] { (void)tv::decryptSave(file, tv::kDefaultSavePassword); });
+  const double t = encrypt ? best(reps, [&] { (void)tv::encryptSaveWithIv(plain, tv::kDefaultSavePassword, iv); })
+                           : best(reps, [&] { (void)tv::decryptSave(file, tv::kDefaultSavePassword); });
   return std::max(0.0, t - kdf);
 }
 
@@ -134,37 +144,43 @@ void writeFile(const fs::path& f, const std::string& data, bool sync) {
   ::close(fd);
 }
 
-// The flush of a written file and of its folder.
-double timeFsync(const fs::path& dir, std::size_t bytes, int reps) {
-  const fs::path f = dir / "probe";
-  const std::string data(bytes, 'x');
-  const double synced = median(reps, [&] {
-    writeFile(f, data, true);
-    const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    ::fsync(d);
-    ::close(d);
-  });
-  const double plain = median(reps, [&] { writeFile(f, data, false); });
-  fs::remove(f);
-  return std::max(0.0, synced - plain);
-}
+// What a rewrite asks of the file system, in the store's order: read the
+// file, write the temporary one, keep a backup link, rename into place. Timed
+// with and without the flushes of the file and of its folder; the difference
+// is the flushing, the rest is the file calls.
+struct FileCost {
+  double calls = 0;
+  double fsync = 0;
+};
 
-// What a rewrite asks of the file system besides the flushes: read the file,
-// write the temporary one, keep a backup link, rename into place.
-double timeFileOps(const fs::path& dir, std::size_t bytes, int reps) {
-  const fs::path main = dir / "probe", tmp = dir / "probe.tmp", bak = dir / "probe.bak";
+FileCost timeRewrite(const fs::path& dir, std::size_t bytes, int reps) {
+  const fs::path sub = dir / "probe-dir";
+  fs::create_directories(sub);
+  const fs::path main = sub / "probe", tmp = sub / "probe.tmp", bak = sub / "probe.bak";
   const std::string data(bytes, 'x');
   writeFile(main, data, false);
-  const double t = median(reps, [&] {
+  auto rewrite = [&](bool sync) {
     (void)tv::readWholeFile(main, tv::SaveStore::kMaxFileBytes);
-    writeFile(tmp, data, false);
+    writeFile(tmp, data, sync);
     ::unlink(bak.c_str());
     if (::link(main.c_str(), bak.c_str()) != 0) std::perror("link");
     ::rename(tmp.c_str(), main.c_str());
-  });
-  fs::remove(main);
-  fs::remove(bak);
-  return t;
+    if (sync) {
+      const int d = ::open(sub.c_str(), O_RDONLY | O_DIRECTORY);
+      ::fsync(d);
+      ::close(d);
+    }
+  };
+  FileCost c;
+  double synced = 1e9;
+  c.calls = 1e9;
+  for (int i = 0; i < reps; ++i) {
+    synced = std::min(synced, best(1, [&] { rewrite(true); }));
+    c.calls = std::min(c.calls, best(1, [&] { rewrite(false); }));
+  }
+  c.fsync = std::max(0.0, synced - c.calls);
+  fs::remove_all(sub);
+  return c;
 }
 
 std::string plainOf(const fs::path& file) {
@@ -200,66 +216,73 @@ int main(int argc, char** argv) {
   const fs::path statsFile = dir / world->sgs->statsFile();
   const fs::path tableFile = dir / world->sgs->tableFile();
 
-  const double statsSave = median(o.reps, [&] { world->sgs->Save(); });
-  const double tableSave = median(o.reps, [&] { world->sgs->SaveTable(); });
-  const double scan = median(o.reps, [&] { world->gm->TCoin(); });
-
   const std::string tableName = world->sgs->tableFile();
+  const std::string statsPlain = plainOf(statsFile);
+  const std::string tablePlain = plainOf(tableFile);
+
+  // A save parses the file it merges into, sets its keys and writes the text.
+  auto jsonOfSave = [](const std::string& plain, const char* key) {
+    auto doc = std::make_shared<tv::KvDocument>(*tv::KvDocument::parse(plain));
+    auto v = std::make_shared<tv::KvValue>(
+        key == std::string("coinlist") ? tv::KvValue(*doc->get<tv::RecordList<tv::GameObjectsList>>(key))
+                                       : tv::KvValue(*doc->get<tv::RecordList<tv::PrizesList>>(key)));
+    return std::function<void()>([plain, key, v] {
+      tv::KvDocument d = *tv::KvDocument::parse(plain);
+      d.set(key, *v);
+      (void)d.text();
+    });
+  };
+  const auto statsTimes = bestInTurns(o.reps, {[&] { world->sgs->Save(); }, jsonOfSave(statsPlain, "prizeslist")});
+  const auto tableTimes = bestInTurns(
+      o.reps, {[&] { world->sgs->SaveTable(); }, jsonOfSave(tablePlain, "coinlist"), [&] { world->gm->TCoin(); }});
+
   // Loads into a fresh world each time: the pieces are created anew. There is
   // one game state at a time.
   world.reset();
   std::unique_ptr<World> fresh;
-  const double tableLoad = median(
+  const double tableLoad = best(
       o.reps, [&] { fresh->sgs->LoadTable(); },
       [&] {
         fresh.reset();
         fresh = std::make_unique<World>(dir.string());
       });
   fresh.reset();
-  const double tableDecode = median(o.reps, [&] {
-    tv::SaveStore store(dir);
-    auto doc = store.readDocument(tableName);
-    if (!doc || !doc->get<tv::RecordList<tv::GameObjectsList>>("coinlist")) std::fprintf(stderr, "saves: table unreadable\n");
-  });
+  const auto decodeTimes = bestInTurns(
+      o.reps, {[&] {
+                 tv::SaveStore store(dir);
+                 auto doc = store.readDocument(tableName);
+                 if (!doc || !doc->get<tv::RecordList<tv::GameObjectsList>>("coinlist"))
+                   std::fprintf(stderr, "saves: table unreadable\n");
+               },
+               [&] {
+                 auto d = tv::KvDocument::parse(tablePlain);
+                 if (!d || !d->get<tv::RecordList<tv::GameObjectsList>>("coinlist"))
+                   std::fprintf(stderr, "saves: bad table\n");
+               },
+               [&] { (void)tv::readWholeFile(tableFile, tv::SaveStore::kMaxFileBytes); }});
 
-  // The parts at the same sizes.
-  const std::string statsPlain = plainOf(statsFile);
-  const std::string tablePlain = plainOf(tableFile);
+  // The other parts at the same sizes.
   const double kdf = timeKdf(o.reps);
-  // A save parses the file it merges into, sets its keys and writes the text.
-  auto jsonSave = [&](const std::string& plain, const char* key) {
-    tv::KvDocument doc = *tv::KvDocument::parse(plain);
-    const tv::KvValue v = key == std::string("coinlist")
-                              ? tv::KvValue(*doc.get<tv::RecordList<tv::GameObjectsList>>(key))
-                              : tv::KvValue(*doc.get<tv::RecordList<tv::PrizesList>>(key));
-    return median(o.reps, [&] {
-      tv::KvDocument d = *tv::KvDocument::parse(plain);
-      d.set(key, v);
-      (void)d.text();
-    });
-  };
-  auto saveParts = [&](const std::string& plain, const char* key) {
+  auto saveParts = [&](const std::string& plain, double json) {
+    const FileCost files = timeRewrite(dir, plain.size() + 32, o.reps);
     return Parts{{"kdf", 2 * kdf},
                  {"cipher", timeCipher(plain, kdf, o.reps, false) + timeCipher(plain, kdf, o.reps, true)},
-                 {"json", jsonSave(plain, key)},
-                 {"fsync", timeFsync(dir, plain.size() + 32, o.reps)},
-                 {"files", timeFileOps(dir, plain.size() + 32, o.reps)}};
+                 {"json", json},
+                 {"fsync", files.fsync},
+                 {"files", files.calls}};
   };
-  const Parts stats = saveParts(statsPlain, "prizeslist");
-  Parts table = saveParts(tablePlain, "coinlist");
-  table.insert(table.begin(), {"scan", scan});
-  const double loadJson = median(o.reps, [&] {
-    auto d = tv::KvDocument::parse(tablePlain);
-    if (!d || !d->get<tv::RecordList<tv::GameObjectsList>>("coinlist")) std::fprintf(stderr, "saves: bad table\n");
-  });
+  const double statsSave = statsTimes[0], tableSave = tableTimes[0], tableDecode = decodeTimes[0];
+  const Parts stats = saveParts(statsPlain, statsTimes[1]);
+  Parts table = saveParts(tablePlain, tableTimes[1]);
+  table.insert(table.begin(), {"scan", tableTimes[2]});
   const Parts decodeParts{{"kdf", kdf},
                           {"cipher", timeCipher(tablePlain, kdf, o.reps, false)},
-                          {"json", loadJson},
-                          {"read", median(o.reps, [&] { (void)tv::readWholeFile(tableFile, tv::SaveStore::kMaxFileBytes); })}};
+                          {"json", decodeTimes[1]},
+                          {"read", decodeTimes[2]}};
   Parts load = decodeParts;
   load.insert(load.begin(), {"create", tableLoad - tableDecode});
 
-  std::printf("saves: %d pieces on the table, median of %d runs, files in %s\n", o.pieces, o.reps,
+  std::printf("saves: %d pieces on the table, best of %d runs, files in %s\n", o.pieces, o.reps,
               ownDir ? "a temporary folder" : o.dir.c_str());
   print("stats save", statsSave, statsPlain.size(), stats);
   print("table save", tableSave, tablePlain.size(), table);

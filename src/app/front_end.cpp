@@ -4,14 +4,381 @@
 
 #include "persistence/save_inspector.h"
 
+#if TILLVANE_HAS_FRONT
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "engine/front/imgui_layer.h"
+#include "engine/front/openal_audio.h"
+#include "engine/front/png.h"
+#include "engine/front/renderer.h"
+#include "engine/front/window.h"
+#include "engine/reflect.h"
+#include "presentation/audio.h"
+#include "presentation/hud_painter.h"
+#include "presentation/meshes.h"
+#include "presentation/text_manager.h"
+#endif
+
 namespace tv {
+
+#if TILLVANE_HAS_FRONT
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The script's lines. A file is read at once; standard input is read on a
+// thread of its own so the window keeps drawing while it waits for a line.
+class ScriptLines {
+ public:
+  explicit ScriptLines(const std::string& source) {
+    if (source.empty()) {
+      done_ = true;
+    } else if (source == "-") {
+      reader_ = std::thread([this] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+          std::lock_guard<std::mutex> lock(m_);
+          lines_.push_back(line);
+        }
+        std::lock_guard<std::mutex> lock(m_);
+        eof_ = true;
+      });
+      reader_.detach();
+    } else {
+      std::ifstream f(source);
+      if (!f) {
+        failed_ = true;
+        done_ = true;
+        return;
+      }
+      std::string line;
+      while (std::getline(f, line)) lines_.push_back(line);
+      eof_ = true;
+    }
+  }
+  bool failed() const { return failed_; }
+  bool done() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!done_ && eof_ && lines_.empty()) done_ = true;
+    return done_;
+  }
+  // The next line if one is there now.
+  bool next(std::string& line) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (lines_.empty()) return false;
+    line = std::move(lines_.front());
+    lines_.pop_front();
+    return true;
+  }
+
+ private:
+  std::mutex m_;
+  std::deque<std::string> lines_;
+  bool eof_ = false;
+  bool done_ = false;
+  bool failed_ = false;
+  std::thread reader_;
+};
+
+std::string screenshotName(const std::string& dir) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string path = dir + "/tillvane-" + stamp + ".png";
+  for (int n = 2; std::filesystem::exists(path); ++n) path = dir + "/tillvane-" + stamp + "-" + std::to_string(n) + ".png";
+  return path;
+}
+
+class WindowRun {
+ public:
+  WindowRun(App& app, Window& window) : app_(app), e_(app.engine()), window_(window), o_(app.options()) {}
+
+  int run() {
+    Log& log = e_.log();
+    std::string why;
+    if (!renderer_.init(meshes_, log, why)) {
+      log.error("renderer: {}", why);
+      return -1;
+    }
+    if (!ui_.init(log, why)) {
+      log.error("UI: {}", why);
+      return -1;
+    }
+    Scene& s = app_.scene();
+    hud_ = std::make_unique<HudPainter>(HudPainter::Refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e_.camera()});
+    sound_ = OpenALAudio::open(why);
+    if (sound_) {
+      s.sound->setBackend(sound_.get());
+      log.info("sound: {}", sound_->deviceName());
+    } else {
+      log.info("{}: sound is off", why);
+    }
+    app_.console().addCommand("screenpoint", [this](const std::vector<std::string>& a) { screenPoint(a); });
+
+    ScriptLines script(o_.script);
+    if (script.failed()) {
+      std::cerr << "cannot open script " << o_.script << '\n';
+      shutdown();
+      return 2;
+    }
+    // A screenshot run lasts its --seconds (five when none is given).
+    const double limit = o_.seconds ? *o_.seconds : (o_.screenshot.empty() ? -1.0 : 5.0);
+    const double period = framePeriod();
+    e_.runStartHandlers();
+    auto last = Clock::now();
+    const auto start = last;
+    std::uint64_t scriptTicks = 0;
+    bool quit = false;
+    while (!quit) {
+      const auto frameStart = Clock::now();
+      syncViewport();
+      quit = handleEvents();
+      const double dt = std::chrono::duration<double>(frameStart - last).count();
+      last = frameStart;
+      if (!paused_) quit = advance(dt, script, scriptTicks) || quit;
+      if (e_.quitRequested() || app_.console().quitRequested()) quit = true;
+      const bool timeUp = limit >= 0 && script.done() && scriptTicks == 0 && e_.time().seconds() >= limit - 1e-9;
+      if (timeUp) quit = true;
+      draw(std::chrono::duration<double>(frameStart - start).count());
+      if (screenshotAsked_) {
+        screenshotAsked_ = false;
+        saveScreenshot(screenshotName(e_.platform().dataDir()));
+      }
+      if (quit && !o_.screenshot.empty()) saveScreenshot(o_.screenshot);
+      window_.swap();
+      if (period > 0) std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period)));
+    }
+    shutdown();
+    return screenshotFailed_ ? 1 : 0;
+  }
+
+ private:
+  // Seconds a frame should at least take: --max-fps, else the display's
+  // refresh when vsync was asked for (in case the driver does not wait), else none.
+  double framePeriod() const {
+    if (o_.maxFps > 0) return 1.0 / o_.maxFps;
+    if (!o_.vsync) return 0.0;
+    const int hz = window_.refreshRate();
+    return 1.0 / (hz > 0 ? hz : 60);
+  }
+
+  void syncViewport() {
+    Camera& cam = e_.camera();
+    cam.viewportWidth = std::max(1, window_.width());
+    cam.viewportHeight = std::max(1, window_.height());
+  }
+
+  void pause(bool on, bool byFocus) {
+    if (paused_ == on) return;
+    paused_ = on;
+    pausedByFocus_ = on && byFocus;
+    e_.applicationPause(on);
+    e_.log().info("{}", on ? "pausa" : "ripresa");
+  }
+
+  bool handleEvents() {
+    events_.clear();
+    window_.poll(events_);
+    bool quit = false;
+    for (const InputEvent& ev : events_) {
+      const Vec2 canvas = ui_.toCanvas(ev.point);
+      switch (ev.kind) {
+        case InputEvent::Kind::Quit: quit = true; break;
+        case InputEvent::Kind::Resized: syncViewport(); break;
+        case InputEvent::Kind::FocusLost:
+          // A screenshot run is not the player's: it keeps going.
+          if (o_.screenshot.empty() && !paused_) pause(true, true);
+          break;
+        case InputEvent::Kind::FocusGained:
+          if (pausedByFocus_) pause(false, false);
+          break;
+        case InputEvent::Kind::PointerDown:
+          if (paused_) break;
+          if (!hud_->pointerDown(canvas)) e_.press(ev.point);
+          break;
+        case InputEvent::Kind::PointerMove: hud_->pointerMove(canvas); break;
+        case InputEvent::Kind::PointerUp: hud_->pointerUp(canvas); break;
+        case InputEvent::Kind::Key: key(ev.key); break;
+      }
+    }
+    return quit;
+  }
+
+  void key(InputEvent::Key k) {
+    TextManager* tm = app_.scene().tm;
+    switch (k) {
+      case InputEvent::Key::Escape:
+        if (!tm || paused_) break;
+        if (tm->menu)
+          tm->CloseMwnu();
+        else
+          tm->OpenMenu();
+        break;
+      case InputEvent::Key::Pause: pause(!paused_, false); break;
+      case InputEvent::Key::FullScreen: window_.toggleFullscreen(); break;
+      case InputEvent::Key::Screenshot: screenshotAsked_ = true; break;
+      case InputEvent::Key::None: break;
+    }
+  }
+
+  // Runs the game for this frame's real time. The script's waits run in real
+  // time too and are never overshot, so each line runs at the tick it would
+  // run at headless; the rest of a frame in which a wait ends is dropped.
+  bool advance(double dt, ScriptLines& script, std::uint64_t& scriptTicks) {
+    constexpr double kCatchUp = 0.25;
+    auto feed = [&] {
+      std::string line;
+      while (scriptTicks == 0 && script.next(line)) {
+        scriptTicks = app_.console().execute(line);
+        if (app_.console().quitRequested()) return true;
+      }
+      return false;
+    };
+    if (feed()) return true;
+    const double cap = scriptTicks > 0 ? std::min(kCatchUp, double(scriptTicks) / Time::kTicksPerSecond) : kCatchUp;
+    const std::uint64_t ran = e_.advanceRealTime(dt, cap);
+    if (scriptTicks > 0) {
+      scriptTicks -= std::min(ran, scriptTicks);
+      if (scriptTicks == 0 && feed()) return true;
+    }
+    watchPace(dt, ran);
+    return false;
+  }
+
+  // Says once when the game keeps falling behind real time (a slow machine,
+  // a huge pile): over five seconds, less than half of it was played.
+  void watchPace(double dt, std::uint64_t ran) {
+    paceReal_ += dt;
+    paceTicks_ += ran;
+    if (paceReal_ < 5.0) return;
+    const double played = double(paceTicks_) / Time::kTicksPerSecond;
+    if (!warnedLag_ && paceWindows_ > 0 && played < 0.5 * paceReal_ * e_.time().timeScale) {
+      warnedLag_ = true;
+      e_.log().warning("the game runs slower than real time: {:.1f} s played in {:.1f} s", played, paceReal_);
+    }
+    ++paceWindows_;  // the first window holds the start-up and is not judged
+    paceReal_ = 0;
+    paceTicks_ = 0;
+  }
+
+  void draw(double seconds) {
+    const int dw = window_.drawableWidth(), dh = window_.drawableHeight();
+    renderer_.draw(e_, e_.stepAlpha(), dw, dh);
+    ui_.beginFrame(window_.width(), window_.height(), dw, dh, float(seconds - lastDraw_));
+    lastDraw_ = seconds;
+    if (renderer_.flash() > 0.01f) ui_.rect(Vec2(0), ui_.size(), Colour{0.92f, 0.95f, 1.0f, 0.7f * renderer_.flash()}, 0.0f);
+    hud_->paint(ui_, seconds, paused_);
+    ui_.endFrame();
+  }
+
+  void saveScreenshot(const std::string& path) {
+    const RgbImage img = readBackBuffer(window_.drawableWidth(), window_.drawableHeight());
+    std::string why;
+    if (writePng(path, img, why)) {
+      e_.log().info("screenshot: {}", path);
+    } else {
+      e_.log().error("screenshot not written: {}", why);
+      screenshotFailed_ = true;
+    }
+  }
+
+  void screenPoint(const std::vector<std::string>& a) {
+    if (a.size() != 3) return app_.console().error("usage: screenpoint X Y Z");
+    float v[3];
+    for (int i = 0; i < 3; ++i) {
+      auto d = parseNumber(a[std::size_t(i)]);
+      if (!d) return app_.console().error("bad number: " + a[std::size_t(i)]);
+      v[i] = float(*d);
+    }
+    syncViewport();
+    const Vec3 s = e_.camera().worldToScreen(Vec3(v[0], v[1], v[2]));
+    app_.console().out() << "[" << formatFloat(s.x) << "," << formatFloat(s.y) << "]\n" << std::flush;
+  }
+
+  void shutdown() {
+    // The sound player must not outlive its device.
+    if (app_.scene().sound) app_.scene().sound->setBackend(nullptr);
+    sound_.reset();
+  }
+
+  App& app_;
+  Engine& e_;
+  Window& window_;
+  const AppOptions& o_;
+  MeshLibrary meshes_;
+  Renderer renderer_;
+  ImGuiLayer ui_;
+  std::unique_ptr<HudPainter> hud_;
+  std::unique_ptr<OpenALAudio> sound_;
+  std::vector<InputEvent> events_;
+  bool paused_ = false;
+  bool pausedByFocus_ = false;
+  bool screenshotAsked_ = false;
+  bool screenshotFailed_ = false;
+  bool warnedLag_ = false;
+  double paceReal_ = 0;
+  std::uint64_t paceTicks_ = 0;
+  int paceWindows_ = 0;
+  double lastDraw_ = 0;
+};
+
+int runWindowOrHeadless(const AppOptions& o) {
+  App app(o, std::cout, std::cerr);
+  Log& log = app.engine().log();
+  WindowOptions wo;
+  wo.width = o.windowWidth;
+  wo.height = o.windowHeight;
+  wo.fullscreen = o.fullscreen;
+  wo.vsync = o.vsync;
+  std::string why;
+  std::unique_ptr<Window> window = Window::open(wo, why);
+  if (!window) {
+    if (!o.screenshot.empty()) {
+      log.error("{}: no screenshot can be taken without a window", why);
+      return 1;
+    }
+    log.warning("{}: running headless", why);
+    return app.runHeadless();
+  }
+  log.info("window {}x{}, {}, multisampling {}, vsync {}", window->width(), window->height(), window->renderer(),
+           window->samples(), window->vsync() ? "on" : "off");
+  int code;
+  {
+    WindowRun run(app, *window);
+    code = run.run();
+  }
+  if (code < 0) {
+    // The window opened but cannot draw: play on without it.
+    window.reset();
+    log.warning("running headless");
+    return app.runHeadless();
+  }
+  app.finish();
+  return code;
+}
+
+}  // namespace
+#endif
 
 int runApplication(const AppOptions& options) {
   AppOptions o = options;
+#if TILLVANE_HAS_FRONT
+  if (!o.headless) return runWindowOrHeadless(o);
+#else
   if (!o.headless) {
-    std::cerr << "tillvane: the game window is not built yet; running headless\n";
+    std::cerr << "tillvane: built without the window; running headless\n";
     o.headless = true;
   }
+#endif
   App app(o, std::cout, std::cerr);
   return app.runHeadless();
 }

@@ -231,8 +231,8 @@ Scene buildScene(Engine& e) {
   finger.Audio = s.sound;
   finger.DQ = s.dq;
 
-  e.camera().lookAt(Vec3(-24.0f, 17.0f, 0.0f), Vec3(-1.0f, 0.0f, 0.0f));
-  e.camera().fovYDegrees = 50.0f;
+  e.camera().lookAt(Vec3(-25.5f, 24.0f, 0.0f), Vec3(-2.5f, -1.5f, 0.0f));
+  e.camera().fovYDegrees = 46.0f;
 
   TextManager& tm = *s.tm;
   tm.gm = s.gm;

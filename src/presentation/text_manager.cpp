@@ -52,6 +52,9 @@ TextManager::TextManager() {
   ButtonEffects.setSprite(BT_On);
   CoinText.colour = Nero;
   BarraXp.size = Vec2(0.0f, 256.0f);
+  // The sliders start where the sound player's defaults are.
+  SliderBackground.value = 0.4f;
+  SliderEffects.value = 0.5f;
 }
 
 TextManager::~TextManager() {

@@ -7,10 +7,10 @@
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "engine/ui.h"
+#include "presentation/text_manager.h"
 
 namespace tv {
 
-class TextManager;
 class GameManager;
 
 class PrizesInfo : public Component {
@@ -29,6 +29,7 @@ class PrizesInfo : public Component {
   void AratroInfoOpen() { callLog.record("AratroInfoOpen()"); }
   void MoreInfoOpen() { callLog.record("MoreInfoOpen()"); }
   void CloseAllInfo() { callLog.record("CloseAllInfo()"); }
+  void CloseTutorialsPrizes();
   void reflect(Reflector& r) override {
     r.field("lang", lang);
     reflectUi(r, "TutPrizes", TutPrizes);
@@ -40,9 +41,15 @@ class PrizesInfo : public Component {
     r.op("AratroInfoOpen", [this] { AratroInfoOpen(); });
     r.op("MoreInfoOpen", [this] { MoreInfoOpen(); });
     r.op("CloseAllInfo", [this] { CloseAllInfo(); });
+    r.op("CloseTutorialsPrizes", [this] { CloseTutorialsPrizes(); });
   }
 
   CallLog callLog;
 };
+
+inline void PrizesInfo::CloseTutorialsPrizes() {
+  TutPrizes.hide();
+  if (tm) tm->StopControl = false;
+}
 
 }  // namespace tv

@@ -83,7 +83,9 @@ TEST(HudBadges, WallUpAndGetAllShowWholeSeconds) {
     f.gm->TimeWallUpEffective = c.wall;
     f.steps(1);
     EXPECT_EQ(f.tm->WallUpShow.showing(), c.shown) << c.wall;
-    if (c.shown) EXPECT_EQ(f.tm->WallUpText.text, c.text);
+    if (c.shown) {
+      EXPECT_EQ(f.tm->WallUpText.text, c.text);
+    }
   }
   HudFixture f;
   f.gm->GetAll = true;

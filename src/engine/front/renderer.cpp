@@ -1,0 +1,629 @@
+#include "engine/front/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/engine.h"
+#include "engine/front/gl.h"
+
+namespace tv {
+
+namespace {
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in vec2 aUV;
+layout(location = 4) in float aMaterial;
+layout(location = 5) in vec4 iRow0;
+layout(location = 6) in vec4 iRow1;
+layout(location = 7) in vec4 iRow2;
+layout(location = 8) in vec4 iTint;
+layout(location = 9) in vec4 iParams;
+
+uniform mat4 uViewProj;
+uniform float uTime;
+
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+out vec4 vColour;
+out vec2 vUV;
+out vec3 vAxisX;
+out vec3 vAxisY;
+out float vFade;
+flat out int vMat;
+flat out vec4 vTint;
+flat out vec4 vParams;
+
+void main() {
+  mat4 model = transpose(mat4(iRow0, iRow1, iRow2, vec4(0.0, 0.0, 0.0, 1.0)));
+  vec3 p = aPos;
+  vec3 n = aNormal;
+  int mat = int(aMaterial + 0.5);
+  float fade = 1.0;
+  if (mat == 9) {
+    // The tornado's dust turns about the funnel's own z, faster near the ground.
+    float a = uTime * aUV.x;
+    float c = cos(a), s = sin(a);
+    p.xy = vec2(c * p.x - s * p.y, s * p.x + c * p.y);
+    n.xy = vec2(c * n.x - s * n.y, s * n.x + c * n.y);
+  } else if (mat == 10) {
+    // A burst: each blob flies along its velocity from the object's birth.
+    float age = iParams.w;
+    p = aPos * (1.0 + aColour.a * age) + aNormal * age + vec3(0.0, -0.5 * aUV.y * age * age, 0.0);
+    n = normalize(aPos);
+    fade = 1.0 - age / max(aUV.x, 0.001);
+  }
+  vec4 world = model * vec4(p, 1.0);
+  mat3 m3 = mat3(model);
+  vec3 inv = 1.0 / vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
+  vNormal = m3 * (n * inv);
+  vAxisX = normalize(m3[0]);
+  vAxisY = normalize(m3[1]);
+  vWorld = world.xyz;
+  vLocal = p;
+  vColour = aColour;
+  vUV = aUV;
+  vMat = mat;
+  vTint = iTint;
+  vParams = iParams;
+  vFade = fade;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLocal;
+in vec4 vColour;
+in vec2 vUV;
+in vec3 vAxisX;
+in vec3 vAxisY;
+in float vFade;
+flat in int vMat;
+flat in vec4 vTint;
+flat in vec4 vParams;
+
+uniform sampler2DShadow uShadow;
+uniform sampler2DArray uDecals;
+uniform mat4 uLightVP;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform float uTime;
+
+out vec4 fragColour;
+
+const vec3 kSun = vec3(1.0, 0.93, 0.82) * 2.6;
+const vec3 kSkyAmb = vec3(0.50, 0.60, 0.78);
+const vec3 kGroundAmb = vec3(0.32, 0.27, 0.20);
+const vec3 kFog = vec3(0.74, 0.83, 0.90);
+
+vec3 toLinear(vec3 c) { return pow(c, vec3(2.2)); }
+
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
+}
+
+// Dithered transparency for fading effects in an opaque pass.
+bool dithered(float alpha) {
+  ivec2 q = ivec2(gl_FragCoord.xy) & 3;
+  int i = q.x + 4 * q.y;
+  const float bayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+  return alpha * 16.0 <= bayer[i] + 0.5;
+}
+
+// A studio sky for polished metal: bright horizon, darker ground, so chrome reads as chrome.
+vec3 metalSky(vec3 d) {
+  float v = d.y > 0.0 ? mix(1.15, 0.5, smoothstep(0.05, 0.9, d.y)) + 0.6 * exp(-abs(d.y - 0.55) * 18.0)
+                      : mix(0.45, 0.1, smoothstep(0.0, 0.3, -d.y));
+  return vec3(v);
+}
+
+vec3 sky(vec3 d) {
+  vec3 horizon = vec3(0.86, 0.89, 0.92), zenith = vec3(0.33, 0.55, 0.88), ground = vec3(0.34, 0.40, 0.22);
+  return d.y > 0.0 ? mix(horizon, zenith, pow(d.y, 0.6)) : mix(horizon, ground, pow(-d.y, 0.35));
+}
+
+float shadowAt(vec3 world, vec3 n) {
+  vec4 lp = uLightVP * vec4(world + n * 0.04, 1.0);
+  vec3 p = lp.xyz / lp.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
+  float s = 0.0;
+  s += texture(uShadow, vec3(p.xy + vec2(-0.7, -0.7) * texel, p.z - 0.0012));
+  s += texture(uShadow, vec3(p.xy + vec2(0.7, -0.7) * texel, p.z - 0.0012));
+  s += texture(uShadow, vec3(p.xy + vec2(-0.7, 0.7) * texel, p.z - 0.0012));
+  s += texture(uShadow, vec3(p.xy + vec2(0.7, 0.7) * texel, p.z - 0.0012));
+  return s * 0.25;
+}
+
+float decalAt(vec2 uv) { return texture(uDecals, vec3(uv, vParams.y)).r; }
+
+void main() {
+  int mat = vMat;
+  vec3 N = normalize(vNormal);
+  if (!gl_FrontFacing) N = -N;
+  vec3 V = normalize(uCamPos - vWorld);
+  vec3 albedo = toLinear(vColour.rgb);
+  vec3 tint = toLinear(vTint.rgb);
+  float metal = 0.0;
+  float shininess = 24.0;
+  float specular = 0.18;
+  vec3 emissive = vec3(0.0);
+  float occlusion = 1.0;
+
+  // A prize's tier finish: rare in silver, legendary in gold, over its paint.
+  if (vColour.a > 0.5 && mat <= 2) {
+    if (vParams.x > 1.5) {
+      albedo = vParams.x > 2.5 ? vec3(1.0, 0.66, 0.1) : vec3(0.8, 0.84, 0.9);
+      metal = 1.0;
+      shininess = 70.0;
+    } else {
+      albedo *= tint;
+    }
+  }
+
+  if (mat == 2) {
+    // Planks along the longest run of the face, with grain and seams.
+    bool side = abs(N.x) > 0.5;
+    float along = side ? vLocal.z : vLocal.x;
+    float across = abs(N.y) > 0.5 ? vLocal.z : vLocal.y;
+    float plank = floor(across / 0.55);
+    float tone = 0.85 + 0.3 * hash(vec2(plank, 3.1));
+    float grain = noise(vec2(along * 0.6 + plank * 7.0, across * 14.0)) * 0.5 + noise(vec2(along * 3.0, across * 40.0)) * 0.25;
+    float seam = smoothstep(0.0, 0.025, abs(fract(across / 0.55) - 0.5) * 0.55 - 0.245);
+    albedo *= tone * (0.82 + 0.3 * grain);
+    albedo *= mix(0.45, 1.0, 1.0 - seam);
+    specular = 0.12;
+  } else if (mat == 11) {
+    vec2 b = vec2(vLocal.x / 0.62, vLocal.y / 0.26);
+    float row = floor(b.y);
+    b.x += mod(row, 2.0) * 0.5;
+    vec2 cell = fract(b);
+    float mortar = step(0.92, cell.y) + step(0.95, cell.x);
+    albedo *= 0.8 + 0.35 * hash(floor(b) + vec2(row, 1.7));
+    albedo = mix(albedo, vec3(0.72, 0.68, 0.6), clamp(mortar, 0.0, 1.0));
+    specular = 0.05;
+  } else if (mat == 12) {
+    float fibre = noise(vec2(vLocal.x * 30.0, vLocal.y * 4.0 + vLocal.z * 30.0));
+    albedo *= 0.8 + 0.35 * fibre;
+    specular = 0.05;
+  } else if (mat == 6) {
+    float n1 = noise(vWorld.xz * 0.35), n2 = noise(vWorld.xz * 3.1);
+    float stripe = step(0.5, fract(vWorld.x / 6.0));
+    albedo *= (0.8 + 0.25 * n1 + 0.12 * n2) * (0.93 + 0.1 * stripe);
+    specular = 0.03;
+  } else if (mat == 1) {
+    metal = 1.0;
+    shininess = 60.0;
+  } else if (mat == 7) {
+    metal = 0.0;
+    specular = 0.9;
+    shininess = 90.0;
+  } else if (mat == 8) {
+    specular = 0.08;
+    shininess = 10.0;
+  } else if (mat == 4 || mat == 5) {
+    metal = 1.0;
+    shininess = 55.0;
+    albedo = tint;
+    vec3 up = normalize(cross(vAxisX, normalize(cross(vAxisY, vAxisX))));
+    if (mat == 4) {
+      // The face: a raised rim and the embossed mark, lit through a bumped normal.
+      vec2 uv = vUV;
+      float r = length(uv - 0.5) * 2.0;
+      float e = 1.0 / 128.0;
+      float h = vParams.y >= 0.0 ? decalAt(uv) : 0.0;
+      float hx = vParams.y >= 0.0 ? decalAt(uv + vec2(e, 0.0)) - decalAt(uv - vec2(e, 0.0)) : 0.0;
+      float hy = vParams.y >= 0.0 ? decalAt(uv + vec2(0.0, e)) - decalAt(uv - vec2(0.0, e)) : 0.0;
+      float lip = smoothstep(0.74, 0.8, r) * (1.0 - smoothstep(0.88, 0.93, r));
+      float dl = (smoothstep(0.74, 0.8, r + 0.01) - smoothstep(0.74, 0.8, r - 0.01)) -
+                 (smoothstep(0.88, 0.93, r + 0.01) - smoothstep(0.88, 0.93, r - 0.01));
+      vec2 radial = r > 0.001 ? (uv - 0.5) / (r * 0.5) : vec2(0.0);
+      vec2 grad = vec2(hx, hy) * 2.2 + radial * dl * 3.0;
+      vec3 faceZ = normalize(cross(vAxisX, vAxisY));
+      float side = dot(N, vAxisY) >= 0.0 ? 1.0 : -1.0;
+      if (r < 0.94) N = normalize(N - (vAxisX * grad.x * side + faceZ * grad.y) * 0.9);
+      occlusion = mix(0.72, 1.0, max(h, lip));
+    } else {
+      float a = atan(vLocal.z, vLocal.x);
+      vec3 t = normalize(cross(vAxisY, N));
+      N = normalize(N + t * sin(a * 60.0) * 0.35);
+      occlusion = 0.85;
+    }
+  } else if (mat == 3) {
+    float on = 1.0;
+    if (vUV.x > 0.5 && vUV.x < 1.5) on = step(0.3, hash(vec2(floor(uTime * 20.0), 7.0)));
+    if (vUV.x > 1.5) {
+      on = 0.55 + 0.45 * sin(uTime * 6.0);
+      if (dithered(0.35 * on)) discard;
+    }
+    if (on < 0.5) discard;
+    fragColour = vec4(pow(albedo * 1.6 * on, vec3(1.0 / 2.2)), 1.0);
+    return;
+  } else if (mat == 10) {
+    if (vFade <= 0.0 || dithered(vFade)) discard;
+    fragColour = vec4(pow(albedo * (0.6 + 1.2 * vFade), vec3(1.0 / 2.2)), 1.0);
+    return;
+  } else if (mat == 9) {
+    specular = 0.0;
+  }
+
+  float sh = shadowAt(vWorld, N);
+  vec3 L = normalize(uSunDir);
+  float ndl = max(dot(N, L), 0.0);
+  vec3 H = normalize(L + V);
+  float spec = pow(max(dot(N, H), 0.0), shininess);
+  vec3 ambient = mix(kGroundAmb, kSkyAmb, N.y * 0.5 + 0.5) * occlusion;
+  vec3 colour;
+  if (metal > 0.5) {
+    vec3 R = reflect(-V, N);
+    vec3 env = toLinear(metalSky(R));
+    colour = albedo * (env * 0.8 * (0.6 + 0.4 * sh) + ambient * 0.25 + kSun * ndl * sh * 0.25);
+    colour += albedo * kSun * spec * sh * 1.4 + kSun * spec * sh * 0.2;
+    colour *= occlusion;
+  } else if (mat == 7) {
+    vec3 R = reflect(-V, N);
+    float fres = 0.25 + 0.6 * pow(1.0 - max(dot(N, V), 0.0), 3.0);
+    colour = mix(albedo * 0.25 * (ambient + kSun * ndl * sh), toLinear(sky(R)), fres) + kSun * spec * sh * specular;
+  } else {
+    colour = albedo * (ambient + kSun * ndl * sh) + kSun * spec * sh * specular;
+  }
+  colour += emissive;
+  float dist = length(uCamPos - vWorld);
+  colour = mix(colour, toLinear(kFog), 1.0 - exp(-max(dist - 60.0, 0.0) * 0.008));
+  colour = colour * 1.05 / (1.0 + colour * 0.28);
+  fragColour = vec4(pow(colour, vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+const char* kShadowVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 5) in vec4 iRow0;
+layout(location = 6) in vec4 iRow1;
+layout(location = 7) in vec4 iRow2;
+uniform mat4 uLightVP;
+void main() {
+  mat4 model = transpose(mat4(iRow0, iRow1, iRow2, vec4(0.0, 0.0, 0.0, 1.0)));
+  gl_Position = uLightVP * (model * vec4(aPos, 1.0));
+}
+)";
+
+const char* kShadowFragmentShader = R"(#version 330 core
+void main() {}
+)";
+
+unsigned compile(GLenum type, const char* src, std::string& why) {
+  const GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[4096];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    why = std::string("shader: ") + buf;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+unsigned link(const char* vs, const char* fs, std::string& why) {
+  const GLuint v = compile(GL_VERTEX_SHADER, vs, why);
+  if (!v) return 0;
+  const GLuint f = compile(GL_FRAGMENT_SHADER, fs, why);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[4096];
+    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    why = std::string("program: ") + buf;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+Quat lerpRotation(const Quat& a, const Quat& b, float t) {
+  // Shortest way round, normalised linear blend: plenty for one physics step.
+  const Quat bb = glm::dot(a, b) < 0 ? -b : b;
+  return glm::normalize(Quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t,
+                             a.z + (bb.z - a.z) * t));
+}
+
+}  // namespace
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+  for (Geometry& g : geometries_) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
+    glDeleteBuffers(1, &g.instances);
+  }
+  if (program_) glDeleteProgram(program_);
+  if (shadowProgram_) glDeleteProgram(shadowProgram_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+  if (decalTex_) glDeleteTextures(1, &decalTex_);
+}
+
+bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
+  library_ = &library;
+  log_ = &log;
+  program_ = link(kVertexShader, kFragmentShader, why);
+  if (!program_) return false;
+  shadowProgram_ = link(kShadowVertexShader, kShadowFragmentShader, why);
+  if (!shadowProgram_) return false;
+
+  for (const MeshData& m : library.meshes()) {
+    Geometry g;
+    g.drawCount = m.drawCount;
+    g.shadowFirst = m.shadowFirst;
+    g.shadowCount = m.shadowCount;
+    g.castsShadow = m.castsShadow;
+    g.twoSided = m.twoSided;
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(MeshVertex)), m.vertices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, colour)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, material)));
+    glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &g.instances);
+    glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+    const GLsizei istride = sizeof(Instance);
+    for (int i = 0; i < 5; ++i) {
+      glEnableVertexAttribArray(GLuint(5 + i));
+      glVertexAttribPointer(GLuint(5 + i), 4, GL_FLOAT, GL_FALSE, istride, reinterpret_cast<void*>(std::size_t(i) * 16));
+      glVertexAttribDivisor(GLuint(5 + i), 1);
+    }
+    glBindVertexArray(0);
+    geometries_.push_back(std::move(g));
+  }
+
+  // The sun's shadow map.
+  glGenTextures(1, &shadowTex_);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    why = "the shadow map's framebuffer is incomplete";
+    return false;
+  }
+
+  // Coin face marks.
+  const DecalSet& d = library.decals();
+  glGenTextures(1, &decalTex_);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, decalTex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_R8, d.size, d.size, d.layers, 0, GL_RED, GL_UNSIGNED_BYTE, d.pixels.data());
+  glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return true;
+}
+
+void Renderer::collect(Engine& engine, float alpha) {
+  for (Geometry& g : geometries_) g.batch.clear();
+  ++frame_;
+  flash_ = 0;
+  const std::uint64_t steps = engine.time().steps;
+  const double now = engine.time().seconds();
+  time_ = float(std::fmod(now, 3600.0));
+  for (const auto& ptr : engine.objects()) {
+    GameObject& o = *ptr;
+    if (o.visual.mesh.empty() || o.destroyed() || !o.activeInHierarchy()) continue;
+    auto cached = lookCache_.find(o.visual.mesh);
+    if (cached == lookCache_.end()) {
+      const Look* l = library_->look(o.visual.mesh);
+      if (!l && unknown_.insert(o.visual.mesh).second)
+        log_->warning("no model for mesh \"{}\": objects with it are not drawn", o.visual.mesh);
+      cached = lookCache_.emplace(o.visual.mesh, l).first;
+    }
+    const Look* look = cached->second;
+    if (!look) continue;
+
+    const Vec3 pos = o.position();
+    const Quat rot = o.rotation();
+    Track& t = tracks_[o.id()];
+    if (t.seen + 1 != frame_) {
+      // New, or shown again: no earlier state to come from.
+      t = Track{pos, pos, rot, rot, steps, frame_, now};
+    } else if (t.step != steps) {
+      if (o.body()) {
+        t.prevPos = o.previousPosition;
+        t.prevRot = o.previousRotation;
+      } else {
+        t.prevPos = t.pos;
+        t.prevRot = t.rot;
+      }
+      t.step = steps;
+    }
+    t.pos = pos;
+    t.rot = rot;
+    t.seen = frame_;
+    const Vec3 p = glm::mix(t.prevPos, pos, alpha);
+    const Quat q = lerpRotation(t.prevRot, rot, alpha);
+
+    const MeshData& mesh = library_->meshes()[std::size_t(look->geometry)];
+    const Vec3 scale = o.visual.scale / mesh.nominal;
+    const glm::mat3 r = glm::mat3_cast(q);
+    Instance in;
+    for (int i = 0; i < 3; ++i) {
+      float* row = i == 0 ? in.row0 : i == 1 ? in.row1 : in.row2;
+      row[0] = r[0][i] * scale.x;
+      row[1] = r[1][i] * scale.y;
+      row[2] = r[2][i] * scale.z;
+      row[3] = p[i];
+    }
+    const glm::vec4 tint = look->tint * glm::vec4(o.visual.colour, 1.0f);
+    in.tint[0] = tint.r;
+    in.tint[1] = tint.g;
+    in.tint[2] = tint.b;
+    in.tint[3] = tint.a;
+    const float age = float(now - t.born);
+    in.params[0] = look->tierFinish ? o.visual.param : 0.0f;
+    in.params[1] = look->decal;
+    in.params[2] = o.visual.param;
+    in.params[3] = age;
+    geometries_[std::size_t(look->geometry)].batch.push_back(in);
+    if (o.visual.mesh == "strike_flash") flash_ = std::max(flash_, std::exp(-age * 6.0f));
+  }
+  // Forget what has gone.
+  if (frame_ % 240 == 0)
+    std::erase_if(tracks_, [this](const auto& kv) { return kv.second.seen + 1 < frame_; });
+}
+
+void Renderer::upload() {
+  for (Geometry& g : geometries_) {
+    if (g.batch.empty()) continue;
+    glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+    const std::size_t bytes = g.batch.size() * sizeof(Instance);
+    if (bytes > g.capacity) {
+      g.capacity = std::max(bytes, g.capacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.capacity), nullptr, GL_STREAM_DRAW);
+    } else {
+      // Orphan last frame's data so the driver need not wait for it.
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.capacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), g.batch.data());
+  }
+}
+
+void Renderer::shadowPass(const glm::mat4& lightVP) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  glUseProgram(shadowProgram_);
+  glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+  for (const Geometry& g : geometries_) {
+    if (!g.castsShadow || g.batch.empty()) continue;
+    glBindVertexArray(g.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(g.shadowCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(std::size_t(g.shadowFirst) * 4), GLsizei(g.batch.size()));
+    ++stats_.drawCalls;
+    stats_.triangles += long(g.shadowCount / 3) * long(g.batch.size());
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int height) {
+  Camera& cam = engine.camera();
+  glViewport(0, 0, width, height);
+  glClearColor(0.74f, 0.83f, 0.90f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_MULTISAMPLE);
+  glUseProgram(program_);
+  const glm::mat4 viewProj = cam.projection() * cam.view();
+  glUniformMatrix4fv(glGetUniformLocation(program_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(glGetUniformLocation(program_, "uLightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+  glUniform3fv(glGetUniformLocation(program_, "uCamPos"), 1, glm::value_ptr(cam.position));
+  const Vec3 sun = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
+  glUniform3fv(glGetUniformLocation(program_, "uSunDir"), 1, glm::value_ptr(sun));
+  glUniform1f(glGetUniformLocation(program_, "uTime"), time_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glUniform1i(glGetUniformLocation(program_, "uShadow"), 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, decalTex_);
+  glUniform1i(glGetUniformLocation(program_, "uDecals"), 1);
+  glActiveTexture(GL_TEXTURE0);
+  for (const Geometry& g : geometries_) {
+    if (g.batch.empty()) continue;
+    if (g.twoSided)
+      glDisable(GL_CULL_FACE);
+    else
+      glEnable(GL_CULL_FACE);
+    glBindVertexArray(g.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(g.drawCount), GL_UNSIGNED_INT, nullptr, GLsizei(g.batch.size()));
+    ++stats_.drawCalls;
+    stats_.instances += int(g.batch.size());
+    stats_.triangles += long(g.drawCount / 3) * long(g.batch.size());
+  }
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+}
+
+void Renderer::draw(Engine& engine, float alpha, int width, int height) {
+  const double t0 = threadSeconds();
+  stats_ = RenderStats{};
+  collect(engine, std::clamp(alpha, 0.0f, 1.0f));
+  upload();
+  // The sun looks down on the table from the far left; its box holds the
+  // table, the harvester's full sweep and what the tornado throws.
+  const Vec3 sunDir = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
+  const Vec3 centre(-3.0f, 0.0f, 0.0f);
+  const glm::mat4 lightView = glm::lookAt(centre + sunDir * 40.0f, centre, Vec3(1, 0, 0));
+  const glm::mat4 lightProj = glm::ortho(-19.0f, 19.0f, -19.0f, 19.0f, 1.0f, 90.0f);
+  const glm::mat4 lightVP = lightProj * lightView;
+  shadowPass(lightVP);
+  mainPass(engine, lightVP, width, height);
+  stats_.cpuSeconds = threadSeconds() - t0;
+}
+
+}  // namespace tv

@@ -1,0 +1,85 @@
+#pragma once
+// The scene renderer: OpenGL 3.3 core, one instanced draw per geometry (and
+// one more into the shadow map of the sun), procedural materials in one
+// fragment shader. Bodies are drawn between their last two physics states, so
+// motion is smooth while the simulation keeps its fixed step.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/math.h"
+#include "presentation/meshes.h"
+
+namespace tv {
+
+class Engine;
+class Log;
+
+struct RenderStats {
+  int drawCalls = 0;
+  int instances = 0;
+  long triangles = 0;
+  double cpuSeconds = 0;  // time spent in draw(), on this thread
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Compiles the shaders and uploads the meshes; false with the reason.
+  bool init(const MeshLibrary& library, Log& log, std::string& why);
+  // Draws the scene into the current framebuffer of the given size; alpha is
+  // the fraction of the way from the last physics step to the next.
+  void draw(Engine& engine, float alpha, int width, int height);
+  const RenderStats& stats() const { return stats_; }
+  // Brightness of a lightning flash in this frame, 0 to 1.
+  float flash() const { return flash_; }
+
+ private:
+  struct Instance {
+    float row0[4], row1[4], row2[4];
+    float tint[4];
+    float params[4];  // finish, decal layer, visual.param, age in seconds
+  };
+  struct Geometry {
+    unsigned vao = 0, vbo = 0, ibo = 0, instances = 0;
+    std::uint32_t drawCount = 0, shadowFirst = 0, shadowCount = 0;
+    bool castsShadow = true, twoSided = false;
+    std::size_t capacity = 0;
+    std::vector<Instance> batch;
+  };
+  struct Track {
+    Vec3 pos{0.0f}, prevPos{0.0f};
+    Quat rot{identityQuat()}, prevRot{identityQuat()};
+    std::uint64_t step = 0;
+    std::uint64_t seen = 0;
+    double born = 0;
+  };
+
+  void collect(Engine& engine, float alpha);
+  void upload();
+  void shadowPass(const glm::mat4& lightVP);
+  void mainPass(Engine& engine, const glm::mat4& lightVP, int width, int height);
+
+  const MeshLibrary* library_ = nullptr;
+  Log* log_ = nullptr;
+  std::vector<Geometry> geometries_;
+  unsigned program_ = 0, shadowProgram_ = 0;
+  unsigned shadowFbo_ = 0, shadowTex_ = 0, decalTex_ = 0;
+  int shadowSize_ = 2048;
+  std::unordered_map<std::uint64_t, Track> tracks_;
+  std::unordered_map<std::string, const Look*> lookCache_;
+  std::unordered_set<std::string> unknown_;
+  std::uint64_t frame_ = 0;
+  float flash_ = 0;
+  float time_ = 0;
+  RenderStats stats_;
+};
+
+}  // namespace tv

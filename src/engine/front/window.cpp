@@ -1,0 +1,173 @@
+#include "engine/front/window.h"
+
+#include <SDL.h>
+
+#include "engine/front/gl.h"
+
+namespace tv {
+
+namespace {
+
+bool initVideo(std::string& why) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Touch arrives as touch events only; the mouse stays the mouse.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    why = std::string("no display (") + SDL_GetError() + ")";
+    return false;
+  }
+  return true;
+}
+
+SDL_Window* create(const WindowOptions& o, int samples) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& why) {
+  if (!initVideo(why)) return nullptr;
+  std::unique_ptr<Window> w(new Window());
+  // Multisampling where it is offered: fall back to none rather than to no window.
+  for (int samples : {options.samples, 0}) {
+    w->window_ = create(options, samples);
+    if (!w->window_) continue;
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (w->context_) break;
+    SDL_DestroyWindow(w->window_);
+    w->window_ = nullptr;
+  }
+  if (!w->window_ || !w->context_) {
+    why = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w->window_, w->context_);
+  int buffers = 0, samples = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+  w->samples_ = buffers ? samples : 0;
+  if (options.vsync) {
+    // Adaptive where the driver has it, plain otherwise.
+    w->vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+  } else {
+    SDL_GL_SetSwapInterval(0);
+  }
+  return w;
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::poll(std::vector<InputEvent>& events) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    InputEvent ev;
+    switch (e.type) {
+      case SDL_QUIT:
+        ev.kind = InputEvent::Kind::Quit;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          ev.kind = InputEvent::Kind::Resized;
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          ev.kind = InputEvent::Kind::FocusLost;
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+          ev.kind = InputEvent::Kind::FocusGained;
+        else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+          ev.kind = InputEvent::Kind::Quit;
+        else
+          continue;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT) continue;
+        ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
+        ev.point = Vec2(float(e.button.x), float(e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        ev.kind = InputEvent::Kind::PointerMove;
+        ev.point = Vec2(float(e.motion.x), float(e.motion.y));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        ev.kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
+                  : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
+                                           : InputEvent::Kind::PointerMove;
+        ev.point = Vec2(e.tfinger.x * float(width()), e.tfinger.y * float(height()));
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.repeat) continue;
+        ev.kind = InputEvent::Kind::Key;
+        switch (e.key.keysym.sym) {
+          case SDLK_ESCAPE: ev.key = InputEvent::Key::Escape; break;
+          case SDLK_p: ev.key = InputEvent::Key::Pause; break;
+          case SDLK_F11: ev.key = InputEvent::Key::FullScreen; break;
+          case SDLK_F12: ev.key = InputEvent::Key::Screenshot; break;
+          default: continue;
+        }
+        break;
+      default:
+        continue;
+    }
+    events.push_back(ev);
+  }
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+void Window::toggleFullscreen() {
+  const bool on = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+int Window::width() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return w;
+}
+int Window::height() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return h;
+}
+int Window::drawableWidth() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return w;
+}
+int Window::drawableHeight() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return h;
+}
+
+int Window::refreshRate() const {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+std::string Window::renderer() const {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return std::string(r ? r : "?") + ", OpenGL " + (v ? v : "?");
+}
+
+}  // namespace tv

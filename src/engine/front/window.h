@@ -1,0 +1,63 @@
+#pragma once
+// The game window: an SDL2 window with an OpenGL 3.3 core context, and its
+// input turned into plain events so that the loop above needs no SDL.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+struct SDL_Window;
+
+namespace tv {
+
+struct WindowOptions {
+  int width = 540;
+  int height = 960;
+  bool fullscreen = false;
+  bool vsync = true;
+  int samples = 4;  // multisampling asked for; fewer are taken if that is what is offered
+  std::string title = "Tillvane";
+};
+
+struct InputEvent {
+  enum class Kind { Quit, Resized, FocusLost, FocusGained, PointerDown, PointerMove, PointerUp, Key };
+  enum class Key { None, Escape, Pause, FullScreen, Screenshot };
+  Kind kind = Kind::Quit;
+  Key key = Key::None;
+  Vec2 point{0.0f};  // window pixels, origin top left
+};
+
+class Window {
+ public:
+  // Null, with the reason, when no window or context can be had (no display,
+  // no OpenGL 3.3).
+  static std::unique_ptr<Window> open(const WindowOptions& options, std::string& why);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void poll(std::vector<InputEvent>& events);
+  void swap();
+  void toggleFullscreen();
+
+  int width() const;   // window size in points: pointer positions use it
+  int height() const;
+  int drawableWidth() const;  // framebuffer pixels
+  int drawableHeight() const;
+  bool vsync() const { return vsync_; }
+  int samples() const { return samples_; }
+  int refreshRate() const;  // the display's, 0 when unknown
+  std::string renderer() const;  // what the GL driver calls itself
+  SDL_Window* sdl() const { return window_; }
+  void* glContext() const { return context_; }
+
+ private:
+  Window() = default;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool vsync_ = false;
+  int samples_ = 0;
+};
+
+}  // namespace tv

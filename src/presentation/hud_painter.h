@@ -1,0 +1,103 @@
+#pragma once
+// The HUD's artwork, drawn in code: it paints what TextManager and
+// ScreenEffects show (their labels, images and panels) through a UiPainter,
+// with the wording in Italian or English, and turns pointer presses on its
+// buttons into their operations. Presses it does not take are taps on the table.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/ui.h"
+
+namespace tv {
+
+class TextManager;
+class ScreenEffects;
+class GameManager;
+class audio;
+class Ads;
+class DailyQuest;
+class Game_Services;
+class PrizesInfo;
+class Camera;
+
+class HudPainter {
+ public:
+  struct Refs {
+    TextManager* tm = nullptr;
+    ScreenEffects* sceff = nullptr;
+    GameManager* gm = nullptr;
+    audio* sound = nullptr;
+    Ads* ads = nullptr;
+    DailyQuest* dq = nullptr;
+    Game_Services* services = nullptr;
+    PrizesInfo* pi = nullptr;
+    const Camera* camera = nullptr;
+  };
+
+  // A place on the canvas that takes presses: a button, a slider, or the
+  // backdrop of a panel that holds the player's attention.
+  struct Region {
+    std::string id;
+    Vec2 min{0.0f}, max{0.0f};
+    std::function<void()> click;
+    std::function<void(float)> drag;  // sliders: fraction 0..1 across the region
+    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+    Vec2 centre() const { return (min + max) * 0.5f; }
+  };
+
+  explicit HudPainter(Refs refs) : r_(refs) {}
+
+  // `seconds` is real time, for the little animations; `paused` shows the pause card.
+  void paint(UiPainter& p, double seconds, bool paused);
+  // Pointer in canvas units. Down returns true when the HUD takes the press.
+  bool pointerDown(Vec2 at);
+  void pointerMove(Vec2 at);
+  void pointerUp(Vec2 at);
+
+  const std::vector<Region>& regions() const { return regions_; }
+  const Region* region(const std::string& id) const;
+  bool italian() const;
+
+ private:
+  // Panels and pieces.
+  void topBar(UiPainter& p);
+  void badges(UiPainter& p);
+  void pips(UiPainter& p);
+  void bottomButtons(UiPainter& p);
+  void banners(UiPainter& p);
+  void tutorials(UiPainter& p);
+  void offlineCoins(UiPainter& p);
+  void menu(UiPainter& p);
+  void deleteConfirm(UiPainter& p);
+  void coinsInfo(UiPainter& p);
+  void prizesMenu(UiPainter& p);
+  void adOffer(UiPainter& p);
+  void levelUpTutorial(UiPainter& p);
+  void prizeTutorial(UiPainter& p);
+  void pauseCard(UiPainter& p);
+
+  // Drawing helpers.
+  void backdrop(UiPainter& p, const std::string& id);
+  Vec2 panel(UiPainter& p, Vec2 centre, Vec2 size, const std::string& title);
+  void button(UiPainter& p, const std::string& id, Vec2 min, Vec2 max, const std::string& label, Colour face,
+              std::function<void()> click, float textHeight = 26.0f);
+  void slider(UiPainter& p, const std::string& id, Vec2 min, Vec2 max, Slider& s);
+  void outlinedText(UiPainter& p, Vec2 at, const std::string& text, float height, Colour fill, Colour edge,
+                    UiPainter::Align align, float edgeWidth = 2.0f);
+  void wrapped(UiPainter& p, Vec2 at, float width, const std::string& text, float height, Colour c,
+               UiPainter::Align align = UiPainter::Align::Left);
+  void coinIcon(UiPainter& p, Vec2 c, float r, Colour metal);
+  void rewardIcon(UiPainter& p, Vec2 c, float r, const std::string& sprite);
+  void prizeIcon(UiPainter& p, Vec2 c, float r, int kind);
+  Vec2 toCanvas(UiPainter& p, const Vec3& world) const;
+  std::string say(const char* italianText, const char* englishText) const { return italian() ? italianText : englishText; }
+
+  Refs r_;
+  std::vector<Region> regions_;
+  int pressed_ = -1;
+  double seconds_ = 0;
+};
+
+}  // namespace tv

@@ -1,0 +1,1028 @@
+#include "presentation/meshes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace tv {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// Deterministic scatter for particles and the bolt's zigzag (not game randomness).
+float hash01(std::uint32_t i, std::uint32_t seed) {
+  std::uint32_t x = i * 0x9E3779B1u ^ (seed * 0x85EBCA77u + 0x165667B1u);
+  x ^= x >> 16;
+  x *= 0x7FEB352Du;
+  x ^= x >> 15;
+  x *= 0x846CA68Bu;
+  x ^= x >> 16;
+  return float(x & 0xFFFFFF) / float(0xFFFFFF);
+}
+
+Vec3 rgb(int hex) { return Vec3(float((hex >> 16) & 255) / 255.0f, float((hex >> 8) & 255) / 255.0f, float(hex & 255) / 255.0f); }
+
+class Builder {
+ public:
+  explicit Builder(MeshData& m) : m_(m) {}
+
+  glm::mat4 xf{1.0f};
+
+  Builder& paint(Vec3 colour, Material mat = Material::Paint, bool finish = false) {
+    colour_ = glm::vec4(colour, finish ? 1.0f : 0.0f);
+    mat_ = mat;
+    return *this;
+  }
+  Builder& uvSet(Vec2 uv) {
+    uv_ = uv;
+    return *this;
+  }
+
+  std::uint32_t vertex(Vec3 p, Vec3 n, Vec2 uv) {
+    MeshVertex v;
+    v.position = Vec3(xf * glm::vec4(p, 1.0f));
+    v.normal = glm::normalize(Vec3(xf * glm::vec4(n, 0.0f)));
+    v.colour = colour_;
+    v.uv = uv;
+    v.material = float(int(mat_));
+    m_.vertices.push_back(v);
+    return std::uint32_t(m_.vertices.size() - 1);
+  }
+  std::uint32_t vertex(Vec3 p, Vec3 n) { return vertex(p, n, uv_); }
+
+  void tri(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    m_.indices.push_back(a);
+    m_.indices.push_back(b);
+    m_.indices.push_back(c);
+  }
+
+  // A flat quad; the corners may come in either winding, `n` says which side is out.
+  void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
+    const Vec3 wa = Vec3(xf * glm::vec4(a, 1)), wb = Vec3(xf * glm::vec4(b, 1)), wc = Vec3(xf * glm::vec4(c, 1));
+    const Vec3 wn = Vec3(xf * glm::vec4(n, 0));
+    if (glm::dot(glm::cross(wb - wa, wc - wa), wn) < 0) std::swap(b, d);
+    const std::uint32_t i0 = vertex(a, n, uv_), i1 = vertex(b, n, uv_), i2 = vertex(c, n, uv_), i3 = vertex(d, n, uv_);
+    tri(i0, i1, i2);
+    tri(i0, i2, i3);
+  }
+
+  void box(Vec3 mn, Vec3 mx) {
+    const Vec3 p[8] = {{mn.x, mn.y, mn.z}, {mx.x, mn.y, mn.z}, {mx.x, mx.y, mn.z}, {mn.x, mx.y, mn.z},
+                       {mn.x, mn.y, mx.z}, {mx.x, mn.y, mx.z}, {mx.x, mx.y, mx.z}, {mn.x, mx.y, mx.z}};
+    quad(p[0], p[1], p[2], p[3], {0, 0, -1});
+    quad(p[4], p[5], p[6], p[7], {0, 0, 1});
+    quad(p[0], p[4], p[7], p[3], {-1, 0, 0});
+    quad(p[1], p[5], p[6], p[2], {1, 0, 0});
+    quad(p[0], p[1], p[5], p[4], {0, -1, 0});
+    quad(p[3], p[2], p[6], p[7], {0, 1, 0});
+  }
+  void boxAt(Vec3 centre, Vec3 half) { box(centre - half, centre + half); }
+
+  // A cone frustum along a -> b with smooth sides and optional flat caps.
+  void frustum(Vec3 a, Vec3 b, float ra, float rb, int seg, bool capA, bool capB) {
+    const Vec3 axis = b - a;
+    const float len = glm::length(axis);
+    if (len <= 0) return;
+    const Vec3 d = axis / len;
+    const Vec3 ref = std::abs(d.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+    const Vec3 u = glm::normalize(glm::cross(d, ref));
+    const Vec3 v = glm::cross(d, u);
+    std::vector<std::uint32_t> ia, ib;
+    for (int i = 0; i <= seg; ++i) {
+      const float t = 2.0f * kPi * float(i) / float(seg);
+      const Vec3 radial = u * std::cos(t) + v * std::sin(t);
+      const Vec3 n = glm::normalize(radial * len + d * (ra - rb));
+      ia.push_back(vertex(a + radial * ra, n));
+      ib.push_back(vertex(b + radial * rb, n));
+    }
+    for (int i = 0; i < seg; ++i) {
+      tri(ia[std::size_t(i)], ia[std::size_t(i + 1)], ib[std::size_t(i)]);
+      tri(ia[std::size_t(i + 1)], ib[std::size_t(i + 1)], ib[std::size_t(i)]);
+    }
+    auto cap = [&](Vec3 c, float r, Vec3 n, bool flip) {
+      const std::uint32_t ic = vertex(c, n);
+      std::vector<std::uint32_t> ring;
+      for (int i = 0; i <= seg; ++i) {
+        const float t = 2.0f * kPi * float(i) / float(seg);
+        ring.push_back(vertex(c + (u * std::cos(t) + v * std::sin(t)) * r, n));
+      }
+      for (int i = 0; i < seg; ++i) {
+        if (flip)
+          tri(ic, ring[std::size_t(i + 1)], ring[std::size_t(i)]);
+        else
+          tri(ic, ring[std::size_t(i)], ring[std::size_t(i + 1)]);
+      }
+    };
+    if (capA && ra > 0) cap(a, ra, -d, true);
+    if (capB && rb > 0) cap(b, rb, d, false);
+  }
+  void cylinder(Vec3 a, Vec3 b, float r, int seg, bool caps = true) { frustum(a, b, r, r, seg, caps, caps); }
+
+  // A wheel across z: tyre, rim, hub, centred at c with its faces at c.z +- width/2.
+  void wheel(Vec3 c, float r, float width, Vec3 rimColour, int seg = 14) {
+    const Vec3 a = c - Vec3(0, 0, width / 2), b = c + Vec3(0, 0, width / 2);
+    paint(rgb(0x262422), Material::Rubber);
+    frustum(a, b, r, r, seg, false, false);
+    frustum(a - Vec3(0, 0, 0.001f), a, r * 0.62f, r, seg, true, false);
+    frustum(b, b + Vec3(0, 0, 0.001f), r, r * 0.62f, seg, false, true);
+    paint(rimColour, Material::Paint);
+    cylinder(a - Vec3(0, 0, 0.01f), b + Vec3(0, 0, 0.01f), r * 0.6f, seg);
+    paint(rgb(0x8a8a8a), Material::Metal);
+    cylinder(a - Vec3(0, 0, 0.03f), b + Vec3(0, 0, 0.03f), r * 0.18f, 8);
+  }
+
+  // An octahedron, the cheapest blob for a particle.
+  void blob(Vec3 c, Vec3 half) {
+    const Vec3 px = c + Vec3(half.x, 0, 0), nx = c - Vec3(half.x, 0, 0), py = c + Vec3(0, half.y, 0),
+               ny = c - Vec3(0, half.y, 0), pz = c + Vec3(0, 0, half.z), nz = c - Vec3(0, 0, half.z);
+    const Vec3 faces[8][3] = {{px, py, pz}, {py, nx, pz}, {nx, ny, pz}, {ny, px, pz},
+                              {py, px, nz}, {nx, py, nz}, {ny, nx, nz}, {px, ny, nz}};
+    for (const auto& f : faces) {
+      Vec3 p0 = f[0], p1 = f[1], p2 = f[2];
+      Vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
+      if (glm::dot(n, (p0 + p1 + p2) / 3.0f - c) < 0) {
+        std::swap(p1, p2);
+        n = -n;
+      }
+      const std::uint32_t a = vertex(p0, n), b = vertex(p1, n), cc = vertex(p2, n);
+      tri(a, b, cc);
+    }
+  }
+
+  // A roof or wedge: the triangle profile (y, z) extruded along x.
+  void prismX(float x0, float x1, Vec2 p0, Vec2 p1, Vec2 p2) {
+    const Vec3 a0(x0, p0.x, p0.y), b0(x0, p1.x, p1.y), c0(x0, p2.x, p2.y);
+    const Vec3 a1(x1, p0.x, p0.y), b1(x1, p1.x, p1.y), c1(x1, p2.x, p2.y);
+    auto tri3 = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 out) {
+      Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+      if (glm::dot(n, out) < 0) {
+        std::swap(b, c);
+        n = -n;
+      }
+      const std::uint32_t i = vertex(a, n), j = vertex(b, n), k = vertex(c, n);
+      tri(i, j, k);
+    };
+    const Vec3 centre = (a0 + b0 + c0 + a1 + b1 + c1) / 6.0f;
+    tri3(a0, b0, c0, {-1, 0, 0});
+    tri3(a1, b1, c1, {1, 0, 0});
+    const Vec3 e[3][2] = {{a0, b0}, {b0, c0}, {c0, a0}};
+    const Vec3 f[3][2] = {{a1, b1}, {b1, c1}, {c1, a1}};
+    for (int i = 0; i < 3; ++i) {
+      const Vec3 mid = (e[i][0] + e[i][1] + f[i][0] + f[i][1]) / 4.0f;
+      quad(e[i][0], e[i][1], f[i][1], f[i][0], glm::normalize(mid - centre));
+    }
+  }
+
+ private:
+  MeshData& m_;
+  glm::vec4 colour_{1.0f};
+  Material mat_ = Material::Paint;
+  Vec2 uv_{0.0f};
+};
+
+// ---- Coins -------------------------------------------------------------------
+
+// A bevelled disc of radius r and half height h about local y; both faces carry
+// the decal coordinates (the lower one mirrored, so a coin lying upside down
+// reads the right way round).
+MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg) {
+  MeshData m;
+  m.name = name;
+  Builder b(m);
+  const float bevel = r * 0.07f, bevelH = h * 0.4f;
+  auto ringPoint = [&](float rad, float t) { return Vec3(rad * std::cos(t), 0.0f, rad * std::sin(t)); };
+  // The mark's upright is the coin's -x: a coin lying unturned reads the
+  // right way up from behind the harvester.
+  auto faceUv = [&](Vec3 p, bool lower) {
+    const float u = 0.5f + 0.5f * p.z / r, v = 0.5f - 0.5f * p.x / r;
+    return Vec2(lower ? 1.0f - u : u, v);
+  };
+  for (int side = 0; side < 2; ++side) {
+    const bool lower = side == 1;
+    const float s = lower ? -1.0f : 1.0f;
+    b.paint(Vec3(1.0f), Material::CoinFace);
+    // The face.
+    const std::uint32_t c = b.vertex(Vec3(0, s * h, 0), Vec3(0, s, 0), faceUv(Vec3(0), lower));
+    std::vector<std::uint32_t> inner, outer;
+    for (int i = 0; i <= seg; ++i) {
+      const float t = 2.0f * kPi * float(i) / float(seg);
+      const Vec3 p = ringPoint(r - bevel, t) + Vec3(0, s * h, 0);
+      inner.push_back(b.vertex(p, Vec3(0, s, 0), faceUv(p, lower)));
+    }
+    for (int i = 0; i < seg; ++i) {
+      if (lower)
+        b.tri(c, inner[std::size_t(i)], inner[std::size_t(i + 1)]);
+      else
+        b.tri(c, inner[std::size_t(i + 1)], inner[std::size_t(i)]);
+    }
+    // The bevel down to the edge.
+    std::vector<std::uint32_t> bi, bo;
+    for (int i = 0; i <= seg; ++i) {
+      const float t = 2.0f * kPi * float(i) / float(seg);
+      const Vec3 radial(std::cos(t), 0, std::sin(t));
+      const Vec3 n = glm::normalize(radial * bevelH + Vec3(0, s * bevel, 0));
+      const Vec3 pi = ringPoint(r - bevel, t) + Vec3(0, s * h, 0);
+      const Vec3 po = ringPoint(r, t) + Vec3(0, s * (h - bevelH), 0);
+      bi.push_back(b.vertex(pi, n, faceUv(pi, lower)));
+      bo.push_back(b.vertex(po, n, faceUv(po, lower)));
+    }
+    for (int i = 0; i < seg; ++i) {
+      const auto i0 = bi[std::size_t(i)], i1 = bi[std::size_t(i + 1)], o0 = bo[std::size_t(i)], o1 = bo[std::size_t(i + 1)];
+      if (lower) {
+        b.tri(i0, o0, i1);
+        b.tri(i1, o0, o1);
+      } else {
+        b.tri(i0, i1, o0);
+        b.tri(i1, o1, o0);
+      }
+    }
+    (void)outer;
+  }
+  // The edge, with reeding in the shader.
+  b.paint(Vec3(1.0f), Material::CoinEdge);
+  b.frustum(Vec3(0, -(h - bevelH), 0), Vec3(0, h - bevelH, 0), r, r, seg, false, false);
+  // The shadow's outline: a low prism.
+  m.drawCount = std::uint32_t(m.indices.size());
+  m.shadowFirst = m.drawCount;
+  b.paint(Vec3(1.0f), Material::CoinEdge);
+  b.frustum(Vec3(0, -h, 0), Vec3(0, h, 0), r, r, shadowSeg, false, true);
+  m.shadowCount = std::uint32_t(m.indices.size()) - m.shadowFirst;
+  return m;
+}
+
+// ---- Prizes ------------------------------------------------------------------
+
+MeshData tractor() {
+  MeshData m;
+  m.name = "prize0";
+  Builder b(m);
+  const Vec3 red = rgb(0xd8342a), yellow = rgb(0xf2c230);
+  b.paint(red, Material::Paint, true);
+  b.box({-0.6f, 0.14f, -0.2f}, {0.1f, 0.3f, 0.2f});     // chassis
+  b.box({-0.05f, 0.2f, -0.2f}, {0.6f, 0.5f, 0.2f});     // bonnet
+  b.box({-0.55f, 0.3f, -0.36f}, {-0.05f, 0.5f, -0.26f});  // fenders
+  b.box({-0.55f, 0.3f, 0.26f}, {-0.05f, 0.5f, 0.36f});
+  b.paint(rgb(0x303030));
+  b.box({0.58f, 0.24f, -0.16f}, {0.62f, 0.46f, 0.16f});  // grille
+  b.cylinder({0.35f, 0.5f, 0.1f}, {0.35f, 0.82f, 0.1f}, 0.035f, 8);  // exhaust
+  // Cab: posts, roof and glass.
+  b.paint(red, Material::Paint, true);
+  for (float x : {-0.42f, 0.0f})
+    for (float z : {-0.27f, 0.27f}) b.box({x - 0.025f, 0.5f, z - 0.025f}, {x + 0.025f, 0.96f, z + 0.025f});
+  b.paint(rgb(0xf4f1ea), Material::Paint, true);
+  b.box({-0.46f, 0.94f, -0.31f}, {0.04f, 1.0f, 0.31f});
+  b.paint(rgb(0x9fd0e8), Material::Glass);
+  b.box({-0.4f, 0.52f, -0.25f}, {-0.02f, 0.92f, 0.25f});
+  b.paint(rgb(0x303030));
+  b.box({-0.32f, 0.5f, -0.1f}, {-0.2f, 0.62f, 0.1f});  // seat
+  b.wheel({-0.3f, 0.3f, -0.36f}, 0.3f, 0.18f, yellow);
+  b.wheel({-0.3f, 0.3f, 0.36f}, 0.3f, 0.18f, yellow);
+  b.wheel({0.4f, 0.2f, -0.3f}, 0.2f, 0.12f, yellow);
+  b.wheel({0.4f, 0.2f, 0.3f}, 0.2f, 0.12f, yellow);
+  return m;
+}
+
+MeshData car() {
+  MeshData m;
+  m.name = "prize1";
+  Builder b(m);
+  const Vec3 blue = rgb(0x2f6fd6);
+  b.paint(blue, Material::Paint, true);
+  b.box({-0.65f, 0.14f, -0.32f}, {0.65f, 0.46f, 0.32f});
+  b.box({-0.38f, 0.46f, -0.3f}, {0.28f, 0.5f, 0.3f});
+  b.box({-0.36f, 0.72f, -0.28f}, {0.24f, 0.76f, 0.28f});  // roof
+  for (float x : {-0.36f, 0.2f})
+    for (float z : {-0.28f, 0.24f}) b.box({x, 0.5f, z}, {x + 0.04f, 0.72f, z + 0.04f});
+  b.paint(rgb(0xa8d8f0), Material::Glass);
+  b.box({-0.33f, 0.5f, -0.27f}, {0.22f, 0.72f, 0.27f});
+  b.paint(rgb(0xc8c8c8), Material::Metal);
+  b.box({0.64f, 0.14f, -0.33f}, {0.69f, 0.24f, 0.33f});  // bumpers
+  b.box({-0.69f, 0.14f, -0.33f}, {-0.64f, 0.24f, 0.33f});
+  b.paint(rgb(0xfff4c0), Material::Emissive);
+  b.box({0.64f, 0.32f, -0.28f}, {0.66f, 0.4f, -0.16f});
+  b.box({0.64f, 0.32f, 0.16f}, {0.66f, 0.4f, 0.28f});
+  b.paint(rgb(0xd01010), Material::Emissive);
+  b.box({-0.66f, 0.32f, -0.28f}, {-0.64f, 0.4f, -0.18f});
+  b.box({-0.66f, 0.32f, 0.18f}, {-0.64f, 0.4f, 0.28f});
+  for (float x : {-0.42f, 0.42f})
+    for (float z : {-0.3f, 0.3f}) b.wheel({x, 0.16f, z}, 0.16f, 0.1f, rgb(0xd0d0d0), 12);
+  return m;
+}
+
+MeshData baler() {
+  MeshData m;
+  m.name = "prize2";
+  Builder b(m);
+  const Vec3 body = rgb(0xe8a317);
+  b.paint(body, Material::Paint, true);
+  b.box({-0.55f, 0.2f, -0.4f}, {0.45f, 0.7f, 0.4f});
+  b.cylinder({-0.05f, 0.7f, -0.4f}, {-0.05f, 0.7f, 0.4f}, 0.5f * 0.55f, 14);  // the chamber's round top
+  b.paint(rgb(0xc0392b), Material::Paint, true);
+  b.box({0.45f, 0.18f, -0.42f}, {0.58f, 0.42f, 0.42f});  // pick-up housing
+  b.paint(rgb(0x505050), Material::Metal);
+  for (int i = 0; i < 7; ++i) {
+    const float z = -0.36f + 0.12f * float(i);
+    b.box({0.55f, 0.06f, z - 0.01f}, {0.6f, 0.2f, z + 0.01f});  // tines
+  }
+  b.box({0.58f, 0.27f, -0.04f}, {1.0f, 0.33f, 0.04f});  // draw-bar
+  b.paint(rgb(0xe3c565), Material::Straw);
+  b.box({-0.78f, 0.22f, -0.22f}, {-0.55f, 0.52f, 0.22f});  // a bale on its way out
+  b.wheel({-0.1f, 0.18f, -0.45f}, 0.18f, 0.12f, rgb(0xe0e0e0), 12);
+  b.wheel({-0.1f, 0.18f, 0.45f}, 0.18f, 0.12f, rgb(0xe0e0e0), 12);
+  return m;
+}
+
+MeshData combine() {
+  MeshData m;
+  m.name = "prize3";
+  Builder b(m);
+  const Vec3 green = rgb(0x3e9b3a), yellow = rgb(0xf0c419);
+  b.paint(green, Material::Paint, true);
+  b.box({-0.6f, 0.22f, -0.33f}, {0.55f, 0.75f, 0.33f});
+  b.box({-0.5f, 0.75f, -0.28f}, {0.05f, 0.95f, 0.28f});  // grain tank
+  b.paint(yellow, Material::Paint, true);
+  b.box({0.57f, 0.08f, -0.6f}, {0.87f, 0.16f, 0.6f});    // header floor
+  b.box({0.57f, 0.16f, -0.6f}, {0.63f, 0.34f, 0.6f});    // header back
+  b.box({0.57f, 0.08f, -0.62f}, {0.87f, 0.3f, -0.58f});  // sides
+  b.box({0.57f, 0.08f, 0.58f}, {0.87f, 0.3f, 0.62f});
+  b.paint(rgb(0xb03a2e), Material::Paint, true);
+  b.cylinder({0.76f, 0.27f, -0.56f}, {0.76f, 0.27f, 0.56f}, 0.07f, 8);  // reel
+  b.paint(green, Material::Paint, true);
+  b.box({0.05f, 0.75f, -0.2f}, {0.45f, 0.8f, 0.2f});
+  b.box({0.04f, 1.07f, -0.23f}, {0.46f, 1.12f, 0.23f});  // cab roof
+  b.paint(rgb(0x9fd0e8), Material::Glass);
+  b.box({0.08f, 0.8f, -0.19f}, {0.43f, 1.07f, 0.19f});
+  b.paint(rgb(0x5a5a5a), Material::Metal);
+  b.cylinder({-0.3f, 0.9f, 0.3f}, {-0.3f, 0.9f, 0.62f}, 0.04f, 8);  // unloading pipe
+  b.wheel({0.3f, 0.25f, -0.36f}, 0.25f, 0.14f, yellow);
+  b.wheel({0.3f, 0.25f, 0.36f}, 0.25f, 0.14f, yellow);
+  b.wheel({-0.45f, 0.15f, -0.3f}, 0.15f, 0.1f, yellow, 12);
+  b.wheel({-0.45f, 0.15f, 0.3f}, 0.15f, 0.1f, yellow, 12);
+  return m;
+}
+
+MeshData barn() {
+  MeshData m;
+  m.name = "prize4";
+  Builder b(m);
+  const Vec3 red = rgb(0xb8322a), white = rgb(0xf4f0e6);
+  b.paint(red, Material::Paint, true);
+  b.box({-0.55f, 0.0f, -0.45f}, {0.55f, 0.8f, 0.45f});
+  // Gable ends under the roof.
+  b.prismX(-0.55f, 0.55f, {0.8f, -0.45f}, {0.8f, 0.45f}, {1.12f, 0.0f});
+  b.paint(rgb(0x5b4636), Material::Paint, true);
+  b.xf = glm::translate(glm::mat4(1), Vec3(0, 0.8f, 0));
+  b.prismX(-0.6f, 0.6f, {-0.02f, -0.52f}, {0.04f, -0.52f}, {0.36f, 0.0f});
+  b.prismX(-0.6f, 0.6f, {-0.02f, 0.52f}, {0.04f, 0.52f}, {0.36f, 0.0f});
+  b.xf = glm::mat4(1);
+  // Doors with their white cross, trim and the loft window, on the front (+x).
+  b.paint(white, Material::Paint, false);
+  b.box({0.55f, 0.0f, -0.22f}, {0.57f, 0.5f, -0.19f});
+  b.box({0.55f, 0.0f, 0.19f}, {0.57f, 0.5f, 0.22f});
+  b.box({0.55f, 0.47f, -0.22f}, {0.57f, 0.5f, 0.22f});
+  b.xf = glm::translate(glm::mat4(1), Vec3(0.565f, 0.25f, 0));
+  b.xf = glm::rotate(b.xf, 0.83f, Vec3(1, 0, 0));
+  b.box({-0.008f, -0.015f, -0.3f}, {0.008f, 0.015f, 0.3f});
+  b.xf = glm::translate(glm::mat4(1), Vec3(0.565f, 0.25f, 0));
+  b.xf = glm::rotate(b.xf, -0.83f, Vec3(1, 0, 0));
+  b.box({-0.008f, -0.015f, -0.3f}, {0.008f, 0.015f, 0.3f});
+  b.xf = glm::mat4(1);
+  for (float z : {-0.45f, 0.43f}) b.box({-0.56f, 0.0f, z}, {0.56f, 0.04f, z + 0.02f});
+  b.paint(rgb(0x3a2a20));
+  b.box({0.55f, 0.62f, -0.1f}, {0.56f, 0.78f, 0.1f});
+  b.paint(rgb(0xe3c565), Material::Straw);
+  b.box({0.555f, 0.64f, -0.08f}, {0.565f, 0.7f, 0.08f});
+  return m;
+}
+
+MeshData plow() {
+  MeshData m;
+  m.name = "prize5";
+  Builder b(m);
+  const Vec3 blue = rgb(0x2d5fa8);
+  b.paint(blue, Material::Paint, true);
+  b.box({-0.6f, 0.24f, -0.08f}, {0.6f, 0.36f, 0.08f});  // beam
+  b.box({0.5f, 0.24f, -0.3f}, {0.6f, 0.36f, 0.3f});     // hitch bar
+  b.box({0.6f, 0.27f, -0.03f}, {0.75f, 0.33f, 0.03f});
+  for (float x : {-0.35f, 0.05f, 0.42f}) {
+    b.paint(blue, Material::Paint, true);
+    b.box({x - 0.04f, 0.05f, -0.04f}, {x + 0.04f, 0.26f, 0.04f});  // leg
+    // The mouldboard: a steel blade turned across the furrow.
+    b.paint(rgb(0xb8bcc4), Material::Metal);
+    b.xf = glm::translate(glm::mat4(1), Vec3(x - 0.02f, 0.1f, 0.08f));
+    b.xf = glm::rotate(b.xf, 0.55f, Vec3(0, 1, 0));
+    b.xf = glm::rotate(b.xf, -0.35f, Vec3(1, 0, 0));
+    b.box({-0.16f, -0.13f, -0.015f}, {0.16f, 0.13f, 0.015f});
+    b.xf = glm::mat4(1);
+    b.box({x, -0.05f, -0.08f}, {x + 0.18f, 0.0f, 0.1f});  // share
+  }
+  b.paint(blue, Material::Paint, true);
+  b.box({-0.3f, 0.2f, 0.08f}, {-0.24f, 0.3f, 0.28f});
+  b.wheel({-0.27f, 0.12f, 0.3f}, 0.12f, 0.07f, rgb(0xd0d0d0), 12);
+  return m;
+}
+
+// ---- Table and harvester -------------------------------------------------------
+
+// The table as the scene lays it out: 26 x 0.5 x 11 about its centre, the
+// front edge at +13. Around it the gutters that take lost pieces, the tray
+// beyond the front edge, the body down to the field, and the field itself.
+MeshData table() {
+  MeshData m;
+  m.name = "table";
+  m.nominal = Vec3(26.0f, 0.5f, 11.0f);
+  Builder b(m);
+  const float top = 0.25f;
+  const float fx = 13.0f, bx = -13.0f, hw = 5.5f;
+  const Vec3 wood = rgb(0xc08a52), darkWood = rgb(0x7a4a28), rail = rgb(0x8c5a32), steel = rgb(0x9aa3ab);
+  b.paint(wood, Material::Wood);
+  b.box({bx, -0.25f, -hw}, {fx, top, hw});
+  // Brass nosing on the front edge, flush with the top.
+  b.paint(rgb(0xd9a441), Material::Metal);
+  b.box({fx - 0.02f, -0.35f, -hw}, {fx + 0.1f, top, hw});
+  // Side gutters: sloping steel troughs, low enough that a lost piece is gone before it lands.
+  for (float s : {-1.0f, 1.0f}) {
+    b.paint(steel, Material::Metal);
+    b.box({bx, -1.25f, s > 0 ? hw : -hw - 1.2f}, {fx + 1.6f, -1.15f, s > 0 ? hw + 1.2f : -hw});
+    b.paint(darkWood, Material::Wood);
+    b.box({bx, -1.25f, s > 0 ? hw + 1.2f : -hw - 1.4f}, {fx + 1.6f, 0.7f, s > 0 ? hw + 1.4f : -hw - 1.2f});
+    b.paint(rail, Material::Wood);
+    b.box({bx, 0.7f, s > 0 ? hw + 1.15f : -hw - 1.45f}, {fx + 1.6f, 0.82f, s > 0 ? hw + 1.45f : -hw - 1.15f});
+    b.paint(darkWood, Material::Wood);
+    b.box({bx, -1.25f, s > 0 ? hw - 0.02f : -hw - 0.1f}, {fx, -0.25f, s > 0 ? hw + 0.1f : -hw + 0.02f});
+  }
+  // The collection tray beyond the front edge.
+  b.paint(rgb(0x6b3d20), Material::Wood);
+  b.box({fx + 0.1f, -1.25f, -hw}, {fx + 1.6f, -1.15f, hw});
+  b.paint(darkWood, Material::Wood);
+  b.box({fx + 1.45f, -1.25f, -hw - 1.4f}, {fx + 1.65f, 0.3f, hw + 1.4f});
+  b.paint(rail, Material::Wood);
+  b.box({fx + 1.4f, 0.3f, -hw - 1.45f}, {fx + 1.7f, 0.42f, hw + 1.45f});
+  // The cabinet below, down to the field.
+  b.paint(rgb(0x9b2f25), Material::Wood);
+  b.box({bx + 0.2f, -5.75f, -hw - 1.3f}, {fx + 1.5f, -1.25f, hw + 1.3f});
+  b.paint(rgb(0xf2e6c8), Material::Paint);
+  b.box({fx + 1.5f, -1.6f, -hw - 1.3f}, {fx + 1.56f, -1.3f, hw + 1.3f});  // trim
+  b.box({fx + 1.5f, -5.75f, -hw - 1.3f}, {fx + 1.56f, -5.5f, hw + 1.3f});
+  m.shadowFirst = 0;
+  m.shadowCount = std::uint32_t(m.indices.size());
+
+  // The field and a few things on it.
+  b.paint(rgb(0x6fae3c), Material::Grass);
+  b.quad({-200, -5.75f, -200}, {200, -5.75f, -200}, {200, -5.75f, 200}, {-200, -5.75f, 200}, {0, 1, 0});
+  b.paint(rgb(0xe3c565), Material::Straw);
+  const Vec3 bales[] = {{24, -5.75f, -9}, {27, -5.75f, -6.8f}, {22, -5.75f, 11}, {31, -5.75f, 9}, {36, -5.75f, -14}};
+  for (std::size_t i = 0; i < std::size(bales); ++i) {
+    const Vec3 c = bales[i] + Vec3(0, 1.0f, 0);
+    b.cylinder(c - Vec3(0, 0, 1.0f), c + Vec3(0, 0, 1.0f), 1.0f, 16);
+  }
+  b.paint(rgb(0xe9e2d0), Material::Wood);
+  for (int i = -10; i <= 10; ++i) {
+    const float z = float(i) * 3.0f;
+    b.box({40.0f, -5.75f, z - 0.15f}, {40.3f, -3.9f, z + 0.15f});
+  }
+  b.box({39.9f, -4.5f, -30.0f}, {40.4f, -4.2f, 30.0f});
+  b.box({39.9f, -5.1f, -30.0f}, {40.4f, -4.8f, 30.0f});
+  for (int i = 0; i < 9; ++i) {
+    const float x = 55.0f + 9.0f * hash01(std::uint32_t(i), 3) + 6.0f * float(i % 3);
+    const float z = -28.0f + 7.0f * float(i) + 3.0f * hash01(std::uint32_t(i), 4);
+    const float h = 4.0f + 3.0f * hash01(std::uint32_t(i), 5);
+    b.paint(rgb(0x6b4a2b), Material::Wood);
+    b.cylinder({x, -5.75f, z}, {x, -5.75f + h * 0.45f, z}, 0.45f, 8);
+    b.paint(rgb(0x2f7d32), Material::Grass);
+    b.frustum({x, -5.75f + h * 0.35f, z}, {x, -5.75f + h * 1.4f, z}, 2.4f, 0.0f, 10, true, false);
+  }
+  return m;
+}
+
+MeshData scraper() {
+  MeshData m;
+  m.name = "scraper";
+  m.nominal = Vec3(0.6f, 1.5f, 11.0f);
+  Builder b(m);
+  b.paint(rgb(0x4b5560), Material::Metal);
+  b.box({-0.3f, -0.55f, -5.5f}, {0.3f, 0.75f, 5.5f});
+  // Hazard stripes along its lower edge, which the harvester's deck passes under.
+  for (int i = 0; i < 22; ++i) {
+    const float z0 = -5.5f + 0.5f * float(i);
+    b.paint(i % 2 ? rgb(0x222222) : rgb(0xf2c12e), Material::Paint);
+    b.box({-0.31f, -0.75f, z0}, {0.31f, -0.55f, z0 + 0.5f});
+  }
+  b.paint(rgb(0x4b5560), Material::Metal);
+  for (float z : {-5.65f, 5.65f}) b.box({-0.2f, -2.9f, z - 0.15f}, {0.2f, 0.75f, z + 0.15f});
+  return m;
+}
+
+MeshData backWall() {
+  MeshData m;
+  m.name = "backwall";
+  m.nominal = Vec3(0.5f, 3.0f, 11.0f);
+  Builder b(m);
+  for (int i = 0; i < 11; ++i) {
+    const float z0 = -5.5f + float(i);
+    b.paint(i % 2 ? rgb(0xa3362b) : rgb(0xb53c2f), Material::Wood);
+    b.box({-0.25f, -1.5f, z0 + 0.02f}, {0.25f, 1.5f, z0 + 0.98f});
+  }
+  b.paint(rgb(0xf2e6c8), Material::Wood);
+  b.box({-0.3f, 1.35f, -5.6f}, {0.3f, 1.55f, 5.6f});
+  b.box({-0.3f, -1.5f, -5.6f}, {0.3f, -1.3f, 5.6f});
+  return m;
+}
+
+// The combine harvester, origin on the table top, driving along +x. Its
+// header spans the table; everything taller than the deck scraper's lower
+// edge stays behind x = -2.1 so that it never meets the scraper.
+MeshData harvester() {
+  MeshData m;
+  m.name = "harvester";
+  Builder b(m);
+  const Vec3 green = rgb(0x3f9a3c), darkGreen = rgb(0x2c6e2a), yellow = rgb(0xf1c21b), grey = rgb(0x5d646b);
+  const float hw = 5.45f;
+  // Header: floor, back wall, canopy, sides and cutter bar.
+  b.paint(yellow, Material::Paint);
+  b.box({-1.5f, -0.3f, -hw}, {2.35f, -0.18f, hw});
+  // The floor plate as seen above the table (the blade's bottom runs below it).
+  b.paint(rgb(0x8d949b), Material::Metal);
+  b.box({-1.2f, 0.0f, -hw + 0.06f}, {2.3f, 0.03f, hw - 0.06f});
+  b.box({-1.5f, -0.18f, -hw}, {-1.2f, 0.78f, hw});
+  b.box({-1.6f, 0.66f, -hw}, {-1.1f, 0.8f, hw});
+  for (float s : {-1.0f, 1.0f}) {
+    b.box({-1.5f, -0.3f, s * hw - 0.06f}, {2.2f, 0.78f, s * hw + 0.06f});
+    // Crop divider: a pointed nose.
+    b.frustum({2.2f, 0.24f, s * hw}, {2.55f, -0.2f, s * hw}, 0.09f, 0.02f, 6, true, false);
+  }
+  b.paint(grey, Material::Metal);
+  b.box({2.3f, -0.3f, -hw}, {2.5f, -0.16f, hw});
+  for (int i = 0; i < 44; ++i) {
+    const float z = -hw + 0.15f + 0.247f * float(i);
+    b.frustum({2.45f, -0.23f, z}, {2.62f, -0.23f, z}, 0.05f, 0.0f, 4, true, false);
+  }
+  // Auger inside the header.
+  b.paint(rgb(0xd9d9d9), Material::Metal);
+  b.cylinder({-0.9f, 0.1f, -hw + 0.1f}, {-0.9f, 0.1f, hw - 0.1f}, 0.22f, 10);
+  // Feeder house, kept below the scraper.
+  b.paint(darkGreen, Material::Paint);
+  b.box({-2.4f, -0.1f, -0.85f}, {-1.45f, 0.78f, 0.85f});
+  // Body, grain tank, cab.
+  b.paint(green, Material::Paint);
+  b.box({-5.6f, 0.35f, -1.55f}, {-2.2f, 1.4f, 1.55f});
+  b.box({-5.4f, 1.4f, -1.35f}, {-3.35f, 2.25f, 1.35f});
+  b.paint(darkGreen, Material::Paint);
+  b.box({-5.45f, 2.25f, -1.4f}, {-3.3f, 2.33f, 1.4f});
+  b.paint(yellow, Material::Paint);
+  b.box({-5.62f, 1.2f, -1.57f}, {-2.18f, 1.3f, 1.57f});  // a yellow stripe round the body
+  b.paint(darkGreen, Material::Paint);
+  b.box({-5.7f, 0.35f, -1.6f}, {-5.5f, 1.4f, 1.6f});  // engine grille
+  b.paint(green, Material::Paint);
+  for (float x : {-3.2f, -2.2f})
+    for (float z : {-0.98f, 0.98f}) b.box({x - 0.05f, 1.4f, z - 0.05f}, {x + 0.05f, 2.36f, z + 0.05f});
+  b.paint(rgb(0xf5f5f5), Material::Paint);
+  b.box({-3.35f, 2.36f, -1.15f}, {-2.1f, 2.44f, 1.15f});  // roof
+  b.paint(rgb(0x9fd0e8), Material::Glass);
+  b.box({-3.15f, 1.4f, -0.93f}, {-2.2f, 2.36f, 0.93f});
+  b.paint(grey, Material::Metal);
+  b.cylinder({-4.9f, 2.25f, 0.95f}, {-4.9f, 3.1f, 0.95f}, 0.08f, 8);   // exhaust
+  b.cylinder({-4.2f, 2.0f, 1.35f}, {-5.8f, 2.3f, 2.4f}, 0.12f, 8);    // unloading auger, folded back
+  b.paint(rgb(0x4a2f14));
+  b.boxAt({-2.5f, 2.47f, 1.0f}, {0.1f, 0.03f, 0.1f});  // beacon bases
+  b.boxAt({-2.5f, 2.47f, -1.0f}, {0.1f, 0.03f, 0.1f});
+  b.wheel({-2.9f, 0.75f, -1.9f}, 0.75f, 0.6f, yellow, 18);
+  b.wheel({-2.9f, 0.75f, 1.9f}, 0.75f, 0.6f, yellow, 18);
+  b.wheel({-5.0f, 0.45f, -1.6f}, 0.45f, 0.35f, yellow);
+  b.wheel({-5.0f, 0.45f, 1.6f}, 0.45f, 0.35f, yellow);
+  return m;
+}
+
+// The reel across the header, turned about z by the harvester.
+MeshData reel() {
+  MeshData m;
+  m.name = "reel";
+  Builder b(m);
+  const float hw = 5.3f, r = 0.32f;
+  b.paint(rgb(0x8a8f94), Material::Metal);
+  b.cylinder({0, 0, -hw}, {0, 0, hw}, 0.05f, 8);
+  b.paint(rgb(0xc0392b), Material::Paint);
+  for (int i = 0; i < 6; ++i) {
+    const float t = 2.0f * kPi * float(i) / 6.0f;
+    const Vec3 at(r * std::cos(t), r * std::sin(t), 0);
+    b.boxAt(at, {0.035f, 0.035f, hw});
+  }
+  b.paint(rgb(0x8a8f94), Material::Metal);
+  for (float z : {-5.0f, -2.5f, 0.0f, 2.5f, 5.0f})
+    for (int i = 0; i < 3; ++i) {
+      b.xf = glm::rotate(glm::translate(glm::mat4(1), Vec3(0, 0, z)), kPi * float(i) / 3.0f, Vec3(0, 0, 1));
+      b.box({-r, -0.02f, -0.02f}, {r, 0.02f, 0.02f});
+      b.xf = glm::mat4(1);
+    }
+  return m;
+}
+
+MeshData beacon() {
+  MeshData m;
+  m.name = "beacon";
+  m.castsShadow = false;
+  Builder b(m);
+  b.paint(rgb(0xff9a1f), Material::Emissive);
+  b.frustum({0, 0, 0}, {0, 0.16f, 0}, 0.13f, 0.1f, 10, false, true);
+  b.paint(rgb(0xfff2b0), Material::Emissive);
+  b.box({-0.02f, 0.02f, -0.14f}, {0.02f, 0.14f, 0.14f});  // the turning mirror shows the spin
+  return m;
+}
+
+MeshData sideWall() {
+  MeshData m;
+  m.name = "wall";
+  Builder b(m);
+  b.paint(rgb(0xb5654a), Material::Brick);
+  b.box({-13.0f, -2.6f, -0.2f}, {13.0f, 1.4f, 0.2f});
+  b.paint(rgb(0xe8dcc0), Material::Paint);
+  b.box({-13.05f, 1.4f, -0.26f}, {13.05f, 1.52f, 0.26f});
+  return m;
+}
+
+// ---- Effects -------------------------------------------------------------------
+
+// The tornado stands along its own z (its template is turned -90 degrees
+// about x); its scale carries the zone's radius and height.
+MeshData tornado() {
+  MeshData m;
+  m.name = "tornado";
+  m.castsShadow = false;
+  Builder b(m);
+  const int n = 520;
+  for (int i = 0; i < n; ++i) {
+    const float h = std::pow(hash01(std::uint32_t(i), 11), 1.25f) * 3.2f;  // up to 3.2 zone heights
+    const float radius = 0.18f + 0.33f * std::pow(h, 1.35f) + 0.1f * hash01(std::uint32_t(i), 12);
+    const float a = 2.0f * kPi * hash01(std::uint32_t(i), 13);
+    const float spin = 3.0f + 2.5f / (0.4f + h);  // faster near the ground
+    const float grey = 0.45f + 0.3f * hash01(std::uint32_t(i), 14);
+    const bool straw = hash01(std::uint32_t(i), 15) < 0.08f;
+    b.paint(straw ? rgb(0xd9b75a) : Vec3(grey, grey * 0.95f, grey * 0.88f), Material::Dust);
+    b.uvSet(Vec2(spin, 0.0f));
+    const float sz = 0.05f + 0.07f * hash01(std::uint32_t(i), 16) + 0.03f * h;
+    b.blob(Vec3(radius * std::cos(a), radius * std::sin(a), h), Vec3(sz, sz, sz * 0.6f));
+  }
+  // A skirt of dust where it touches the table.
+  for (int i = 0; i < 90; ++i) {
+    const float a = 2.0f * kPi * hash01(std::uint32_t(i), 21);
+    const float radius = 0.5f + 0.6f * hash01(std::uint32_t(i), 22);
+    b.paint(rgb(0xa08a6a), Material::Dust);
+    b.uvSet(Vec2(2.0f + hash01(std::uint32_t(i), 23), 0.0f));
+    b.blob(Vec3(radius * std::cos(a), radius * std::sin(a), 0.08f * hash01(std::uint32_t(i), 24)), Vec3(0.12f, 0.12f, 0.05f));
+  }
+  return m;
+}
+
+// The bolt from the sky down to the strike point at the object's origin.
+MeshData bolt() {
+  MeshData m;
+  m.name = "bolt";
+  m.castsShadow = false;
+  Builder b(m);
+  b.paint(rgb(0xeef4ff), Material::Emissive);
+  b.uvSet(Vec2(1.0f, 0.0f));  // flickers
+  Vec3 p(0.0f);
+  for (int i = 0; i < 16; ++i) {
+    const Vec3 q = Vec3((hash01(std::uint32_t(i), 31) - 0.5f) * 1.6f, p.y + 1.8f, (hash01(std::uint32_t(i), 32) - 0.5f) * 1.6f);
+    const Vec3 next = i == 15 ? Vec3(q.x, 30.0f, q.z) : q;
+    b.cylinder(p, next, i < 3 ? 0.12f : 0.08f, 5, false);
+    if (i % 4 == 1) {
+      const Vec3 fork = next + Vec3((hash01(std::uint32_t(i), 33) - 0.5f) * 4.0f, -1.5f, (hash01(std::uint32_t(i), 34) - 0.5f) * 4.0f);
+      b.cylinder(next, fork, 0.04f, 4, false);
+    }
+    p = next;
+  }
+  b.paint(rgb(0xbfd9ff), Material::Emissive);
+  b.uvSet(Vec2(1.0f, 0.0f));
+  b.frustum({0, 0.02f, 0}, {0, 0.03f, 0}, 1.2f, 1.2f, 16, false, true);
+  return m;
+}
+
+// Burst particles: each blob's centre flies out along the normal slot with the
+// object's age; uv carries the lifetime and the gravity.
+MeshData burst(const char* name, int count, std::uint32_t seed, float speed, float life, float gravity,
+               float size, const std::vector<Vec3>& colours, float upBias, float growth = 0.0f) {
+  MeshData m;
+  m.name = name;
+  m.castsShadow = false;
+  m.twoSided = true;
+  Builder b(m);
+  for (int i = 0; i < count; ++i) {
+    const float u = hash01(std::uint32_t(i), seed), v = hash01(std::uint32_t(i), seed + 1);
+    const float theta = 2.0f * kPi * u, z = std::clamp(2.0f * v - 1.0f + upBias, -1.0f, 1.0f);
+    const float s = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    const Vec3 dir(s * std::cos(theta), z, s * std::sin(theta));
+    const float sp = speed * (0.5f + 0.5f * hash01(std::uint32_t(i), seed + 2));
+    b.paint(colours[std::size_t(i) % colours.size()], Material::Spark);
+    b.uvSet(Vec2(life * (0.6f + 0.4f * hash01(std::uint32_t(i), seed + 3)), gravity));
+    const std::size_t first = m.vertices.size();
+    b.blob(Vec3(0.0f), Vec3(size));
+    for (std::size_t k = first; k < m.vertices.size(); ++k) {
+      m.vertices[k].normal = dir * sp;
+      m.vertices[k].colour.a = growth;
+    }
+  }
+  return m;
+}
+
+// A glowing ring and a column of light where a giant coin will land; the
+// mark object hangs 2 units above the table.
+MeshData giantCoinMark() {
+  MeshData m;
+  m.name = "giant_coin_mark";
+  m.castsShadow = false;
+  m.twoSided = true;
+  Builder b(m);
+  b.paint(rgb(0xffc43a), Material::Emissive);
+  const int seg = 32;
+  for (int i = 0; i < seg; ++i) {
+    const float t0 = 2.0f * kPi * float(i) / float(seg), t1 = 2.0f * kPi * float(i + 1) / float(seg);
+    for (float r : {1.55f, 1.15f}) {
+      const float w = 0.09f;
+      b.quad({(r - w) * std::cos(t0), -1.96f, (r - w) * std::sin(t0)}, {(r + w) * std::cos(t0), -1.96f, (r + w) * std::sin(t0)},
+             {(r + w) * std::cos(t1), -1.96f, (r + w) * std::sin(t1)}, {(r - w) * std::cos(t1), -1.96f, (r - w) * std::sin(t1)},
+             {0, 1, 0});
+    }
+  }
+  b.paint(rgb(0xffe9a0), Material::Emissive);
+  b.uvSet(Vec2(2.0f, 0.0f));  // pulses
+  for (int i = 0; i < 4; ++i) {
+    const float t = kPi * float(i) / 4.0f;
+    b.quad({-1.5f * std::cos(t), -1.95f, -1.5f * std::sin(t)}, {1.5f * std::cos(t), -1.95f, 1.5f * std::sin(t)},
+           {1.5f * std::cos(t), 9.0f, 1.5f * std::sin(t)}, {-1.5f * std::cos(t), 9.0f, -1.5f * std::sin(t)},
+           {std::sin(t), 0, -std::cos(t)});
+  }
+  return m;
+}
+
+// ---- Coin marks ------------------------------------------------------------------
+
+class Canvas {
+ public:
+  Canvas(DecalSet& d, int layer) : d_(d), layer_(layer) {}
+  // Coverage of a signed distance (negative inside), anti-aliased over one pixel.
+  template <class F>
+  void fill(F sdf, float value = 1.0f) {
+    const int n = d_.size;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const Vec2 p((float(x) + 0.5f) / float(n) * 2.0f - 1.0f, (float(y) + 0.5f) / float(n) * 2.0f - 1.0f);
+        const float dist = sdf(p) * float(n) * 0.5f;
+        const float cover = std::clamp(0.5f - dist, 0.0f, 1.0f) * value;
+        std::uint8_t& px = d_.pixels[std::size_t((layer_ * n + y) * n + x)];
+        px = std::uint8_t(std::max(float(px), cover * 255.0f));
+      }
+  }
+  void erase(const std::function<float(Vec2)>& sdf) {
+    const int n = d_.size;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const Vec2 p((float(x) + 0.5f) / float(n) * 2.0f - 1.0f, (float(y) + 0.5f) / float(n) * 2.0f - 1.0f);
+        const float cover = std::clamp(0.5f - sdf(p) * float(n) * 0.5f, 0.0f, 1.0f);
+        std::uint8_t& px = d_.pixels[std::size_t((layer_ * n + y) * n + x)];
+        px = std::uint8_t(float(px) * (1.0f - cover));
+      }
+  }
+  static float circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
+  static float segment(Vec2 p, Vec2 a, Vec2 b, float w) {
+    const Vec2 pa = p - a, ba = b - a;
+    const float h = std::clamp(glm::dot(pa, ba) / std::max(1e-6f, glm::dot(ba, ba)), 0.0f, 1.0f);
+    return glm::length(pa - ba * h) - w;
+  }
+  static float box(Vec2 p, Vec2 c, Vec2 half) {
+    const Vec2 d = glm::abs(p - c) - half;
+    return glm::length(glm::max(d, Vec2(0.0f))) + std::min(std::max(d.x, d.y), 0.0f);
+  }
+  void stroke(const std::vector<Vec2>& pts, float w) {
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const Vec2 a = pts[i - 1], b = pts[i];
+      fill([=](Vec2 p) { return segment(p, a, b, w); });
+    }
+  }
+
+ private:
+  DecalSet& d_;
+  int layer_;
+};
+
+// Stroke figures for the digits the experience coins need, on a box from
+// (0, 0) top left to (1, 1.6) bottom right.
+std::vector<std::vector<Vec2>> digitStrokes(char c) {
+  auto arc = [](Vec2 centre, Vec2 radius, float from, float to, int n) {
+    std::vector<Vec2> pts;
+    for (int i = 0; i <= n; ++i) {
+      const float t = (from + (to - from) * float(i) / float(n)) * kPi / 180.0f;
+      pts.push_back(centre + Vec2(radius.x * std::cos(t), radius.y * std::sin(t)));
+    }
+    return pts;
+  };
+  switch (c) {
+    case '0': return {arc({0.5f, 0.8f}, {0.45f, 0.75f}, 0, 360, 28)};
+    case '1': return {{{0.2f, 0.35f}, {0.55f, 0.05f}, {0.55f, 1.55f}}, {{0.2f, 1.55f}, {0.9f, 1.55f}}};
+    case '2': {
+      auto a = arc({0.5f, 0.45f}, {0.42f, 0.4f}, 200, 380, 14);
+      a.push_back({0.08f, 1.55f});
+      a.push_back({0.95f, 1.55f});
+      return {a};
+    }
+    case '5': {
+      std::vector<Vec2> s{{0.9f, 0.05f}, {0.15f, 0.05f}, {0.1f, 0.72f}};
+      auto bowl = arc({0.48f, 1.05f}, {0.45f, 0.5f}, 235, 485, 18);
+      s.insert(s.end(), bowl.begin(), bowl.end());
+      return {s};
+    }
+    case 'X': return {{{0.05f, 0.05f}, {0.95f, 1.55f}}, {{0.95f, 0.05f}, {0.05f, 1.55f}}};
+    case 'P': {
+      std::vector<Vec2> s{{0.1f, 1.55f}, {0.1f, 0.05f}, {0.5f, 0.05f}};
+      auto bowl = arc({0.5f, 0.45f}, {0.42f, 0.4f}, -90, 90, 12);
+      s.insert(s.end(), bowl.begin(), bowl.end());
+      s.push_back({0.1f, 0.85f});
+      return {s};
+    }
+    default: return {};
+  }
+}
+
+void text(Canvas& c, const std::string& s, Vec2 centre, float height, float w) {
+  const float cw = height / 1.6f, gap = cw * 0.28f;
+  const float total = float(s.size()) * cw + float(s.size() - 1) * gap;
+  float x = centre.x - total / 2;
+  for (char ch : s) {
+    for (const auto& stroke : digitStrokes(ch)) {
+      std::vector<Vec2> pts;
+      for (Vec2 p : stroke) pts.push_back(Vec2(x + p.x * cw, centre.y - height / 2 + p.y * cw));
+      c.stroke(pts, w);
+    }
+    x += cw + gap;
+  }
+}
+
+void drawMark(Canvas& c, int mark) {
+  using C = Canvas;
+  switch (mark) {
+    case kMarkWheat: {
+      c.stroke({{0.0f, 0.62f}, {0.0f, -0.5f}}, 0.045f);
+      for (int i = 0; i < 4; ++i) {
+        const float y = 0.22f - 0.22f * float(i);
+        for (float s : {-1.0f, 1.0f})
+          c.fill([=](Vec2 p) {
+            const Vec2 q = p - Vec2(s * 0.13f, y);
+            const Vec2 r(q.x * 0.8f + q.y * 0.6f * s, -q.x * 0.6f * s + q.y * 0.8f);
+            return (glm::length(r / Vec2(0.075f, 0.16f)) - 1.0f) * 0.075f;
+          });
+      }
+      c.fill([](Vec2 p) { return (glm::length((p - Vec2(0.0f, -0.6f)) / Vec2(0.07f, 0.15f)) - 1.0f) * 0.07f; });
+      break;
+    }
+    case kMarkShower: {
+      c.fill([](Vec2 p) {
+        return std::min({C::circle(p, {-0.25f, -0.2f}, 0.25f), C::circle(p, {0.1f, -0.32f}, 0.3f),
+                         C::circle(p, {0.38f, -0.15f}, 0.22f), C::box(p, {0.05f, -0.08f}, {0.45f, 0.12f})});
+      });
+      for (int i = 0; i < 5; ++i) {
+        const float x = -0.42f + 0.21f * float(i), y = 0.3f + 0.14f * float(i % 2);
+        c.fill([=](Vec2 p) { return C::circle(p, {x, y}, 0.075f); });
+      }
+      break;
+    }
+    case kMarkStar:
+    case kMarkBurst: {
+      const int points = mark == kMarkStar ? 5 : 8;
+      const float outer = 0.62f, inner = mark == kMarkStar ? 0.26f : 0.38f;
+      c.fill([=](Vec2 p) {
+        // Distance to a star by its angle: the outline between the tips.
+        const float a = std::atan2(p.y, p.x) + kPi / 2;
+        const float sector = 2.0f * kPi / float(points);
+        const float f = std::abs(std::fmod(a + 100.0f * sector, sector) - sector / 2) / (sector / 2);
+        const float edge = inner + (outer - inner) * (1.0f - f);
+        return (glm::length(p) - edge) * 0.7f;
+      });
+      if (mark == kMarkBurst) c.erase([](Vec2 p) { return C::circle(p, {0, 0}, 0.2f); });
+      break;
+    }
+    case kMarkHarvester: {
+      c.fill([](Vec2 p) {
+        return std::min({C::box(p, {-0.12f, -0.02f}, {0.34f, 0.2f}), C::box(p, {-0.02f, -0.3f}, {0.14f, 0.12f}),
+                         C::box(p, {0.42f, 0.2f}, {0.16f, 0.06f})});
+      });
+      c.fill([](Vec2 p) { return C::circle(p, {-0.22f, 0.3f}, 0.2f); });
+      c.fill([](Vec2 p) { return C::circle(p, {0.18f, 0.34f}, 0.13f); });
+      c.erase([](Vec2 p) { return C::circle(p, {-0.22f, 0.3f}, 0.07f); });
+      break;
+    }
+    case kMarkBricks: {
+      for (int row = 0; row < 5; ++row) {
+        const float y = -0.48f + 0.24f * float(row);
+        for (int k = -2; k <= 2; ++k) {
+          const float x = 0.3f * float(k) + (row % 2 ? 0.15f : 0.0f);
+          c.fill([=](Vec2 p) { return std::max(C::box(p, {x, y}, {0.13f, 0.095f}), glm::length(p) - 0.64f); });
+        }
+      }
+      break;
+    }
+    case kMarkGift: {
+      c.fill([](Vec2 p) { return C::box(p, {0, 0.12f}, {0.42f, 0.36f}); });
+      c.erase([](Vec2 p) { return std::min(C::box(p, {0, 0.12f}, {0.06f, 0.37f}), C::box(p, {0, 0.0f}, {0.43f, 0.05f})); });
+      c.fill([](Vec2 p) { return C::box(p, {0, 0.12f}, {0.035f, 0.36f}); });
+      c.fill([](Vec2 p) { return std::min(C::circle(p, {-0.16f, -0.36f}, 0.13f), C::circle(p, {0.16f, -0.36f}, 0.13f)); });
+      c.erase([](Vec2 p) { return std::min(C::circle(p, {-0.16f, -0.36f}, 0.05f), C::circle(p, {0.16f, -0.36f}, 0.05f)); });
+      break;
+    }
+    case kMarkTornado: {
+      for (int i = 0; i < 5; ++i) {
+        const float y = -0.45f + 0.21f * float(i);
+        const float half = 0.5f - 0.085f * float(i);
+        const float off = 0.06f * std::sin(float(i) * 1.7f);
+        c.fill([=](Vec2 p) { return C::segment(p, {-half + off, y}, {half + off, y}, 0.06f); });
+      }
+      break;
+    }
+    default: {
+      static const char* values[] = {"5", "10", "20", "50", "100"};
+      const std::string v = values[mark - kMark5];
+      text(c, v, {0.0f, -0.12f}, v.size() > 2 ? 0.5f : 0.62f, 0.07f);
+      text(c, "XP", {0.0f, 0.42f}, 0.28f, 0.045f);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+DecalSet makeCoinMarks(int size) {
+  DecalSet d;
+  d.size = size;
+  d.layers = kMarkCount;
+  d.pixels.assign(std::size_t(size * size * kMarkCount), 0);
+  for (int layer = 0; layer < kMarkCount; ++layer) {
+    Canvas c(d, layer);
+    drawMark(c, layer);
+  }
+  return d;
+}
+
+int MeshLibrary::add(MeshData m) {
+  if (m.drawCount == 0) m.drawCount = std::uint32_t(m.indices.size());
+  if (m.shadowCount == 0 && m.shadowFirst == 0) m.shadowCount = m.drawCount;
+  meshes_.push_back(std::move(m));
+  return int(meshes_.size() - 1);
+}
+
+int MeshLibrary::geometryIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < meshes_.size(); ++i)
+    if (meshes_[i].name == name) return int(i);
+  return -1;
+}
+
+const Look* MeshLibrary::look(std::string_view meshName) const {
+  auto it = looks_.find(std::string(meshName));
+  return it == looks_.end() ? nullptr : &it->second;
+}
+
+MeshLibrary::MeshLibrary() {
+  decals_ = makeCoinMarks(128);
+  const int coin = add(coinMesh("coin", 0.5f, 0.06f, 16, 8));
+  // The giant coin's body is three times a coin: radius 1.5, half height 0.18.
+  const int giant = add(coinMesh("coin_giant", 1.5f, 0.18f, 40, 12));
+  struct CoinStyle {
+    const char* mesh;
+    int colour;
+    int mark;
+  };
+  const CoinStyle coins[] = {
+      {"coin_Coin", 0xf5c542, kMarkWheat},       {"coin_CoinShower", 0x5fb4ff, kMarkShower},
+      {"coin_CoinGS", 0xff8a2a, kMarkBurst},     {"coin_CoinCombine", 0x52c84a, kMarkHarvester},
+      {"coin_CoinWall", 0xe0533d, kMarkBricks},  {"coin_CoinGift", 0xf25fae, kMarkGift},
+      {"coin_CoinTornado", 0x9a7be8, kMarkTornado}, {"coin_Coin5xp", 0xd9955a, kMark5},
+      {"coin_Coin10xp", 0xd0d6de, kMark10},      {"coin_Coin20xp", 0x5fd6c8, kMark20},
+      {"coin_Coin50xp", 0xb88cff, kMark50},      {"coin_Coin100xp", 0xff6b6b, kMark100},
+  };
+  for (const auto& c : coins) addLook(c.mesh, Look{coin, glm::vec4(rgb(c.colour), 1.0f), float(c.mark), false});
+  addLook("coin_giant", Look{giant, glm::vec4(rgb(0xffcc33), 1.0f), float(kMarkStar), false});
+
+  MeshData (*prizes[])() = {tractor, car, baler, combine, barn, plow};
+  for (int k = 0; k < 6; ++k) addLook("prize" + std::to_string(k), Look{add(prizes[k]()), glm::vec4(1.0f), -1.0f, true});
+
+  addLook("table", Look{add(table())});
+  addLook("scraper", Look{add(scraper())});
+  addLook("backwall", Look{add(backWall())});
+  addLook("harvester", Look{add(harvester())});
+  addLook("reel", Look{add(reel())});
+  addLook("beacon", Look{add(beacon())});
+  addLook("wall", Look{add(sideWall())});
+  addLook("tornado", Look{add(tornado())});
+  addLook("bolt", Look{add(bolt())});
+  addLook("giant_coin_mark", Look{add(giantCoinMark())});
+  const Vec3 white = rgb(0xffffff), gold = rgb(0xffd34d), amber = rgb(0xffa02a);
+  addLook("strike_sparks", Look{add(burst("strike_sparks", 70, 41, 7.0f, 0.7f, 9.0f, 0.05f, {white, gold, rgb(0xbfe0ff)}, 0.6f))});
+  addLook("strike_smoke", Look{add(burst("strike_smoke", 26, 51, 1.2f, 1.5f, -1.5f, 0.22f, {rgb(0x5a5550), rgb(0x77716a), rgb(0x3f3b38)}, 0.9f, 1.5f))});
+  addLook("strike_flash", Look{add(burst("strike_flash", 40, 61, 3.5f, 0.35f, 0.0f, 0.09f, {white, rgb(0xdde9ff)}, 0.2f))});
+  addLook("coin_change", Look{add(burst("coin_change", 40, 71, 2.0f, 1.2f, -1.0f, 0.05f, {gold, white, amber}, 0.8f))});
+  addLook("firework", Look{add(burst("firework", 140, 81, 6.0f, 2.5f, 3.0f, 0.09f,
+                                     {rgb(0xff4d4d), rgb(0xffd34d), rgb(0x4dd2ff), rgb(0x7dff6a), rgb(0xff7bd5), white}, 0.3f))});
+}
+
+}  // namespace tv

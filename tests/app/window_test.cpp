@@ -1,0 +1,128 @@
+// The game in its window, under a virtual X server: it opens, draws, a click
+// on the table drops a coin, and a screenshot of the window shows the scene.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if TILLVANE_HAS_FRONT
+#include "engine/front/png.h"
+#endif
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::vector<std::string> lines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The purse in a `dump` line.
+int purse(const std::string& dump) {
+  const std::string key = "\"Coin\":";
+  const auto at = dump.find(key);
+  return at == std::string::npos ? -1 : std::atoi(dump.c_str() + at + key.size());
+}
+
+// Feeds the game its console lines through a pipe and clicks on the table
+// between two dumps. The harvester and the refill are stopped so that only
+// the click can change the purse.
+const char* kDriver = R"sh(#!/bin/sh
+dir=$1; game=$2
+cd "$dir" || exit 9
+mkfifo in || exit 9
+timeout 150 "$game" --data-dir "$dir/data" --seed 3 --window 540x960 --script - < in > out.txt 2> err.txt &
+pid=$!
+exec 3> in
+say() { echo "$1" >&3; }
+lines() { i=0; while [ "$(wc -l < out.txt)" -lt "$1" ]; do sleep 0.1; i=$((i + 1)); [ $i -gt 600 ] && return 1; done; return 0; }
+say "set Trebbia.Speed 0"
+say "set GameManager.TimeNextCoin 100000"
+say "set GameManager.nextCoinTime 100000"
+say "wait 1"
+say "screenpoint -4.6 2.5 0.3"
+say "dump"
+lines 2 || { echo "no first dump" > fail.txt; kill $pid; exit 1; }
+pos=$(head -n 1 out.txt | tr -d '[]' | tr ',' ' ')
+x=$(echo $pos | cut -d' ' -f1 | cut -d. -f1); y=$(echo $pos | cut -d' ' -f2 | cut -d. -f1)
+win=$(xdotool search --sync --onlyvisible --name Tillvane | head -n 1)
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool mousemove --window "$win" "$x" "$y" click 1
+say "wait 1.5"
+say "dump"
+lines 3 || { echo "no second dump" > fail.txt; kill $pid; exit 1; }
+xdotool key --window "$win" F12
+say "wait 1"
+say "quit"
+wait $pid
+echo $? > code.txt
+)sh";
+
+TEST(GameWindow, OpensDrawsTakesAClickAndSavesAScreenshot) {
+  if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
+#if !TILLVANE_HAS_FRONT
+  GTEST_SKIP() << "built without the front end";
+#else
+  const fs::path dir = fs::temp_directory_path() / ("tillvane-window-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    std::ofstream(dir / "drive.sh") << kDriver;
+  }
+  const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' sh '" + (dir / "drive.sh").string() + "' '" +
+                          dir.string() + "' '" + TILLVANE_BINARY + "' > '" + (dir / "xvfb.txt").string() + "' 2>&1";
+  std::system(cmd.c_str());
+
+  const auto out = lines(dir / "out.txt");
+  const auto err = lines(dir / "err.txt");
+  std::string errText;
+  for (const auto& l : err) errText += l + "\n";
+  ASSERT_FALSE(fs::exists(dir / "fail.txt")) << lines(dir / "fail.txt")[0] << "\n" << errText;
+  ASSERT_EQ(lines(dir / "code.txt"), std::vector<std::string>{"0"}) << errText;
+  // The window opened and drew (it was not the headless fallback).
+  EXPECT_NE(errText.find("window 540x960"), std::string::npos) << errText;
+  EXPECT_EQ(errText.find("running headless"), std::string::npos) << errText;
+
+  // screenpoint, dump, dump, then the summary line.
+  ASSERT_GE(out.size(), 4u) << errText;
+  const int before = purse(out[1]), after = purse(out[2]);
+  ASSERT_GT(before, 0) << out[1];
+  EXPECT_EQ(after, before - 1) << "the click on the table did not drop one coin\n" << errText;
+  EXPECT_NE(out.back().find("\"seed\":3"), std::string::npos) << out.back();
+
+  // F12 wrote a screenshot into the data directory, and it shows a scene.
+  std::string shot;
+  for (const auto& e : fs::directory_iterator(dir / "data"))
+    if (e.path().extension() == ".png") shot = e.path().string();
+  ASSERT_FALSE(shot.empty()) << errText;
+  const auto img = readPng(shot);
+  ASSERT_TRUE(img.has_value());
+  EXPECT_EQ(img->width, 540);
+  EXPECT_EQ(img->height, 960);
+  std::set<int> colours;
+  double mean = 0;
+  for (std::size_t i = 0; i + 2 < img->pixels.size(); i += 3) {
+    colours.insert(img->pixels[i] << 16 | img->pixels[i + 1] << 8 | img->pixels[i + 2]);
+    mean += img->pixels[i + 1];
+  }
+  mean /= double(img->pixels.size() / 3);
+  EXPECT_GT(colours.size(), 2000u) << "a blank or flat screenshot";
+  EXPECT_GT(mean, 30.0);
+  EXPECT_LT(mean, 240.0);
+  fs::remove_all(dir);
+#endif
+}
+
+}  // namespace
+}  // namespace tv

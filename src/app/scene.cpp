@@ -52,14 +52,18 @@ GameObject& staticBox(Engine& e, const char* name, Vec3 centre, Vec3 half, const
   return o;
 }
 
-GameObject& zone(Engine& e, const char* name, Vec3 centre, Vec3 half) {
+GameObject& zone(Engine& e, const char* name, std::vector<ShapeDef> shapes) {
   GameObject& o = e.create(name);
-  o.setPosition(centre);
   BodyDef d;
   d.type = BodyType::Static;
   d.trigger = true;
-  d.shapes = {boxShape(half)};
+  d.shapes = std::move(shapes);
   e.physics().createBody(o, d);
+  return o;
+}
+
+GameObject& zone(Engine& e, const char* name, Vec3 centre, Vec3 half) {
+  GameObject& o = zone(e, name, {boxShape(half, centre)});
   return o;
 }
 
@@ -82,6 +86,12 @@ void buildTable(Engine& e, Scene& s) {
   // A bar above the harvester's deck scrapes off coins that land on it as it
   // drives back, as on a real pusher.
   staticBox(e, "DeckScraper", Vec3(-7.6f, 1.59f, 0), Vec3(0.3f, 0.75f, L::kHalfWidth), "scraper");
+  // Along the harvester's channel the sides are railed, as on a real pusher:
+  // pieces are lost over the sides only where the pile lies ahead of it.
+  const float railEnd = L::kHarvesterStartX + 9.0f + L::kBladeReach;  // the blade's furthest normal reach
+  const float railHalf = (railEnd - L::kBackX) / 2;
+  staticBox(e, "RailLeft", Vec3(L::kBackX + railHalf, 0.6f, -(L::kHalfWidth + 0.1f)), Vec3(railHalf, 0.6f, 0.1f), "rail");
+  staticBox(e, "RailRight", Vec3(L::kBackX + railHalf, 0.6f, L::kHalfWidth + 0.1f), Vec3(railHalf, 0.6f, 0.1f), "rail");
   // Behind the harvester: nothing may slide off the back.
   staticBox(e, "BackWall", Vec3(L::kBackX + 0.25f, 1.5f, 0), Vec3(0.25f, 1.5f, L::kHalfWidth), "backwall");
 }
@@ -126,10 +136,10 @@ void buildWalls(Engine& e, Scene& s, float downY) {
   // the wall height the rules test (0 = up): the wall stands 1.4 above it.
   auto wall = [&](const char* name, float z) -> GameObject& {
     GameObject& w = e.create(name);
-    w.setPosition(Vec3(-5.0f, downY, z));
+    w.setPosition(Vec3((L::kBackX + L::kFrontX) / 2, downY, z));
     BodyDef d;
     d.type = BodyType::Kinematic;
-    d.shapes = {boxShape(Vec3(13.0f, 2.0f, 0.2f), Vec3(0, -0.6f, 0))};
+    d.shapes = {boxShape(Vec3((L::kFrontX - L::kBackX) / 2, 2.0f, 0.2f), Vec3(0, -0.6f, 0))};
     e.physics().createBody(w, d);
     w.setTag("NotDestroy");
     w.visual.mesh = "wall";
@@ -140,10 +150,27 @@ void buildWalls(Engine& e, Scene& s, float downY) {
 }
 
 void buildZones(Engine& e, Scene& s) {
-  s.winZone = &zone(e, "WinZone", Vec3(34.2f, -5.0f, 0), Vec3(26.0f, 4.0f, 60.0f));
-  s.lostZoneLeft = &zone(e, "LostZoneLeft", Vec3(-26.0f, -5.0f, -30.0f), Vec3(34.2f, 4.0f, 30.0f));
-  s.lostZoneRight = &zone(e, "LostZoneRight", Vec3(-26.0f, -5.0f, 30.0f), Vec3(34.2f, 4.0f, 30.0f));
-  s.fallZone = &zone(e, "FallZone", Vec3(34.2f, -0.6f, 0), Vec3(26.0f, 0.35f, 60.0f));
+  // Below and beyond the front edge is collected, below and beyond the sides
+  // (and behind the table) is lost. A coin tips over the front edge and drops
+  // close to it, so the collection zone reaches a little under the table; at
+  // the front corners the side wins. The zones reach far enough for pieces a
+  // tornado throws, and never overlap, so a piece is handled by one of them.
+  const float f = L::kFrontX, hw = L::kHalfWidth, far = 60.0f;
+  const float under = f - 1.0f, corner = f + 0.6f;
+  auto region = [](float x0, float x1, float z0, float z1, float y0, float y1) {
+    return boxShape(Vec3((x1 - x0) / 2, (y1 - y0) / 2, (z1 - z0) / 2),
+                    Vec3((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2));
+  };
+  auto front = [&](float y0, float y1) {
+    return std::vector<ShapeDef>{region(under, far, -hw, hw, y0, y1), region(corner, far, -far, -hw, y0, y1),
+                                 region(corner, far, hw, far, y0, y1)};
+  };
+  s.winZone = &zone(e, "WinZone", front(-9.0f, -1.0f));
+  s.lostZoneLeft = &zone(e, "LostZoneLeft", {region(-far, corner, -far, -hw, -9.0f, -1.0f),
+                                             region(-far, under, -hw, 0.0f, -9.0f, -1.0f)});
+  s.lostZoneRight = &zone(e, "LostZoneRight", {region(-far, corner, hw, far, -9.0f, -1.0f),
+                                               region(-far, under, 0.0f, hw, -9.0f, -1.0f)});
+  s.fallZone = &zone(e, "FallZone", front(-0.95f, -0.25f));
   s.tapSurface = &zone(e, "TapSurface", Vec3((L::kTapMinX + L::kTapMaxX) / 2, L::kTapY, 0),
                        Vec3((L::kTapMaxX - L::kTapMinX) / 2, 0.05f, L::kHalfWidth));
 }
@@ -155,8 +182,8 @@ void buildStartPile(Engine& e, Scene& s) {
   int n = 0;
   for (int layer = 0; layer < 2; ++layer) {
     const float off = layer * 0.5f;
-    for (float x = -2.6f + off; x <= 7.4f; x += 1.02f)
-      for (float z = -4.6f + off; z <= 4.6f; z += 1.02f) {
+    for (float x = -2.6f + off; x <= L::kFrontX - 0.6f; x += 1.02f)
+      for (float z = -3.6f + off; z <= 3.6f; z += 1.02f) {
         const float y = CoinShape::kHalfHeight + layer * (2 * CoinShape::kHalfHeight + 0.004f) + 0.002f;
         if (GameObject* c = e.instantiate("Prefabs/Coin", Vec3(x, y, z), Vec3(0.0f))) {
           c->setParent(&pile);
@@ -203,6 +230,7 @@ Scene buildScene(Engine& e) {
 
   GameManager& gm = *s.gm;
   gm.sgs = s.sgs;
+  s.sgs->tm = s.tm;
   gm.MurettoS = s.wallLeft;
   gm.MurettoD = s.wallRight;
   gm.StartCoin = s.startCoin;

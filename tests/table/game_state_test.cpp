@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/engine.h"
 #include "persistence/save_game_system.h"
 #include "table/game_manager.h"
@@ -13,7 +16,12 @@ struct Fixture {
   Engine engine;
   GameManager* gm;
   SaveGameSystem* sgs;
+  std::filesystem::path dir;
   Fixture() {
+    // A fresh data directory: the save system must find no game and write nowhere else.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tv-state-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    engine.platform().setDataDir(dir.string());
     engine.log().setStderr(false);
     registerPieceTemplates(engine);
     GameObject& main = engine.create("GameManager");
@@ -22,6 +30,10 @@ struct Fixture {
     gm->sgs = sgs;
     engine.finishCreation();
     engine.runStartHandlers();
+  }
+  ~Fixture() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
   GameObject* spawn(const char* name, Vec3 p = Vec3(0, 50, 0), Vec3 r = Vec3(0)) {
     return engine.instantiate(std::string("Prefabs/") + name, p, r);

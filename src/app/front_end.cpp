@@ -100,7 +100,12 @@ std::string screenshotName(const std::string& dir) {
 
 class WindowRun {
  public:
-  WindowRun(App& app, Window& window) : app_(app), e_(app.engine()), window_(window), o_(app.options()) {}
+  WindowRun(App& app, Window& window)
+      : app_(app),
+        e_(app.engine()),
+        window_(window),
+        o_(app.options()),
+        meshes_(TableShape{TableLayout::kBackX, TableLayout::kFrontX, TableLayout::kHalfWidth, TableLayout::kTopY}) {}
 
   int run() {
     Log& log = e_.log();

@@ -259,8 +259,10 @@ Scene buildScene(Engine& e) {
   finger.Audio = s.sound;
   finger.DQ = s.dq;
 
-  e.camera().lookAt(Vec3(-25.5f, 24.0f, 0.0f), Vec3(-2.5f, -1.5f, 0.0f));
-  e.camera().fovYDegrees = 46.0f;
+  // From behind the harvester, high enough to see its whole stroke and the
+  // pile up to the front edge below the HUD's top bar.
+  e.camera().lookAt(Vec3(-26.0f, 23.0f, 0.0f), Vec3(-5.5f, -2.0f, 0.0f));
+  e.camera().fovYDegrees = 42.0f;
 
   TextManager& tm = *s.tm;
   tm.gm = s.gm;

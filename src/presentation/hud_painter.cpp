@@ -208,7 +208,7 @@ void HudPainter::slider(UiPainter& p, const std::string& id, Vec2 min, Vec2 max,
   p.circle(knob, 17, kCream);
   p.ring(knob, 17, kWoodDark, 3);
   Slider* target = &s;
-  regions_.push_back(Region{id, Vec2(min.x - 12, min.y), Vec2(max.x + 12, max.y), {}, [target](float frac) {
+  regions_.push_back(Region{id, min, max, {}, [target](float frac) {
                               target->set(target->minValue + frac * (target->maxValue - target->minValue));
                             }});
 }

@@ -427,23 +427,25 @@ MeshData plow() {
 
 // ---- Table and harvester -------------------------------------------------------
 
-// The table as the scene lays it out: 26 x 0.5 x 11 about its centre, the
-// front edge at +13. Around it the gutters that take lost pieces, the tray
-// beyond the front edge, the body down to the field, and the field itself.
-MeshData table() {
+// The table as the scene lays it out, about its own centre: the top, and around
+// it the gutters that take lost pieces, the tray beyond the front edge, the
+// cabinet down to the field, and the field itself (placed in world terms).
+MeshData table(const TableShape& t) {
   MeshData m;
   m.name = "table";
-  m.nominal = Vec3(26.0f, 0.5f, 11.0f);
+  const float length = t.frontX - t.backX;
+  m.nominal = Vec3(length, 0.5f, 2.0f * t.halfWidth);
+  const Vec3 centre((t.frontX + t.backX) / 2, t.topY - 0.25f, 0.0f);
   Builder b(m);
   const float top = 0.25f;
-  const float fx = 13.0f, bx = -13.0f, hw = 5.5f;
+  const float fx = length / 2, bx = -fx, hw = t.halfWidth;
   const Vec3 wood = rgb(0xc08a52), darkWood = rgb(0x7a4a28), rail = rgb(0x8c5a32), steel = rgb(0x9aa3ab);
   b.paint(wood, Material::Wood);
   b.box({bx, -0.25f, -hw}, {fx, top, hw});
   // Brass nosing on the front edge, flush with the top.
   b.paint(rgb(0xd9a441), Material::Metal);
   b.box({fx - 0.02f, -0.35f, -hw}, {fx + 0.1f, top, hw});
-  // Side gutters: sloping steel troughs, low enough that a lost piece is gone before it lands.
+  // Side gutters: steel troughs, low enough that a lost piece is gone before it lands.
   for (float s : {-1.0f, 1.0f}) {
     b.paint(steel, Material::Metal);
     b.box({bx, -1.25f, s > 0 ? hw : -hw - 1.2f}, {fx + 1.6f, -1.15f, s > 0 ? hw + 1.2f : -hw});
@@ -462,39 +464,43 @@ MeshData table() {
   b.paint(rail, Material::Wood);
   b.box({fx + 1.4f, 0.3f, -hw - 1.45f}, {fx + 1.7f, 0.42f, hw + 1.45f});
   // The cabinet below, down to the field.
+  const float ground = -6.0f - centre.y;
   b.paint(rgb(0x9b2f25), Material::Wood);
-  b.box({bx + 0.2f, -5.75f, -hw - 1.3f}, {fx + 1.5f, -1.25f, hw + 1.3f});
+  b.box({bx + 0.2f, ground, -hw - 1.3f}, {fx + 1.5f, -1.25f, hw + 1.3f});
   b.paint(rgb(0xf2e6c8), Material::Paint);
   b.box({fx + 1.5f, -1.6f, -hw - 1.3f}, {fx + 1.56f, -1.3f, hw + 1.3f});  // trim
-  b.box({fx + 1.5f, -5.75f, -hw - 1.3f}, {fx + 1.56f, -5.5f, hw + 1.3f});
+  b.box({fx + 1.5f, ground, -hw - 1.3f}, {fx + 1.56f, ground + 0.25f, hw + 1.3f});
   m.shadowFirst = 0;
   m.shadowCount = std::uint32_t(m.indices.size());
 
-  // The field and a few things on it.
+  // The field and a few things on it, where they stand in the world.
+  b.xf = glm::translate(glm::mat4(1.0f), -centre);
+  const float g = -6.0f;
   b.paint(rgb(0x6fae3c), Material::Grass);
-  b.quad({-200, -5.75f, -200}, {200, -5.75f, -200}, {200, -5.75f, 200}, {-200, -5.75f, 200}, {0, 1, 0});
+  b.quad({-200, g, -200}, {200, g, -200}, {200, g, 200}, {-200, g, 200}, {0, 1, 0});
   b.paint(rgb(0xe3c565), Material::Straw);
-  const Vec3 bales[] = {{24, -5.75f, -9}, {27, -5.75f, -6.8f}, {22, -5.75f, 11}, {31, -5.75f, 9}, {36, -5.75f, -14}};
-  for (std::size_t i = 0; i < std::size(bales); ++i) {
-    const Vec3 c = bales[i] + Vec3(0, 1.0f, 0);
+  const Vec3 bales[] = {{19, g, -9}, {22, g, -6.8f}, {17, g, 11}, {26, g, 9}, {31, g, -14}, {-22, g, -14}, {-26, g, 13}};
+  for (const Vec3& at : bales) {
+    const Vec3 c = at + Vec3(0, 1.0f, 0);
     b.cylinder(c - Vec3(0, 0, 1.0f), c + Vec3(0, 0, 1.0f), 1.0f, 16);
   }
   b.paint(rgb(0xe9e2d0), Material::Wood);
   for (int i = -10; i <= 10; ++i) {
     const float z = float(i) * 3.0f;
-    b.box({40.0f, -5.75f, z - 0.15f}, {40.3f, -3.9f, z + 0.15f});
+    b.box({35.0f, g, z - 0.15f}, {35.3f, g + 1.85f, z + 0.15f});
   }
-  b.box({39.9f, -4.5f, -30.0f}, {40.4f, -4.2f, 30.0f});
-  b.box({39.9f, -5.1f, -30.0f}, {40.4f, -4.8f, 30.0f});
+  b.box({34.9f, g + 1.25f, -30.0f}, {35.4f, g + 1.55f, 30.0f});
+  b.box({34.9f, g + 0.65f, -30.0f}, {35.4f, g + 0.95f, 30.0f});
   for (int i = 0; i < 9; ++i) {
-    const float x = 55.0f + 9.0f * hash01(std::uint32_t(i), 3) + 6.0f * float(i % 3);
+    const float x = 50.0f + 9.0f * hash01(std::uint32_t(i), 3) + 6.0f * float(i % 3);
     const float z = -28.0f + 7.0f * float(i) + 3.0f * hash01(std::uint32_t(i), 4);
     const float h = 4.0f + 3.0f * hash01(std::uint32_t(i), 5);
     b.paint(rgb(0x6b4a2b), Material::Wood);
-    b.cylinder({x, -5.75f, z}, {x, -5.75f + h * 0.45f, z}, 0.45f, 8);
+    b.cylinder({x, g, z}, {x, g + h * 0.45f, z}, 0.45f, 8);
     b.paint(rgb(0x2f7d32), Material::Grass);
-    b.frustum({x, -5.75f + h * 0.35f, z}, {x, -5.75f + h * 1.4f, z}, 2.4f, 0.0f, 10, true, false);
+    b.frustum({x, g + h * 0.35f, z}, {x, g + h * 1.4f, z}, 2.4f, 0.0f, 10, true, false);
   }
+  b.xf = glm::mat4(1.0f);
   return m;
 }
 
@@ -545,8 +551,13 @@ MeshData harvester() {
   b.paint(yellow, Material::Paint);
   b.box({-1.5f, -0.3f, -hw}, {2.35f, -0.18f, hw});
   // The floor plate as seen above the table (the blade's bottom runs below it).
-  b.paint(rgb(0x8d949b), Material::Metal);
+  b.paint(rgb(0x4d5a47), Material::Paint);
   b.box({-1.2f, 0.0f, -hw + 0.06f}, {2.3f, 0.03f, hw - 0.06f});
+  b.paint(rgb(0x3a4436), Material::Paint);
+  for (int i = 0; i < 12; ++i) {
+    const float z = -hw + 0.5f + float(i) * (2.0f * hw - 1.0f) / 11.0f;
+    b.box({-1.1f, 0.03f, z - 0.03f}, {2.2f, 0.05f, z + 0.03f});  // ribs
+  }
   b.box({-1.5f, -0.18f, -hw}, {-1.2f, 0.78f, hw});
   b.box({-1.6f, 0.66f, -hw}, {-1.1f, 0.8f, hw});
   for (float s : {-1.0f, 1.0f}) {
@@ -560,9 +571,16 @@ MeshData harvester() {
     const float z = -hw + 0.15f + 0.247f * float(i);
     b.frustum({2.45f, -0.23f, z}, {2.62f, -0.23f, z}, 0.05f, 0.0f, 4, true, false);
   }
-  // Auger inside the header.
+  // Auger inside the header, its flights turning the crop to the middle.
   b.paint(rgb(0xd9d9d9), Material::Metal);
-  b.cylinder({-0.9f, 0.1f, -hw + 0.1f}, {-0.9f, 0.1f, hw - 0.1f}, 0.22f, 10);
+  b.cylinder({-0.85f, 0.3f, -hw + 0.1f}, {-0.85f, 0.3f, hw - 0.1f}, 0.12f, 10);
+  b.paint(yellow, Material::Paint);
+  for (int i = 0; i < 40; ++i) {
+    const float z = -hw + 0.25f + float(i) * 0.265f;
+    b.xf = glm::rotate(glm::translate(glm::mat4(1), Vec3(-0.85f, 0.3f, z)), (z < 0 ? 0.35f : -0.35f), Vec3(1, 0, 0));
+    b.cylinder({0, 0, -0.015f}, {0, 0, 0.015f}, 0.28f, 10);
+    b.xf = glm::mat4(1);
+  }
   // Feeder house, kept below the scraper.
   b.paint(darkGreen, Material::Paint);
   b.box({-2.4f, -0.1f, -0.85f}, {-1.45f, 0.78f, 0.85f});
@@ -620,6 +638,18 @@ MeshData reel() {
   return m;
 }
 
+// The side rails along the harvester's channel: a unit box the scene scales.
+MeshData rail() {
+  MeshData m;
+  m.name = "rail";
+  Builder b(m);
+  b.paint(rgb(0x9c6434), Material::Wood);
+  b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  b.paint(rgb(0xd9a441), Material::Metal);
+  b.box({-0.5f, 0.42f, -0.56f}, {0.5f, 0.5f, 0.56f});
+  return m;
+}
+
 MeshData beacon() {
   MeshData m;
   m.name = "beacon";
@@ -632,14 +662,17 @@ MeshData beacon() {
   return m;
 }
 
-MeshData sideWall() {
+// A side wall the length of the table; the object's y is the tested height,
+// the wall stands 1.4 above it.
+MeshData sideWall(const TableShape& t) {
   MeshData m;
   m.name = "wall";
   Builder b(m);
+  const float half = (t.frontX - t.backX) / 2;
   b.paint(rgb(0xb5654a), Material::Brick);
-  b.box({-13.0f, -2.6f, -0.2f}, {13.0f, 1.4f, 0.2f});
+  b.box({-half, -2.6f, -0.2f}, {half, 1.4f, 0.2f});
   b.paint(rgb(0xe8dcc0), Material::Paint);
-  b.box({-13.05f, 1.4f, -0.26f}, {13.05f, 1.52f, 0.26f});
+  b.box({-half - 0.05f, 1.4f, -0.26f}, {half + 0.05f, 1.52f, 0.26f});
   return m;
 }
 
@@ -652,15 +685,16 @@ MeshData tornado() {
   m.name = "tornado";
   m.castsShadow = false;
   Builder b(m);
-  const int n = 520;
+  const int n = 900;
   for (int i = 0; i < n; ++i) {
-    const float h = std::pow(hash01(std::uint32_t(i), 11), 1.25f) * 3.2f;  // up to 3.2 zone heights
-    const float radius = 0.18f + 0.33f * std::pow(h, 1.35f) + 0.1f * hash01(std::uint32_t(i), 12);
+    const float h = std::pow(hash01(std::uint32_t(i), 11), 1.15f) * 3.4f;  // up to 3.4 zone heights
+    // A funnel: narrow at the ground, opening up, with the dust thick on its wall.
+    const float radius = (0.16f + 0.3f * std::pow(h, 1.4f)) * (0.8f + 0.35f * hash01(std::uint32_t(i), 12));
     const float a = 2.0f * kPi * hash01(std::uint32_t(i), 13);
-    const float spin = 3.0f + 2.5f / (0.4f + h);  // faster near the ground
-    const float grey = 0.45f + 0.3f * hash01(std::uint32_t(i), 14);
-    const bool straw = hash01(std::uint32_t(i), 15) < 0.08f;
-    b.paint(straw ? rgb(0xd9b75a) : Vec3(grey, grey * 0.95f, grey * 0.88f), Material::Dust);
+    const float spin = 2.5f + 3.0f / (0.4f + h);  // faster near the ground
+    const float grey = (0.62f - 0.1f * h) + 0.22f * hash01(std::uint32_t(i), 14);
+    const bool straw = hash01(std::uint32_t(i), 15) < 0.07f;
+    b.paint(straw ? rgb(0xd9b75a) : Vec3(grey * 1.02f, grey, grey * 0.93f), Material::Dust);
     b.uvSet(Vec2(spin, 0.0f));
     const float sz = 0.05f + 0.07f * hash01(std::uint32_t(i), 16) + 0.03f * h;
     b.blob(Vec3(radius * std::cos(a), radius * std::sin(a), h), Vec3(sz, sz, sz * 0.6f));
@@ -982,7 +1016,7 @@ const Look* MeshLibrary::look(std::string_view meshName) const {
   return it == looks_.end() ? nullptr : &it->second;
 }
 
-MeshLibrary::MeshLibrary() {
+MeshLibrary::MeshLibrary(const TableShape& shape) {
   decals_ = makeCoinMarks(128);
   const int coin = add(coinMesh("coin", 0.5f, 0.06f, 16, 8));
   // The giant coin's body is three times a coin: radius 1.5, half height 0.18.
@@ -1006,13 +1040,14 @@ MeshLibrary::MeshLibrary() {
   MeshData (*prizes[])() = {tractor, car, baler, combine, barn, plow};
   for (int k = 0; k < 6; ++k) addLook("prize" + std::to_string(k), Look{add(prizes[k]()), glm::vec4(1.0f), -1.0f, true});
 
-  addLook("table", Look{add(table())});
+  addLook("table", Look{add(table(shape))});
   addLook("scraper", Look{add(scraper())});
   addLook("backwall", Look{add(backWall())});
+  addLook("rail", Look{add(rail())});
   addLook("harvester", Look{add(harvester())});
   addLook("reel", Look{add(reel())});
   addLook("beacon", Look{add(beacon())});
-  addLook("wall", Look{add(sideWall())});
+  addLook("wall", Look{add(sideWall(shape))});
   addLook("tornado", Look{add(tornado())});
   addLook("bolt", Look{add(bolt())});
   addLook("giant_coin_mark", Look{add(giantCoinMark())});

@@ -71,9 +71,17 @@ struct DecalSet {
   float at(int layer, int x, int y) const { return pixels[std::size_t((layer * size + y) * size + x)] / 255.0f; }
 };
 
+// Where the table lies, as the scene builds it (world units, y up, front +x).
+struct TableShape {
+  float backX = -18.0f;
+  float frontX = 8.0f;
+  float halfWidth = 5.5f;
+  float topY = 0.0f;
+};
+
 class MeshLibrary {
  public:
-  MeshLibrary();
+  explicit MeshLibrary(const TableShape& shape = {});
   const std::vector<MeshData>& meshes() const { return meshes_; }
   // Null for a name the library does not know.
   const Look* look(std::string_view meshName) const;

@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -63,22 +64,26 @@ void App::setupPlatform() {
 void App::registerCommands() {
   // `collect KIND` / `lose KIND`: a piece created inside the collection zone
   // or a loss zone is paid on the next physics step exactly as a pushed one.
-  // Successive pieces are spread over a grid so they do not start inside
-  // each other.
-  auto dropInto = [this](GameObject* zone, const char* cmd) {
-    return [this, zone, cmd](const std::vector<std::string>& args) {
+  // Successive pieces are spread over a grid, well inside the zone, so they
+  // do not start inside each other.
+  using L = TableLayout;
+  auto dropInto = [this](GameObject* zone, Vec3 centre, const char* cmd) {
+    return [this, zone, centre, cmd](const std::vector<std::string>& args) {
       if (args.size() != 1) return console_->error(std::string("usage: ") + cmd + " KIND");
       const PieceKind* kind = pieceKindByTag(args[0]);
       if (!kind) kind = pieceKindByName(args[0]);
       if (!kind) return console_->error("unknown piece kind: " + args[0]);
-      if (!zone) return console_->error("no zone for " + std::string(cmd) + " in this scene");
       const int n = zoneDrops_++;
-      const Vec3 at = zone->position() + Vec3(float(n % 8) * 2.0f - 7.0f, 0.0f, float(n / 8 % 8) * 2.0f - 7.0f);
+      const Vec3 at = centre + Vec3(float(n % 8) * 2.0f - 7.0f, 0.0f, float(n / 8 % 8) * 2.0f - 7.0f);
+      const auto inside = engine_->physics().overlapSphere(at, 0.05f, true);
+      if (!zone || std::find(inside.begin(), inside.end(), zone) == inside.end())
+        return console_->error(std::string("no zone for ") + cmd + " in this scene");
       engine_->instantiate("Prefabs/" + std::string(kind->templateName), at, Vec3(0.0f));
     };
   };
-  console_->addCommand("collect", dropInto(scene_.winZone, "collect"));
-  console_->addCommand("lose", dropInto(scene_.lostZoneLeft, "lose"));
+  console_->addCommand("collect", dropInto(scene_.winZone, Vec3(L::kFrontX + 9.0f, -5.0f, 0.0f), "collect"));
+  console_->addCommand("lose", dropInto(scene_.lostZoneLeft,
+                                        Vec3(L::kFrontX - 20.0f, -5.0f, -(L::kHalfWidth + 10.0f)), "lose"));
 }
 
 std::string App::tableCounts() {

@@ -145,8 +145,11 @@ void buildWalls(Engine& e, Scene& s, float downY) {
     w.visual.mesh = "wall";
     return w;
   };
-  s.wallLeft = &wall("MurettoS", -(L::kHalfWidth + 0.2f));
-  s.wallRight = &wall("MurettoD", L::kHalfWidth + 0.2f);
+  // Their inner faces stand just clear of the table's edge: touching the
+  // collection zone, which reaches under the front edge across the table's
+  // width, would have it destroy them as they move.
+  s.wallLeft = &wall("MurettoS", -(L::kHalfWidth + 0.25f));
+  s.wallRight = &wall("MurettoD", L::kHalfWidth + 0.25f);
 }
 
 void buildZones(Engine& e, Scene& s) {

@@ -56,6 +56,11 @@ void Engine::runStarts() {
   pendingStart_ = std::move(waiting);
   for (Component* c : ready) {
     if (c->gameObject().destroyed() || c->started) continue;
+    // An earlier start handler of this pass may have hidden the object.
+    if (!c->gameObject().activeInHierarchy()) {
+      pendingStart_.push_back(c);
+      continue;
+    }
     c->started = true;
     c->onStart();
   }

@@ -111,6 +111,33 @@ TEST(Harvester, AFullSweepClearsTheStartPileOverTheFrontEdge) {
   t.expectAccounted();
 }
 
+TEST(Harvester, ADroppedCoinIsPushedThroughTheStartPileAndPaidOffTheFront) {
+  // The normal stroke alone, with a steady player dropping a coin at the drop
+  // line every 3 s: the first coin dropped is paid within a bounded time.
+  TableScene t(1, TableScene::Pile::Start);
+  GameObject* coin = t.spawn("Coin", Vec3(-5.5f, 3.0f, 0.0f), Vec3(180, 0, 40));
+  const std::uint64_t id = coin->id();
+  Vec3 last = coin->position();
+  auto track = [&] {
+    for (auto& o : t.engine.objects())
+      if (o->id() == id && !o->destroyed()) {
+        last = o->position();
+        return true;
+      }
+    return false;
+  };
+  const int limit = 400;
+  int seconds = 0;
+  for (; seconds < limit && track(); ++seconds) {
+    if (seconds % 3 == 0) t.spawn("Coin", Vec3(-5.5f, 3.0f, t.engine.random().rangeFloat(-3.36f, 3.48f)), Vec3(180, 0, 35));
+    for (int i = 0; i < 50 && track(); ++i) t.engine.runSteps(1);
+  }
+  EXPECT_LT(seconds, limit);
+  EXPECT_GT(last.x, L::kFrontX - 0.5f) << "left over a side at z " << last.z;
+  EXPECT_GT(t.counter(kCollected), t.counter(kLost));
+  t.expectAccounted();
+}
+
 TEST(Harvester, ADroppedCoinIsPushedIntoThePileAndOffTheFrontByTheNextSweep) {
   TableScene t(1, TableScene::Pile::Start);
   GameObject* coin = t.spawn("Coin", Vec3(-5.5f, 3.0f, 0.5f), Vec3(180, 0, 40));

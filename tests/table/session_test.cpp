@@ -80,6 +80,17 @@ TEST(Session, TenMinutesOfPlayWithEveryEventAccountForEveryPiece) {
       {362, "lose Coin"},
       {362, "lose Trattore1"},
       {420, "lose Aratro2"},
+      // A handful of coins on the table, so the conversion's ratio allows it
+      // whatever the table holds by then.
+      {430, "spawn Coin -1 0.3 -2"},
+      {430, "spawn Coin -1 0.3 0"},
+      {430, "spawn Coin -1 0.3 2"},
+      {430, "spawn Coin 0.1 0.3 -1"},
+      {430, "spawn Coin 0.1 0.3 1"},
+      {430, "spawn Coin 1.2 0.3 -2"},
+      {430, "spawn Coin 1.2 0.3 0"},
+      {430, "spawn Coin 1.2 0.3 2"},
+      {430, "step 1"},
       {430, "set GameManager.SpecialCoinChangeTime 0"},
       {430, "call GameManager.NormalCoinToSpecialCoin"},
       {450, "set GameManager.PrizeTypeForLevel 4"},

@@ -32,6 +32,10 @@ struct BodyDef {
   float restitution = 0.1f;
   float linearDamping = 0.0f;
   float angularDamping = 0.05f;
+  // Resistance to rolling and to spinning about the contact normal (a
+  // length). A little keeps coins from rocking on their rims for ever.
+  float rollingFriction = 0.02f;
+  float spinningFriction = 0.02f;
   bool trigger = false;       // reports enter/stay, never pushes
   bool continuous = false;    // swept collision for fast, thin bodies (falling coins)
   std::vector<ShapeDef> shapes;  // more than one: a compound collider
@@ -101,7 +105,7 @@ class Vehicle {
 
 struct PhysicsSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
-  int substeps = 4;            // internal steps per game step
+  int substeps = 2;            // internal steps per game step
   int solverIterations = 10;
   // Broadphase bounds. A dynamic body whose centre leaves them is taken out of
   // the simulation (logged once) until it is teleported back inside.
@@ -112,6 +116,12 @@ struct PhysicsSettings {
   // with the default margin lets coins slide under its bottom edge.
   float cylinderMargin = 0.01f;
   float kinematicMargin = 0.005f;
+  // Contact points are kept while the two bodies stay this close, along the
+  // contact normal and across it (a sliding coin moves its points sideways).
+  float contactThreshold = 0.06f;
+  // Below this speed a body's contacts hold on to where they first touched
+  // while static friction allows, so a resting pile settles instead of creeping.
+  float anchorSpeed = 0.3f;
   // Swept collision of BodyDef.continuous bodies: used in a substep in which
   // the body moves more than the threshold; the swept sphere is clamped to
   // the body's thinnest dimension.

@@ -52,25 +52,42 @@ btScalar meanRestitution(const btCollisionObject* a, const btCollisionObject* b)
 
 float positive(float v) { return v > 1e-3f ? v : 1e-3f; }
 
+// Contact points are kept while the bodies stay within this distance of each
+// other, along the normal and across it. Bullet's default scales with the
+// shape and is about 0.01 for a coin: a coin pushed at 2.25 units/s slides
+// further than that in a substep, so its older points against the table were
+// dropped every substep and it rested on the single newest one.
+template <class Shape>
+class Thresholded final : public Shape {
+ public:
+  template <class... A>
+  explicit Thresholded(btScalar threshold, A&&... a) : Shape(std::forward<A>(a)...), threshold_(threshold) {}
+  btScalar getContactBreakingThreshold(btScalar) const override { return threshold_; }
+
+ private:
+  btScalar threshold_;
+};
+
 std::unique_ptr<btCollisionShape> makePart(const ShapeDef& s, const PhysicsSettings& settings,
                                            bool kinematic) {
+  const btScalar t = settings.contactThreshold;
   switch (s.kind) {
     case ShapeDef::Kind::Box: {
       const btVector3 half(positive(s.size.x), positive(s.size.y), positive(s.size.z));
-      auto box = std::make_unique<btBoxShape>(half);
+      auto box = std::make_unique<Thresholded<btBoxShape>>(t, half);
       if (kinematic) box->setMargin(std::min(settings.kinematicMargin, half.minAxis() * 0.5f));
       return box;
     }
     case ShapeDef::Kind::Cylinder: {
       const float r = positive(s.size.x);
       const float h = positive(s.size.y);
-      auto cyl = std::make_unique<btCylinderShape>(btVector3(r, h, r));
+      auto cyl = std::make_unique<Thresholded<btCylinderShape>>(t, btVector3(r, h, r));
       cyl->setMargin(std::min(settings.cylinderMargin, std::min(r, h) * 0.5f));
       return cyl;
     }
     case ShapeDef::Kind::Sphere: break;
   }
-  return std::make_unique<btSphereShape>(positive(s.size.x));
+  return std::make_unique<Thresholded<btSphereShape>>(t, positive(s.size.x));
 }
 
 float thinnest(const ShapeDef& s) {
@@ -104,6 +121,7 @@ PhysicsSettings sanitised(PhysicsSettings s) {
     if (s.worldMax[a] - s.worldMin[a] < 1.0f) s.worldMax[a] = s.worldMin[a] + 1.0f;
   }
   s.maxBodies = std::clamp(s.maxBodies, 16, 1 << 20);
+  s.contactThreshold = std::clamp(s.contactThreshold, 0.001f, 1.0f);
   return s;
 }
 
@@ -138,6 +156,8 @@ BulletBody::BulletBody(BulletWorld& world, GameObject& owner, const BodyDef& def
   info.m_restitution = def.restitution;
   info.m_linearDamping = def.linearDamping;
   info.m_angularDamping = def.angularDamping;
+  info.m_rollingFriction = def.rollingFriction;
+  info.m_spinningFriction = def.spinningFriction;
   rigid_ = std::make_unique<btRigidBody>(info);
   rigid_->setUserPointer(this);
 
@@ -147,6 +167,7 @@ BulletBody::BulletBody(BulletWorld& world, GameObject& owner, const BodyDef& def
     rigid_->setActivationState(DISABLE_DEACTIVATION);
   }
   if (trigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+
   rigid_->setCollisionFlags(flags);
   if (def.continuous && type_ == BodyType::Dynamic) configureContinuous(world.settings());
   from_ = to_ = info.m_startWorldTransform;
@@ -162,7 +183,8 @@ void BulletBody::buildShape(const BodyDef& def, const PhysicsSettings& settings)
     shape_ = makePart(def.shapes[0], settings, kinematic);
     return;
   }
-  auto compound = std::make_unique<btCompoundShape>(true, int(def.shapes.size()));
+  auto compound = std::make_unique<Thresholded<btCompoundShape>>(
+      settings.contactThreshold, true, int(def.shapes.size()));
   for (const ShapeDef& s : def.shapes) {
     parts_.push_back(makePart(s, settings, kinematic));
     compound->addChildShape(toBt(s.offset, glm::normalize(s.rotation)), parts_.back().get());
@@ -263,6 +285,19 @@ void BulletBody::resetKinematicPose(const btTransform& t) {
   from_ = to_ = t;
 }
 
+void BulletBody::updateAnchoring(float speed) {
+  // New contact points of a slow body keep the old ones while static friction
+  // holds (Bullet's friction anchors), so a resting pile stops creeping. A
+  // moving body's old points no longer lie where it touches: keeping them
+  // would let it sink into what it slides over.
+  int flags = rigid_->getCollisionFlags();
+  if (rigid_->getLinearVelocity().length2() < speed * speed)
+    flags |= btCollisionObject::CF_HAS_FRICTION_ANCHOR;
+  else
+    flags &= ~btCollisionObject::CF_HAS_FRICTION_ANCHOR;
+  rigid_->setCollisionFlags(flags);
+}
+
 void BulletBody::setVehicle(std::unique_ptr<BulletVehicle> v) { vehicle_ = std::move(v); }
 
 // ---------------------------------------------------------------------------
@@ -277,6 +312,7 @@ std::unique_ptr<Physics> Physics::create(const PhysicsSettings& settings) {
 BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(settings)) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  culling_ = std::make_unique<SeparationCulling>(*dispatcher_, *config_);
   // Sweep and prune keeps about half the pairs of the AABB tree on a packed
   // coin pile, and the pile is most of what the world holds.
   broadphase_ = std::make_unique<bt32BitAxisSweep3>(toBt(settings_.worldMin),
@@ -391,6 +427,7 @@ void BulletWorld::syncAll() {
   kinematic_.clear();
   for (auto& b : bodies_) {
     sync(*b);
+    if (b->inWorld() && b->type() == BodyType::Dynamic) b->updateAnchoring(settings_.anchorSpeed);
     if (b->inWorld() && b->type() == BodyType::Kinematic) {
       b->beginKinematicStep();
       kinematic_.push_back(b.get());
@@ -431,6 +468,7 @@ void BulletWorld::applyPendingForces() {
 
 void BulletWorld::gatherTriggerContacts() {
   const int n = dispatcher_->getNumManifolds();
+
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     BulletBody* a = bodyOf(m->getBody0());

@@ -67,6 +67,7 @@ class BulletBody final : public Body {
   void beginKinematicStep();
   void moveKinematic(float fraction, float substep);
   void resetKinematicPose(const btTransform& t);
+  void updateAnchoring(float speed);
 
   BulletVehicle* vehicle() const { return vehicle_.get(); }
   void setVehicle(std::unique_ptr<BulletVehicle> v);
@@ -122,6 +123,17 @@ class BulletVehicle final : public Vehicle {
   std::unique_ptr<Car> car_;
 };
 
+// Puts a cheap separation test in front of Bullet's general algorithm for
+// cylinder-cylinder and cylinder-box pairs (physics_cull.cpp).
+class SeparationCulling {
+ public:
+  SeparationCulling(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config);
+  ~SeparationCulling();
+
+ private:
+  std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> funcs_;
+};
+
 class BulletWorld final : public Physics {
  public:
   explicit BulletWorld(const PhysicsSettings& settings);
@@ -172,6 +184,7 @@ class BulletWorld final : public Physics {
   PhysicsSettings settings_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<SeparationCulling> culling_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;

@@ -8,8 +8,21 @@
 namespace tv {
 
 namespace {
+
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
+
+// Bullet's suspension force is stiffness x compression x chassis mass; its
+// default stiffness lets a car sit on its bump stops. These are the values of
+// Bullet's own car example.
+btRaycastVehicle::btVehicleTuning carTuning() {
+  btRaycastVehicle::btVehicleTuning t;
+  t.m_suspensionStiffness = 20.0f;
+  t.m_suspensionCompression = 4.4f;
+  t.m_suspensionDamping = 2.3f;
+  return t;
 }
+
+}  // namespace
 
 // The wheels' rays must not find the chassis they hang from, a trigger zone
 // or a switched-off collider.
@@ -68,7 +81,7 @@ class BulletVehicle::Car final : public btRaycastVehicle {
 
 BulletVehicle::BulletVehicle(BulletWorld& world, BulletBody& chassis) : chassis_(chassis) {
   raycaster_ = std::make_unique<Raycaster>(world.dynamics(), chassis.rigid());
-  car_ = std::make_unique<Car>(btRaycastVehicle::btVehicleTuning(), &chassis.rigid(),
+  car_ = std::make_unique<Car>(carTuning(), &chassis.rigid(),
                                raycaster_.get());
   // Right x, up y, forward z: the scene objects' own axes.
   car_->setCoordinateSystem(0, 1, 2);
@@ -79,10 +92,12 @@ BulletVehicle::~BulletVehicle() = default;
 btActionInterface& BulletVehicle::action() { return *car_; }
 
 int BulletVehicle::addWheel(const WheelDef& def) {
-  btRaycastVehicle::btVehicleTuning tuning;
+  const btRaycastVehicle::btVehicleTuning tuning = carTuning();
   car_->addWheel(toBt(def.connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                  std::max(def.suspensionRest, 0.0f), std::max(def.radius, 0.01f), tuning,
                  def.steered);
+  // Keeps a car from rolling over in a sharp turn.
+  car_->getWheelInfo(car_->getNumWheels() - 1).m_rollInfluence = 0.1f;
   car_->motor.push_back(0.0f);
   car_->brake.push_back(0.0f);
   (void)def.driven;  // any wheel takes motor torque; the flag is the scene's bookkeeping

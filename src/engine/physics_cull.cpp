@@ -1,0 +1,148 @@
+// A cheap separation test in front of the general convex collision of
+// cylinders and boxes. In a pile of thin coins most broadphase pairs are coins
+// two layers apart or coins above the table, whose boxes overlap but whose
+// shapes are clearly apart along a face normal; the general algorithm would
+// run a full distance query for each of them on every substep. Rejecting them
+// with a few dot products keeps that query for the pairs that may touch.
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+
+#include <cmath>
+
+#include "engine/physics_bullet.h"
+
+namespace tv {
+
+namespace {
+
+// Half the length of the shape's shadow on the unit axis u.
+btScalar extentAlong(const btCollisionShape& shape, const btMatrix3x3& basis, const btVector3& u) {
+  if (shape.getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
+    const auto& cyl = static_cast<const btCylinderShape&>(shape);
+    const btVector3 he = cyl.getHalfExtentsWithMargin();
+    const int up = cyl.getUpAxis();
+    const btScalar h = he[up];
+    const btScalar r = he[up == 0 ? 1 : 0];
+    const btScalar c = btFabs(basis.getColumn(up).dot(u));
+    return h * c + r * btSqrt(btMax(btScalar(0), btScalar(1) - c * c));
+  }
+  const btVector3 he = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+  return he.x() * btFabs(basis.getColumn(0).dot(u)) + he.y() * btFabs(basis.getColumn(1).dot(u)) +
+         he.z() * btFabs(basis.getColumn(2).dot(u));
+}
+
+// Candidate axes: each shape's own axes (a cylinder's one, a box's three) and
+// the line between the centres, which parts coins lying side by side.
+int axesOf(const btCollisionShape& shape, const btMatrix3x3& basis, btVector3* out) {
+  if (shape.getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
+    out[0] = basis.getColumn(static_cast<const btCylinderShape&>(shape).getUpAxis());
+    return 1;
+  }
+  for (int i = 0; i < 3; ++i) out[i] = basis.getColumn(i);
+  return 3;
+}
+
+class CulledConvexAlgorithm final : public btCollisionAlgorithm {
+ public:
+  CulledConvexAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner,
+                        btScalar slack)
+      : btCollisionAlgorithm(ci), inner_(inner), slack_(slack) {}
+
+  ~CulledConvexAlgorithm() override {
+    if (!inner_) return;
+    inner_->~btCollisionAlgorithm();
+    m_dispatcher->freeCollisionAlgorithm(inner_);
+  }
+
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    if (!inner_) return;
+    if (apart(*a, *b)) {
+      // What the full query would find: no point within the breaking distance.
+      if (manifold_ && manifold_->getNumContacts() > 0) manifold_->clearManifold();
+      return;
+    }
+    inner_->processCollision(a, b, info, out);
+    if (!manifold_) {
+      // The convex algorithm makes its one manifold on first use and keeps it.
+      btManifoldArray manifolds;
+      inner_->getAllContactManifolds(manifolds);
+      if (manifolds.size() > 0) manifold_ = manifolds[0];
+    }
+  }
+
+  btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b,
+                                 const btDispatcherInfo& info, btManifoldResult* out) override {
+    return inner_ ? inner_->calculateTimeOfImpact(a, b, info, out) : btScalar(1);
+  }
+
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    if (inner_) inner_->getAllContactManifolds(manifolds);
+  }
+
+ private:
+  bool apart(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) const {
+    const btTransform& ta = a.getWorldTransform();
+    const btTransform& tb = b.getWorldTransform();
+    const btVector3 d = tb.getOrigin() - ta.getOrigin();
+    btVector3 axes[7];
+    int n = axesOf(*a.getCollisionShape(), ta.getBasis(), axes);
+    n += axesOf(*b.getCollisionShape(), tb.getBasis(), axes + n);
+    const btScalar len = d.length();
+    if (len > SIMD_EPSILON) axes[n++] = d / len;
+    for (int i = 0; i < n; ++i) {
+      const btScalar reach = extentAlong(*a.getCollisionShape(), ta.getBasis(), axes[i]) +
+                             extentAlong(*b.getCollisionShape(), tb.getBasis(), axes[i]);
+      if (btFabs(d.dot(axes[i])) > reach + slack_) return true;
+    }
+    return false;
+  }
+
+  btCollisionAlgorithm* inner_;
+  btPersistentManifold* manifold_ = nullptr;
+  btScalar slack_;
+};
+
+static_assert(sizeof(CulledConvexAlgorithm) <= sizeof(btConvexConvexAlgorithm),
+              "must fit the dispatcher's algorithm pool");
+
+class CulledCreateFunc final : public btCollisionAlgorithmCreateFunc {
+ public:
+  explicit CulledCreateFunc(btCollisionAlgorithmCreateFunc* inner) : inner_(inner) {}
+
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* a,
+                                                 const btCollisionObjectWrapper* b) override {
+    btCollisionAlgorithm* inner = inner_->CreateCollisionAlgorithm(ci, a, b);
+    // Points are kept up to the smaller shape's breaking distance; a little
+    // more keeps the test on the safe side of float rounding.
+    const btScalar slack =
+        btMax(a->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+              b->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold)) +
+        btScalar(1e-3);
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CulledConvexAlgorithm));
+    return new (mem) CulledConvexAlgorithm(ci, inner, slack);
+  }
+
+ private:
+  btCollisionAlgorithmCreateFunc* inner_;
+};
+
+}  // namespace
+
+SeparationCulling::SeparationCulling(btCollisionDispatcher& dispatcher,
+                                     btCollisionConfiguration& config) {
+  const int pairs[3][2] = {{CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE},
+                           {CYLINDER_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},
+                           {BOX_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE}};
+  for (const auto& p : pairs) {
+    funcs_.push_back(
+        std::make_unique<CulledCreateFunc>(config.getCollisionAlgorithmCreateFunc(p[0], p[1])));
+    dispatcher.registerCollisionCreateFunc(p[0], p[1], funcs_.back().get());
+  }
+}
+
+SeparationCulling::~SeparationCulling() = default;
+
+}  // namespace tv

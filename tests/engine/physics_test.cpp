@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace tv {
+namespace {
+
+constexpr float kCoinRadius = 0.5f;
+constexpr float kCoinHalfHeight = 0.06f;
+
+// A small scene builder over the real engine: the physics world is reached
+// the way the rules reach it, through scene objects.
+struct Scene {
+  explicit Scene(PhysicsSettings s = {}) : engine(EngineConfig{1, s}) {}
+
+  GameObject& box(const std::string& name, const Vec3& pos, const Vec3& half, BodyType type,
+                  bool trigger = false) {
+    GameObject& o = engine.create(name);
+    o.setPosition(pos);
+    BodyDef def;
+    def.type = type;
+    def.trigger = trigger;
+    def.shapes.push_back({ShapeDef::Kind::Box, half});
+    engine.physics().createBody(o, def);
+    return o;
+  }
+
+  GameObject& sphere(const std::string& name, const Vec3& pos, float r, BodyType type) {
+    GameObject& o = engine.create(name);
+    o.setPosition(pos);
+    BodyDef def;
+    def.type = type;
+    def.shapes.push_back({ShapeDef::Kind::Sphere, Vec3(r)});
+    engine.physics().createBody(o, def);
+    return o;
+  }
+
+  GameObject& coin(const Vec3& pos, const Quat& rot = identityQuat()) {
+    GameObject& o = engine.create("Coin");
+    o.setPosition(pos);
+    o.setRotation(rot);
+    BodyDef def;
+    def.continuous = true;
+    def.shapes.push_back({ShapeDef::Kind::Cylinder, Vec3(kCoinRadius, kCoinHalfHeight, 0)});
+    engine.physics().createBody(o, def);
+    return o;
+  }
+
+  // The pile bench's table: 16 x 12, top at y = 0.
+  GameObject& table() { return box("Table", {0, -0.25f, 0}, {8, 0.25f, 6}, BodyType::Static); }
+
+  // Coins in layers of cols x rows a little over a coin apart, centred on
+  // (cx, cz), each layer 0.3 higher, slightly scattered and tilted.
+  std::vector<GameObject*> dropCoins(int n, int cols, int rows, float cx, float cz) {
+    std::vector<GameObject*> coins;
+    Random& r = engine.random();
+    for (int i = 0; i < n; ++i) {
+      const int cell = i % (cols * rows);
+      const float x = cx + 1.1f * (float(cell % cols) - 0.5f * float(cols - 1));
+      const float z = cz + 1.1f * (float(cell / cols) - 0.5f * float(rows - 1));
+      const Vec3 jitter(r.rangeFloat(-0.25f, 0.25f), 0.0f, r.rangeFloat(-0.25f, 0.25f));
+      const Vec3 tilt(r.rangeFloat(-15, 15), r.rangeFloat(0, 360), r.rangeFloat(-15, 15));
+      const float y = 0.3f + 0.3f * float(i / (cols * rows));
+      coins.push_back(&coin(Vec3(x, y, z) + jitter, eulerToQuat(tilt)));
+    }
+    return coins;
+  }
+
+  Physics& physics() { return engine.physics(); }
+
+  Engine engine;
+};
+
+PhysicsSettings weightless() {
+  PhysicsSettings s;
+  s.gravity = Vec3(0.0f);
+  return s;
+}
+
+bool onTable(const Vec3& p) { return std::abs(p.x) < 8.0f && std::abs(p.z) < 6.0f; }
+
+TEST(PhysicsPile, ThreeHundredDroppedCoinsComeToRestOnTheTable) {
+  Scene s;
+  s.table();
+  const auto coins = s.dropCoins(300, 9, 7, 0.0f, 0.0f);
+  s.engine.runSeconds(10.0);
+  int moving = 0;
+  for (GameObject* c : coins) {
+    const Vec3 p = c->position();
+    ASSERT_TRUE(onTable(p)) << "coin " << c->id() << " left the table at " << p.x << ", " << p.z;
+    // Resting flat a coin's centre is one half-height above what it lies on.
+    EXPECT_GE(p.y, kCoinHalfHeight * 0.5f) << "coin " << c->id() << " sank into the table";
+    if (!c->body()->sleeping() && glm::length(c->body()->velocity()) > 0.05f) ++moving;
+  }
+  EXPECT_EQ(moving, 0);
+  EXPECT_EQ(s.physics().stats().awake, 0);
+}
+
+// The harvester's pushing colliders are kinematic children of the moving
+// harvester, so the pusher here is a child of a moving carrier.
+TEST(PhysicsPile, PushedCoinsMoveAheadOfThePusherAndStayOnTheTable) {
+  Scene s;
+  s.table();
+  const auto coins = s.dropCoins(200, 10, 10, 2.0f, 0.0f);
+  s.engine.runSeconds(3.0);
+  GameObject& carrier = s.engine.create("Carrier");
+  carrier.setPosition({-6.0f, 0.0f, 0.0f});
+  GameObject& blade = s.engine.create("Blade", &carrier);
+  blade.setLocalPosition({0.0f, 0.7f, 0.0f});  // 1.6 tall: coins cannot ride over it
+  BodyDef def;
+  def.type = BodyType::Kinematic;
+  def.shapes.push_back({ShapeDef::Kind::Box, Vec3(2.0f, 1.0f, 5.95f)});
+  s.physics().createBody(blade, def);
+
+  const float speed = 2.25f;
+  int inside = 0;
+  int sunk = 0;
+  for (int step = 0; step < 200; ++step) {  // the front face travels from -4 to +5
+    carrier.translate({speed * 0.02f, 0, 0}, Space::World);
+    s.engine.runSteps(1);
+    const float front = blade.position().x + 2.0f;
+    for (GameObject* c : coins) {
+      const Vec3 p = c->position();
+      if (p.x < front && p.x > front - 4.0f && p.y > -0.3f && p.y < 1.7f && std::abs(p.z) < 5.95f)
+        ++inside;
+      if (onTable(p) && std::abs(p.x) < 7.5f && std::abs(p.z) < 5.5f && p.y < 0.03f) ++sunk;
+    }
+  }
+  EXPECT_EQ(inside, 0) << "coin centres found inside the pusher";
+  EXPECT_EQ(sunk, 0) << "coin centres found sunk into the table";
+  const float front = blade.position().x + 2.0f;
+  int ahead = 0;
+  for (GameObject* c : coins) {
+    const Vec3 p = c->position();
+    EXPECT_FALSE(p.x < front - 4.0f && p.y > -0.5f && p.y < 1.7f) << "coin " << c->id()
+                                                                  << " got behind the pusher";
+    if (p.x > front) ++ahead;
+  }
+  // Most were swept ahead, the rest off the front edge; none were left behind.
+  EXPECT_GT(ahead, 100);
+}
+
+TEST(PhysicsDeterminism, IdenticalScenesGiveBitIdenticalPoses) {
+  auto run = [] {
+    Scene s;
+    s.table();
+    const auto coins = s.dropCoins(60, 10, 6, 0.0f, 0.0f);
+    GameObject& pusher = s.box("Pusher", {-8, 0.25f, 0}, {2, 0.55f, 5.95f}, BodyType::Kinematic);
+    std::vector<float> out;
+    for (int i = 0; i < 150; ++i) {
+      pusher.translate({0.045f, 0, 0}, Space::World);
+      s.engine.runSteps(1);
+    }
+    for (GameObject* c : coins) {
+      const Vec3 p = c->position();
+      const Quat q = c->rotation();
+      out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+    }
+    return out;
+  };
+  const auto a = run();
+  const auto b = run();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "value " << i;
+}
+
+// Records what a trigger zone was told, step by step.
+struct ZoneLog : Component {
+  std::vector<std::string> seen;
+  const char* typeName() const override { return "ZoneLog"; }
+  void onTriggerEnter(GameObject& o) override { seen.push_back("enter " + o.name()); }
+  void onTriggerStay(GameObject& o) override { seen.push_back("stay " + o.name()); }
+};
+
+TEST(PhysicsTriggers, EnterOnceThenStayEachStepAndEnterAgainAfterLeaving) {
+  Scene s(weightless());
+  GameObject& zone = s.box("Zone", {0, 0, 0}, {1, 1, 1}, BodyType::Static, true);
+  auto& log = zone.add<ZoneLog>();
+  s.engine.finishCreation();
+  GameObject& ball = s.sphere("Ball", {5, 0, 0}, 0.25f, BodyType::Dynamic);
+  auto stepAndTake = [&] {
+    log.seen.clear();
+    s.engine.runSteps(1);
+    return log.seen;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(stepAndTake(), V{});
+  ball.setPosition({0.5f, 0, 0});
+  EXPECT_EQ(stepAndTake(), V{"enter Ball"});
+  EXPECT_EQ(stepAndTake(), V{"stay Ball"});
+  EXPECT_EQ(stepAndTake(), V{"stay Ball"});
+  ball.setPosition({5, 0, 0});
+  EXPECT_EQ(stepAndTake(), V{});
+  ball.setPosition({-0.5f, 0, 0});
+  EXPECT_EQ(stepAndTake(), V{"enter Ball"});
+
+  // Switching the body off is leaving; switching it on again is a new entry.
+  ball.body()->setEnabled(false);
+  EXPECT_EQ(stepAndTake(), V{});
+  ball.body()->setEnabled(true);
+  EXPECT_EQ(stepAndTake(), V{"enter Ball"});
+  ball.setActive(false);
+  EXPECT_EQ(stepAndTake(), V{});
+  ball.setActive(true);
+  EXPECT_EQ(stepAndTake(), V{"enter Ball"});
+
+  // A new body for the same object starts afresh.
+  BodyDef def;
+  def.shapes.push_back({ShapeDef::Kind::Sphere, Vec3(0.25f)});
+  s.physics().createBody(ball, def);
+  EXPECT_EQ(stepAndTake(), V{"enter Ball"});
+}
+
+TEST(PhysicsTriggers, EventsAreOrderedByZoneThenBodyAndZonesIgnoreEachOther) {
+  Scene s(weightless());
+  // Created out of order on purpose: ids are the creation order.
+  GameObject& b = s.sphere("B", {0.5f, 0, 0}, 0.2f, BodyType::Dynamic);
+  GameObject& z2 = s.box("Z2", {0, 0, 0}, {1, 1, 1}, BodyType::Static, true);
+  GameObject& a = s.sphere("A", {-0.5f, 0, 0}, 0.2f, BodyType::Dynamic);
+  GameObject& z1 = s.box("Z1", {0, 0, 0.5f}, {1, 1, 1}, BodyType::Kinematic, true);
+  GameObject& wall = s.box("Wall", {0, 0, 0}, {0.1f, 0.1f, 0.1f}, BodyType::Static);
+  s.engine.runSteps(1);
+  std::vector<std::string> got;
+  for (const TriggerEvent& e : s.physics().triggerEvents())
+    got.push_back(e.trigger->name() + ">" + e.other->name() + (e.enter ? "+" : ""));
+  // Z2 was created before Z1, B before A; the kinematic zone also meets the
+  // static wall; the two zones overlap but never report each other.
+  EXPECT_EQ(got, (std::vector<std::string>{"Z2>B+", "Z2>A+", "Z1>B+", "Z1>A+", "Z1>Wall+"}));
+  (void)a, (void)b, (void)z1, (void)z2, (void)wall;
+}
+
+TEST(PhysicsTriggers, ZonesNeverPush) {
+  Scene s;
+  s.box("Zone", {0, 0, 0}, {2, 2, 2}, BodyType::Static, true);
+  GameObject& ball = s.sphere("Ball", {0, 1, 0}, 0.25f, BodyType::Dynamic);
+  s.engine.runSeconds(0.5);
+  EXPECT_LT(ball.position().y, 1.0f - 0.5f * 9.81f * 0.25f * 0.9f);
+}
+
+TEST(PhysicsTriggers, DestroyedBodyLeavesNoPairBehind) {
+  Scene s(weightless());
+  GameObject& zone = s.box("Zone", {0, 0, 0}, {1, 1, 1}, BodyType::Static, true);
+  GameObject& ball = s.sphere("Ball", {0, 0, 0}, 0.25f, BodyType::Dynamic);
+  s.engine.runSteps(2);
+  ASSERT_EQ(s.physics().triggerEvents().size(), 1u);
+  EXPECT_FALSE(s.physics().triggerEvents()[0].enter);
+  s.physics().destroyBody(ball.body());
+  EXPECT_EQ(ball.body(), nullptr);
+  EXPECT_TRUE(s.physics().triggerEvents().empty());
+  s.engine.runSteps(1);
+  EXPECT_TRUE(s.physics().triggerEvents().empty());
+  (void)zone;
+}
+
+TEST(PhysicsQueries, RaycastFindsTheClosestLiveCollider) {
+  Scene s(weightless());
+  GameObject& near = s.box("Near", {0, 0, 5}, {1, 1, 0.5f}, BodyType::Static);
+  GameObject& far = s.box("Far", {0, 0, 10}, {1, 1, 0.5f}, BodyType::Static);
+  GameObject& zone = s.box("Zone", {0, 0, 2}, {1, 1, 0.5f}, BodyType::Static, true);
+  const Vec3 origin(0, 0, 0);
+  const Vec3 ahead(0, 0, 2);  // not unit length on purpose
+
+  auto hit = s.physics().raycast(origin, ahead, 100.0f, false);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &near);
+  EXPECT_EQ(hit->body, near.body());
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit->point.z, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit->normal.z, -1.0f, 1e-3f);
+
+  hit = s.physics().raycast(origin, ahead, 100.0f, true);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &zone);
+
+  // Switched off, the near box lets the ray through at once, before any step.
+  near.body()->setEnabled(false);
+  hit = s.physics().raycast(origin, ahead, 100.0f, false);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &far);
+  far.setActive(false);
+  EXPECT_FALSE(s.physics().raycast(origin, ahead, 100.0f, false));
+  far.setActive(true);
+
+  // Misses: pointing away, too short, degenerate.
+  EXPECT_FALSE(s.physics().raycast(origin, {0, 0, -1}, 100.0f));
+  EXPECT_FALSE(s.physics().raycast(origin, ahead, 1.0f));
+  EXPECT_FALSE(s.physics().raycast(origin, {0, 0, 0}, 100.0f));
+  EXPECT_FALSE(s.physics().raycast(origin, ahead, 0.0f));
+  // An unlimited ray still finds what is there.
+  EXPECT_TRUE(s.physics().raycast(origin, ahead, INFINITY, false));
+}
+
+TEST(PhysicsQueries, OverlapSphereListsTouchedObjectsInCreationOrder) {
+  Scene s(weightless());
+  GameObject& c = s.sphere("C", {0, 0, 0}, 0.5f, BodyType::Dynamic);
+  GameObject& a = s.box("A", {1.4f, 0, 0}, {0.5f, 0.5f, 0.5f}, BodyType::Static);
+  GameObject& out = s.box("Out", {3, 0, 0}, {0.5f, 0.5f, 0.5f}, BodyType::Static);
+  GameObject& zone = s.box("Zone", {0.5f, 0.9f, 0}, {0.5f, 0.5f, 0.5f}, BodyType::Static, true);
+  GameObject& off = s.sphere("Off", {0.5f, -0.6f, 0}, 0.2f, BodyType::Dynamic);
+  off.body()->setEnabled(false);
+
+  using V = std::vector<GameObject*>;
+  EXPECT_EQ(s.physics().overlapSphere({0.5f, 0, 0}, 0.5f), (V{&c, &a, &zone}));
+  EXPECT_EQ(s.physics().overlapSphere({0.5f, 0, 0}, 0.5f, false), (V{&c, &a}));
+  EXPECT_EQ(s.physics().overlapSphere({0, 0, 0}, 0.3f), (V{&c}));
+  EXPECT_EQ(s.physics().overlapSphere({10, 0, 0}, 1.0f), V{});
+  EXPECT_EQ(s.physics().overlapSphere({0, 0, 0}, 0.0f), V{});
+  (void)out;
+}
+
+// Without gravity a body's velocity after one game step shows the force it got.
+TEST(PhysicsForces, ExplosionPushesAwayFromTheLoweredCentreAndFadesWithDistance) {
+  Scene s(weightless());
+  const float dt = 0.02f;
+  const float force = 100.0f;
+  const float radius = 10.0f;
+  struct Case {
+    Vec3 at;
+    float upwards;
+    Vec3 expected;  // velocity after one step, mass 1
+  };
+  const float near = force * (1.0f - 2.0f / radius) * dt;
+  const Case cases[] = {
+      {{2, 0, 0}, 0.0f, {near, 0, 0}},
+      {{0, 0, -2}, 0.0f, {0, 0, -near}},
+      {{6, 0, 0}, 0.0f, {force * (1.0f - 6.0f / radius) * dt, 0, 0}},
+      {{12, 0, 0}, 0.0f, {0, 0, 0}},  // outside the radius
+      // A huge modifier puts the apparent centre far below: almost straight up, full fall-off.
+      {{2, 0, 0}, 70000.0f, {near * 2.0f / 70000.0f, near, 0}},
+  };
+  for (const Case& c : cases) {
+    GameObject& b = s.sphere("B", c.at, 0.25f, BodyType::Dynamic);
+    b.body()->addExplosionForce(force, Vec3(0), radius, c.upwards);
+    s.engine.runSteps(1);
+    const Vec3 v = b.body()->velocity();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], c.expected[i], 1e-3f) << "at x " << c.at.x;
+    // A continuous force lasts one game step only.
+    s.engine.runSteps(1);
+    EXPECT_NEAR(glm::length(b.body()->velocity() - v), 0.0f, 1e-5f);
+    s.engine.destroy(b);
+  }
+}
+
+TEST(PhysicsForces, PlainForceIsSpreadOverTheWholeStepAndWakesTheBody) {
+  Scene s;
+  s.table();
+  GameObject& c = s.coin({0, 0.06f, 0});
+  s.engine.runSeconds(4.0);
+  ASSERT_TRUE(c.body()->sleeping());
+  // Twice the weight, straight up: the coin rises with g.
+  c.body()->addForce({0, 2.0f * 9.81f, 0});
+  s.engine.runSteps(1);
+  EXPECT_FALSE(c.body()->sleeping());
+  EXPECT_NEAR(c.body()->velocity().y, 9.81f * 0.02f, 0.02f);
+}
+
+TEST(PhysicsBodies, KinematicBodiesFollowTheirObjectsAndStaticOnesStay) {
+  Scene s(weightless());
+  GameObject& k = s.box("K", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, BodyType::Kinematic);
+  GameObject& st = s.box("S", {0, 5, 0}, {0.5f, 0.5f, 0.5f}, BodyType::Static);
+  k.setPosition({1, 0, 0});
+  s.engine.runSteps(1);
+  // The body moved with the object and carries the velocity of that move.
+  EXPECT_NEAR(k.body()->velocity().x, 1.0f / 0.02f, 1e-2f);
+  auto hit = s.physics().raycast({1, 3, 0}, {0, -1, 0}, 10.0f);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &k);
+  st.setPosition({10, 5, 0});
+  s.engine.runSteps(1);
+  hit = s.physics().raycast({0, 8, 0}, {0, -1, 0}, 10.0f);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &st);
+  EXPECT_NEAR(k.body()->velocity().x, 0.0f, 1e-4f);
+}
+
+TEST(PhysicsBodies, DynamicBodiesWriteBackAndTeleportWithTheirObjects) {
+  Scene s;
+  s.table();
+  GameObject& ball = s.sphere("Ball", {0, 2, 0}, 0.25f, BodyType::Dynamic);
+  s.engine.runSeconds(0.2);
+  EXPECT_LT(ball.position().y, 2.0f - 0.15f);
+  // Moving the object by hand moves the body.
+  ball.setPosition({3, 0.25f, 1});
+  ball.body()->setVelocity(Vec3(0));
+  s.engine.runSteps(1);
+  EXPECT_NEAR(ball.position().x, 3.0f, 1e-3f);
+  EXPECT_NEAR(ball.position().z, 1.0f, 1e-3f);
+  EXPECT_NEAR(ball.position().y, 0.25f, 0.02f);
+}
+
+TEST(PhysicsBodies, BodiesLeavingTheWorldBoundsAreTakenOutUntilMovedBack) {
+  PhysicsSettings settings;
+  settings.worldMin = Vec3(-10);
+  settings.worldMax = Vec3(10);
+  Scene s(settings);
+  s.engine.log().keepRecent(true);
+  s.engine.log().setStderr(false);
+  GameObject& ball = s.sphere("Stray", {0, 0, 0}, 0.25f, BodyType::Dynamic);
+  s.engine.runSeconds(2.0);  // falls about 20 units
+  const float where = ball.position().y;
+  EXPECT_LT(where, -10.0f);
+  EXPECT_NE(s.engine.log().recent().find("\"Stray\" left the world bounds"), std::string::npos);
+  s.engine.runSeconds(0.5);
+  EXPECT_EQ(ball.position().y, where);
+  EXPECT_FALSE(s.physics().raycast({0, 0, 0}, {0, -1, 0}, 100.0f));
+  ball.setPosition({0, 0, 0});
+  ball.body()->setVelocity(Vec3(0));
+  s.engine.runSteps(5);
+  EXPECT_LT(ball.position().y, 0.0f);
+  EXPECT_GT(ball.position().y, -1.0f);
+}
+
+TEST(PhysicsVehicle, MotorDrivesBrakeStopsSteeringTurns) {
+  Scene s;
+  s.box("Ground", {0, -0.5f, 0}, {50, 0.5f, 50}, BodyType::Static);
+  GameObject& car = s.engine.create("Car");
+  car.setPosition({0, 0.6f, 0});
+  BodyDef def;
+  def.mass = 100.0f;
+  def.shapes.push_back({ShapeDef::Kind::Box, Vec3(0.8f, 0.2f, 1.5f)});
+  Body* chassis = s.physics().createBody(car, def);
+  Vehicle* v = s.physics().createVehicle(*chassis);
+  ASSERT_NE(v, nullptr);
+  for (float x : {-0.8f, 0.8f})
+    for (float z : {-1.2f, 1.2f}) v->addWheel({{x, 0.0f, z}, 0.3f, 0.3f, z > 0, z < 0});
+  ASSERT_EQ(v->wheelCount(), 4);
+  s.engine.runSeconds(1.0);  // settle on the springs
+  EXPECT_NEAR(v->speed(), 0.0f, 0.05f);
+  EXPECT_LT(v->wheelPosition(0).y, car.position().y);
+
+  for (int w = 0; w < 4; ++w)
+    if (w % 2 == 0) v->setMotorTorque(w, 60.0f);
+  s.engine.runSeconds(2.0);
+  const float cruising = v->speed();
+  EXPECT_GT(cruising, 1.0f);
+  EXPECT_GT(car.position().z, 0.5f);
+  EXPECT_NEAR(car.position().x, 0.0f, 0.1f);
+
+  for (int w = 0; w < 4; ++w) {
+    v->setMotorTorque(w, 0.0f);
+    v->setBrakeTorque(w, 200.0f);
+  }
+  s.engine.runSeconds(2.0);
+  EXPECT_LT(std::abs(v->speed()), 0.1f);
+
+  for (int w = 0; w < 4; ++w) {
+    v->setBrakeTorque(w, 0.0f);
+    if (w % 2 == 0) v->setMotorTorque(w, 60.0f);
+    if (w % 2 == 1) v->setSteering(w, 20.0f);
+  }
+  const float heading = car.eulerAngles().y;
+  s.engine.runSeconds(2.0);
+  EXPECT_GT(std::abs(car.eulerAngles().y - heading), 5.0f);
+  EXPECT_FALSE(s.physics().createVehicle(*s.engine.find("Ground")->body()));
+}
+
+}  // namespace
+}  // namespace tv

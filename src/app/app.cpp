@@ -59,6 +59,12 @@ void App::setupPlatform() {
     p.setSystemLanguage("English");
   else
     p.setSystemLanguage(Platform::languageFromEnvironment());
+  if (!options_.clock.empty()) {
+    if (auto ticks = parseLocalTime(options_.clock))
+      p.setClock(*ticks, true);
+    else
+      log.error("--clock: not a time of the form YYYY-MM-DD HH:MM:SS: {}; using the real clock", options_.clock);
+  }
 }
 
 void App::registerCommands() {

@@ -23,6 +23,7 @@ struct AppOptions {
   std::string script;  // file, "-" for stdin, empty for none
   bool autoplay = false;
   bool quietLog = false;
+  std::string clock;  // "YYYY-MM-DD HH:MM:SS": pins the local clock, which then moves with game time
   // Front end.
   int windowWidth = 540;
   int windowHeight = 960;

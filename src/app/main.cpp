@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   cli.add_option("--script", o.script, "console commands, one per line, from FILE or - for stdin");
   cli.add_flag("--autoplay", o.autoplay, "tap like a steady player");
   cli.add_flag("--quiet", o.quietLog, "log warnings and errors only");
+  cli.add_option("--clock", o.clock, "pin the local clock to \"YYYY-MM-DD HH:MM:SS\"; it then runs with game time, so runs repeat exactly");
   std::string window;
   cli.add_option("--window", window, "window size WxH (default 540x960)");
   cli.add_flag("--fullscreen", o.fullscreen, "start in full screen (F11 toggles)");
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
   }
 
   CLI11_PARSE(cli, argc, argv);
+  if (!o.clock.empty() && !tv::parseLocalTime(o.clock)) {
+    std::cerr << "--clock: expected \"YYYY-MM-DD HH:MM:SS\", got \"" << o.clock << "\"\n";
+    return 2;
+  }
   o.vsync = !noVsync;
   if (!window.empty()) {
     int w = 0, h = 0;

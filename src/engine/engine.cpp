@@ -292,6 +292,8 @@ void Engine::doStep() {
   }
   flushDestroyed();
   ++time_.steps;
+  // A pinned clock (tests, replays) moves with game time, one step at a time.
+  if (platform_.clockFollowsGameTime()) platform_.advanceClock(time_.fixedDeltaTime);
   const auto t3 = clock::now();
   lastWorldSeconds_ = std::chrono::duration<double>(t2 - t1).count();
   lastRulesSeconds_ = std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();

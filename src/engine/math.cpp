@@ -26,25 +26,26 @@ Quat eulerToQuat(const Vec3& d) {
 }
 
 Vec3 quatToEuler(const Quat& qin) {
-  // Decompose R = Ry * Rx * Rz. With m = R, m[2][1] (row 1, column 2 in
-  // maths order) is -sin(x); the other angles follow from the remaining terms.
-  const glm::mat3 m = glm::mat3_cast(glm::normalize(qin));
-  // glm is column-major: m[col][row].
-  const float r12 = m[2][1];
+  // Decompose R = Ry * Rx * Rz straight from the quaternion (the scan does this
+  // for every piece on every step). With r = R: r12 = -sin(x); the other
+  // angles follow from the remaining terms.
+  const Quat q = glm::normalize(qin);
+  const float w = q.w, x = q.x, y = q.y, z = q.z;
+  const float r12 = 2.0f * (y * z - w * x);
   const float sx = std::clamp(-r12, -1.0f, 1.0f);
-  float x = std::asin(sx);
-  float y;
-  float z;
+  const float ax = std::asin(sx);
+  float ay;
+  float az;
   if (std::abs(sx) < 0.9999f) {
-    y = std::atan2(m[2][0], m[2][2]);  // r02, r22
-    z = std::atan2(m[0][1], m[1][1]);  // r10, r11
+    ay = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y));  // r02, r22
+    az = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z));  // r10, r11
   } else {
     // Gimbal lock: fold the whole yaw into y and leave z at 0.
-    z = 0.0f;
-    y = std::atan2(-m[0][2], m[0][0]);  // -r20, r00
+    az = 0.0f;
+    ay = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));  // -r20, r00
   }
-  return Vec3(normaliseAngle(x * kRadToDeg), normaliseAngle(y * kRadToDeg),
-              normaliseAngle(z * kRadToDeg));
+  return Vec3(normaliseAngle(ax * kRadToDeg), normaliseAngle(ay * kRadToDeg),
+              normaliseAngle(az * kRadToDeg));
 }
 
 }  // namespace tv

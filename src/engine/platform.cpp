@@ -1,6 +1,8 @@
 #include "engine/platform.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -55,6 +57,24 @@ LocalTime localTimeFromTicks(std::int64_t ticks) {
   return t;
 }
 
+std::optional<std::int64_t> parseLocalTime(const std::string& text) {
+  LocalTime t;
+  char sep = 0;
+  int consumed = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &t.year, &t.month, &t.day, &sep, &t.hour,
+                  &t.minute, &t.second, &consumed) != 7 ||
+      static_cast<std::size_t>(consumed) != text.size() || (sep != ' ' && sep != 'T'))
+    return std::nullopt;
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1] || t.hour > 23 ||
+      t.minute > 59 || t.second > 59 || t.hour < 0 || t.minute < 0 || t.second < 0)
+    return std::nullopt;
+  const std::int64_t ticks = ticksFromLocalTime(t);
+  // 29 February of a common year rolls over: refuse it.
+  if (localTimeFromTicks(ticks).day != t.day) return std::nullopt;
+  return ticks;
+}
+
 std::int64_t Platform::nowTicks() const {
   if (fixedTicks_) return *fixedTicks_;
   using namespace std::chrono;
@@ -67,7 +87,7 @@ std::int64_t Platform::nowTicks() const {
 }
 
 void Platform::advanceClock(double seconds) {
-  if (fixedTicks_) *fixedTicks_ += static_cast<std::int64_t>(seconds * kTicksPerSecond);
+  if (fixedTicks_) *fixedTicks_ += static_cast<std::int64_t>(std::llround(seconds * kTicksPerSecond));
 }
 
 std::string Platform::languageFromEnvironment() {

@@ -18,16 +18,23 @@ constexpr std::int64_t kTicksPerSecond = 10'000'000;
 constexpr std::int64_t kUnixEpochTicks = 621'355'968'000'000'000;
 
 std::int64_t ticksFromLocalTime(const LocalTime& t);
+// "YYYY-MM-DD HH:MM:SS" (or with a T between date and time); nullopt when it is no valid time.
+std::optional<std::int64_t> parseLocalTime(const std::string& text);
 LocalTime localTimeFromTicks(std::int64_t ticks);
 
 class Platform {
  public:
-  // Local clock. Tests and replays pin it with setClock; then it advances only by advanceClock.
+  // Local clock. Tests and replays pin it with setClock; then it advances only by
+  // advanceClock, or, when it follows game time, with every physics step.
   std::int64_t nowTicks() const;
   LocalTime now() const { return localTimeFromTicks(nowTicks()); }
-  void setClock(std::int64_t ticks) { fixedTicks_ = ticks; }
+  void setClock(std::int64_t ticks, bool followGameTime = false) {
+    fixedTicks_ = ticks;
+    followGameTime_ = followGameTime;
+  }
   void advanceClock(double seconds);
   bool clockPinned() const { return fixedTicks_.has_value(); }
+  bool clockFollowsGameTime() const { return fixedTicks_ && followGameTime_; }
 
   // "Italian", "English", ... as the device names its language.
   const std::string& systemLanguage() const { return language_; }
@@ -40,6 +47,7 @@ class Platform {
 
  private:
   std::optional<std::int64_t> fixedTicks_;
+  bool followGameTime_ = false;
   std::string language_ = "English";
   std::string dataDir_ = ".";
 };

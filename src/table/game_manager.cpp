@@ -139,17 +139,20 @@ void GameManager::TCoin() {
   }
   int special = 0;
   if (sgs) {
+    // Rebuilt in place: the records' storage is reused from step to step.
     auto& list = sgs->coinList;
-    list.clear();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kPieceKinds.size(); ++i) n += scanField(i).size();
+    list.resize(n);
+    std::size_t k = 0;
     for (std::size_t i = 0; i < kPieceKinds.size(); ++i) {
       for (GameObject* o : scanField(i)) {
         const Vec3 p = o->position();
-        const Vec3 r = o->eulerAngles();
-        GameObjectsList rec;
-        rec.tipo = std::string(kPieceKinds[i].templateName);
+        const Vec3 r = quatToEuler(o->rotation());
+        GameObjectsList& rec = list[k++];
+        rec.tipo = kPieceKinds[i].templateName;
         rec.pX = p.x, rec.pY = p.y, rec.pZ = p.z;
         rec.rX = r.x, rec.rY = r.y, rec.rZ = r.z;
-        list.push_back(std::move(rec));
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "table/giant_coin.h"
 #include "table/piece.h"
 #include "table/piece_kinds.h"
 
@@ -113,6 +114,7 @@ void registerPieceTemplates(Engine& engine) {
       } else if (tag == "CoinGiant") {
         root.visual.mesh = "coin_giant";
         e.physics().createBody(root, coinBody(1.5f, 0.18f, 10.0f));
+        GiantCoin::of(root);  // its fuse, armed when it lands in a TriggerGC zone
       } else {
         root.visual.mesh = "coin_" + name;
         e.physics().createBody(root, coinBody(CoinShape::kRadius, CoinShape::kHalfHeight, CoinShape::kMass));

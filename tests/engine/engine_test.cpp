@@ -300,3 +300,28 @@ TEST(Platform, TicksCountFromYearOne) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(Platform, ParsesPinnedClockTimes) {
+  const std::pair<const char*, bool> cases[] = {
+      {"2026-12-23 10:00:00", true}, {"2026-12-23T10:00:00", true}, {"2024-02-29 00:00:00", true},
+      {"2023-02-29 00:00:00", false}, {"2026-13-01 00:00:00", false}, {"2026-12-23 24:00:00", false},
+      {"2026-12-23", false},          {"2026-12-23 10:00:00x", false}, {"", false}};
+  for (auto [text, ok] : cases) EXPECT_EQ(parseLocalTime(text).has_value(), ok) << text;
+  const auto t = parseLocalTime("2021-03-07 13:45:30");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(localTimeFromTicks(*t).minute, 45);
+}
+
+TEST(Platform, APinnedClockMovesWithGameTime) {
+  Engine e;
+  e.platform().setClock(*parseLocalTime("2026-12-23 10:00:00"), true);
+  const auto start = e.platform().nowTicks();
+  e.runSeconds(10.0);
+  EXPECT_EQ(e.platform().nowTicks() - start, 10 * kTicksPerSecond);
+}
+
+}  // namespace
+}  // namespace tv

@@ -233,9 +233,10 @@ TEST(GiantCoin, ExplodesOnceAndOnlyWhenArmed) {
   // Dropped without its mark: never armed.
   GameObject* plain = t.spawn("CoinGiant", Vec3(-5.5f, 3, 0));
   t.engine.runSeconds(3.0);
-  EXPECT_EQ(plain->get<GiantCoin>(), nullptr);
-  // Armed twice: one fuse, one explosion.
   GiantCoin& fuse = GiantCoin::of(*plain);
+  EXPECT_FALSE(fuse.onlyOneTime);
+  EXPECT_GT(fuse.actTime, 0.0f);
+  // Armed twice: one fuse, one explosion.
   fuse.ActivateGC();
   t.engine.runSeconds(1.0);
   EXPECT_FALSE(fuse.activated);

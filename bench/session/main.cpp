@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   {
     tv::App app(ao, out, err);
     tv::Engine& e = app.engine();
+    e.setKeepPreviousPoses(false);  // headless, as the game runs without a window
     e.log().setStderr(false);
     e.runStartHandlers();
     const auto steps = std::uint64_t(o.seconds * 50.0 + 0.5);

@@ -139,6 +139,7 @@ std::string App::summary() {
 }
 
 int App::runHeadless() {
+  engine_->setKeepPreviousPoses(false);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   Engine& e = *engine_;

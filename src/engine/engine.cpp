@@ -260,10 +260,12 @@ void Engine::doStep() {
   using clock = std::chrono::steady_clock;
   const auto t0 = clock::now();
   runStarts();
-  for (auto& o : objects_) {
-    if (o->body()) {
-      o->previousPosition = o->position();
-      o->previousRotation = o->rotation();
+  if (keepPreviousPoses_) {
+    for (auto& o : objects_) {
+      if (o->body()) {
+        o->previousPosition = o->position();
+        o->previousRotation = o->rotation();
+      }
     }
   }
   const float dt = time_.fixedDeltaTime;

@@ -143,6 +143,10 @@ class Engine {
   void onTagChanged(GameObject& obj, const std::string& oldTag);
   void onComponentAdded(Component& c);
 
+  // Keep each body's pose of the previous step for drawing between steps. Only
+  // a window needs it; headless runs switch it off.
+  void setKeepPreviousPoses(bool on) { keepPreviousPoses_ = on; }
+
   // Named run counters (pieces entered, collected, ...), for the run summary.
   std::map<std::string, std::int64_t> counters;
 
@@ -185,7 +189,8 @@ class Engine {
   std::vector<std::pair<std::uint64_t, double>> timedDestroy_;  // object id, game time
   std::vector<SequenceEntry> sequences_;
   bool quitRequested_ = false;
-  double realAccumulator_ = 0;  // ticks, fractional
+  double realAccumulator_ = 0;
+  bool keepPreviousPoses_ = true;  // ticks, fractional
   double lastRulesSeconds_ = 0;
   double lastWorldSeconds_ = 0;
 };

@@ -344,6 +344,9 @@ int runWindowOrHeadless(const AppOptions& o) {
   wo.height = o.windowHeight;
   wo.fullscreen = o.fullscreen;
   wo.vsync = o.vsync;
+  // A screenshot is for looking at, not for playing: smooth edges even where
+  // they cost frames.
+  wo.multisampleInSoftware = !o.screenshot.empty();
   std::string why;
   std::unique_ptr<Window> window = Window::open(wo, why);
   if (!window) {

@@ -121,17 +121,14 @@ class Builder {
   }
   void cylinder(Vec3 a, Vec3 b, float r, int seg, bool caps = true) { frustum(a, b, r, r, seg, caps, caps); }
 
-  // A wheel across z: tyre, rim, hub, centred at c with its faces at c.z +- width/2.
-  void wheel(Vec3 c, float r, float width, Vec3 rimColour, int seg = 14) {
+  // A wheel across z: tyre and rim, centred at c with its faces at c.z +- width/2.
+  // Few sides: a table holds many prizes and each has four wheels.
+  void wheel(Vec3 c, float r, float width, Vec3 rimColour, int seg = 10) {
     const Vec3 a = c - Vec3(0, 0, width / 2), b = c + Vec3(0, 0, width / 2);
     paint(rgb(0x262422), Material::Rubber);
-    frustum(a, b, r, r, seg, false, false);
-    frustum(a - Vec3(0, 0, 0.001f), a, r * 0.62f, r, seg, true, false);
-    frustum(b, b + Vec3(0, 0, 0.001f), r, r * 0.62f, seg, false, true);
+    cylinder(a, b, r, seg);
     paint(rimColour, Material::Paint);
-    cylinder(a - Vec3(0, 0, 0.01f), b + Vec3(0, 0, 0.01f), r * 0.6f, seg);
-    paint(rgb(0x8a8a8a), Material::Metal);
-    cylinder(a - Vec3(0, 0, 0.03f), b + Vec3(0, 0, 0.03f), r * 0.18f, 8);
+    cylinder(a - Vec3(0, 0, 0.01f), b + Vec3(0, 0, 0.01f), r * 0.58f, 8);
   }
 
   // An octahedron, the cheapest blob for a particle.
@@ -188,11 +185,14 @@ class Builder {
 // A bevelled disc of radius r and half height h about local y; both faces carry
 // the decal coordinates (the lower one mirrored, so a coin lying upside down
 // reads the right way round).
-MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg) {
+//
+// Without `bevelled` the faces run to the edge and the shader rounds the rim:
+// half the triangles, for the many coins of a full table.
+MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg, bool bevelled) {
   MeshData m;
   m.name = name;
   Builder b(m);
-  const float bevel = r * 0.07f, bevelH = h * 0.4f;
+  const float bevel = bevelled ? r * 0.07f : 0.0f, bevelH = bevelled ? h * 0.4f : 0.0f;
   auto ringPoint = [&](float rad, float t) { return Vec3(rad * std::cos(t), 0.0f, rad * std::sin(t)); };
   // The mark's upright is the coin's -x: a coin lying unturned reads the
   // right way up from behind the harvester.
@@ -218,6 +218,7 @@ MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg) {
       else
         b.tri(c, inner[std::size_t(i + 1)], inner[std::size_t(i)]);
     }
+    if (!bevelled) continue;
     // The bevel down to the edge.
     std::vector<std::uint32_t> bi, bo;
     for (int i = 0; i <= seg; ++i) {
@@ -308,7 +309,7 @@ MeshData car() {
   b.box({-0.66f, 0.32f, -0.28f}, {-0.64f, 0.4f, -0.18f});
   b.box({-0.66f, 0.32f, 0.18f}, {-0.64f, 0.4f, 0.28f});
   for (float x : {-0.42f, 0.42f})
-    for (float z : {-0.3f, 0.3f}) b.wheel({x, 0.16f, z}, 0.16f, 0.1f, rgb(0xd0d0d0), 12);
+    for (float z : {-0.3f, 0.3f}) b.wheel({x, 0.16f, z}, 0.16f, 0.1f, rgb(0xd0d0d0), 8);
   return m;
 }
 
@@ -330,8 +331,8 @@ MeshData baler() {
   b.box({0.58f, 0.27f, -0.04f}, {1.0f, 0.33f, 0.04f});  // draw-bar
   b.paint(rgb(0xe3c565), Material::Straw);
   b.box({-0.78f, 0.22f, -0.22f}, {-0.55f, 0.52f, 0.22f});  // a bale on its way out
-  b.wheel({-0.1f, 0.18f, -0.45f}, 0.18f, 0.12f, rgb(0xe0e0e0), 12);
-  b.wheel({-0.1f, 0.18f, 0.45f}, 0.18f, 0.12f, rgb(0xe0e0e0), 12);
+  b.wheel({-0.1f, 0.18f, -0.45f}, 0.18f, 0.12f, rgb(0xe0e0e0), 8);
+  b.wheel({-0.1f, 0.18f, 0.45f}, 0.18f, 0.12f, rgb(0xe0e0e0), 8);
   return m;
 }
 
@@ -359,8 +360,8 @@ MeshData combine() {
   b.cylinder({-0.3f, 0.9f, 0.3f}, {-0.3f, 0.9f, 0.62f}, 0.04f, 8);  // unloading pipe
   b.wheel({0.3f, 0.25f, -0.36f}, 0.25f, 0.14f, yellow);
   b.wheel({0.3f, 0.25f, 0.36f}, 0.25f, 0.14f, yellow);
-  b.wheel({-0.45f, 0.15f, -0.3f}, 0.15f, 0.1f, yellow, 12);
-  b.wheel({-0.45f, 0.15f, 0.3f}, 0.15f, 0.1f, yellow, 12);
+  b.wheel({-0.45f, 0.15f, -0.3f}, 0.15f, 0.1f, yellow, 8);
+  b.wheel({-0.45f, 0.15f, 0.3f}, 0.15f, 0.1f, yellow, 8);
   return m;
 }
 
@@ -421,7 +422,7 @@ MeshData plow() {
   }
   b.paint(blue, Material::Paint, true);
   b.box({-0.3f, 0.2f, 0.08f}, {-0.24f, 0.3f, 0.28f});
-  b.wheel({-0.27f, 0.12f, 0.3f}, 0.12f, 0.07f, rgb(0xd0d0d0), 12);
+  b.wheel({-0.27f, 0.12f, 0.3f}, 0.12f, 0.07f, rgb(0xd0d0d0), 8);
   return m;
 }
 
@@ -476,8 +477,14 @@ MeshData table(const TableShape& t) {
   // The field and a few things on it, where they stand in the world.
   b.xf = glm::translate(glm::mat4(1.0f), -centre);
   const float g = -6.0f;
+  // In tiles: one huge triangle pair costs a software rasteriser dearly once
+  // it is clipped against the camera.
   b.paint(rgb(0x6fae3c), Material::Grass);
-  b.quad({-200, g, -200}, {200, g, -200}, {200, g, 200}, {-200, g, 200}, {0, 1, 0});
+  for (int i = -6; i < 6; ++i)
+    for (int k = -6; k < 6; ++k) {
+      const float x0 = float(i) * 16.0f, z0 = float(k) * 16.0f;
+      b.quad({x0, g, z0}, {x0 + 16, g, z0}, {x0 + 16, g, z0 + 16}, {x0, g, z0 + 16}, {0, 1, 0});
+    }
   b.paint(rgb(0xe3c565), Material::Straw);
   const Vec3 bales[] = {{19, g, -9}, {22, g, -6.8f}, {17, g, 11}, {26, g, 9}, {31, g, -14}, {-22, g, -14}, {-26, g, 13}};
   for (const Vec3& at : bales) {
@@ -607,8 +614,8 @@ MeshData harvester() {
   b.paint(rgb(0x4a2f14));
   b.boxAt({-2.5f, 2.47f, 1.0f}, {0.1f, 0.03f, 0.1f});  // beacon bases
   b.boxAt({-2.5f, 2.47f, -1.0f}, {0.1f, 0.03f, 0.1f});
-  b.wheel({-2.9f, 0.75f, -1.9f}, 0.75f, 0.6f, yellow, 18);
-  b.wheel({-2.9f, 0.75f, 1.9f}, 0.75f, 0.6f, yellow, 18);
+  b.wheel({-2.9f, 0.75f, -1.9f}, 0.75f, 0.6f, yellow, 16);
+  b.wheel({-2.9f, 0.75f, 1.9f}, 0.75f, 0.6f, yellow, 16);
   b.wheel({-5.0f, 0.45f, -1.6f}, 0.45f, 0.35f, yellow);
   b.wheel({-5.0f, 0.45f, 1.6f}, 0.45f, 0.35f, yellow);
   return m;
@@ -1018,9 +1025,9 @@ const Look* MeshLibrary::look(std::string_view meshName) const {
 
 MeshLibrary::MeshLibrary(const TableShape& shape) {
   decals_ = makeCoinMarks(128);
-  const int coin = add(coinMesh("coin", 0.5f, 0.06f, 16, 8));
+  const int coin = add(coinMesh("coin", 0.5f, 0.06f, 12, 8, false));
   // The giant coin's body is three times a coin: radius 1.5, half height 0.18.
-  const int giant = add(coinMesh("coin_giant", 1.5f, 0.18f, 40, 12));
+  const int giant = add(coinMesh("coin_giant", 1.5f, 0.18f, 40, 12, true));
   struct CoinStyle {
     const char* mesh;
     int colour;

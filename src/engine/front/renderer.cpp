@@ -14,7 +14,10 @@ namespace tv {
 
 namespace {
 
-const char* kVertexShader = R"(#version 330 core
+// Both shaders are compiled once per set of materials a geometry uses (the
+// HAS_n defines): a software rasteriser runs every branch of an uber-shader
+// for every pixel, so each draw gets only the code its materials need.
+const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColour;
@@ -31,62 +34,90 @@ uniform float uTime;
 
 out vec3 vWorld;
 out vec3 vNormal;
-out vec3 vLocal;
 out vec4 vColour;
+#if HAS_2 || HAS_5 || HAS_11 || HAS_12
+out vec3 vLocal;
+#endif
+#if HAS_3 || HAS_4 || HAS_10
 out vec2 vUV;
+#endif
+#if HAS_4 || HAS_5
 out vec3 vAxisX;
 out vec3 vAxisY;
+#endif
+#if HAS_10
 out float vFade;
+#endif
 flat out int vMat;
 flat out vec4 vTint;
 flat out vec4 vParams;
 
 void main() {
-  mat4 model = transpose(mat4(iRow0, iRow1, iRow2, vec4(0.0, 0.0, 0.0, 1.0)));
   vec3 p = aPos;
   vec3 n = aNormal;
   int mat = int(aMaterial + 0.5);
   float fade = 1.0;
+#if HAS_9
   if (mat == 9) {
     // The tornado's dust turns about the funnel's own z, faster near the ground.
     float a = uTime * aUV.x;
     float c = cos(a), s = sin(a);
     p.xy = vec2(c * p.x - s * p.y, s * p.x + c * p.y);
     n.xy = vec2(c * n.x - s * n.y, s * n.x + c * n.y);
-  } else if (mat == 10) {
+  }
+#endif
+#if HAS_10
+  if (mat == 10) {
     // A burst: each blob flies along its velocity from the object's birth.
     float age = iParams.w;
     p = aPos * (1.0 + aColour.a * age) + aNormal * age + vec3(0.0, -0.5 * aUV.y * age * age, 0.0);
     n = normalize(aPos);
     fade = 1.0 - age / max(aUV.x, 0.001);
   }
-  vec4 world = model * vec4(p, 1.0);
-  mat3 m3 = mat3(model);
-  vec3 inv = 1.0 / vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
-  vNormal = m3 * (n * inv);
-  vAxisX = normalize(m3[0]);
-  vAxisY = normalize(m3[1]);
-  vWorld = world.xyz;
+#endif
+  vec4 world = vec4(dot(iRow0, vec4(p, 1.0)), dot(iRow1, vec4(p, 1.0)), dot(iRow2, vec4(p, 1.0)), 1.0);
+  // Scaled meshes are boxes scaled along their own axes, whose normals keep
+  // their direction: no inverse-transpose needed.
+  vNormal = vec3(dot(iRow0.xyz, n), dot(iRow1.xyz, n), dot(iRow2.xyz, n));
+#if HAS_4 || HAS_5
+  vAxisX = normalize(vec3(iRow0.x, iRow1.x, iRow2.x));
+  vAxisY = normalize(vec3(iRow0.y, iRow1.y, iRow2.y));
+#endif
+#if HAS_2 || HAS_5 || HAS_11 || HAS_12
   vLocal = p;
-  vColour = aColour;
+#endif
+#if HAS_3 || HAS_4 || HAS_10
   vUV = aUV;
+#endif
+#if HAS_10
+  vFade = fade;
+#endif
+  vWorld = world.xyz;
+  vColour = aColour;
   vMat = mat;
   vTint = iTint;
   vParams = iParams;
-  vFade = fade;
   gl_Position = uViewProj * world;
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec3 vLocal;
 in vec4 vColour;
+#if HAS_2 || HAS_5 || HAS_11 || HAS_12
+in vec3 vLocal;
+#endif
+#if HAS_3 || HAS_4 || HAS_10
 in vec2 vUV;
+#endif
+#if HAS_4 || HAS_5
 in vec3 vAxisX;
 in vec3 vAxisY;
+#endif
+#if HAS_10
 in float vFade;
+#endif
 flat in int vMat;
 flat in vec4 vTint;
 flat in vec4 vParams;
@@ -105,9 +136,16 @@ const vec3 kSkyAmb = vec3(0.50, 0.60, 0.78);
 const vec3 kGroundAmb = vec3(0.32, 0.27, 0.20);
 const vec3 kFog = vec3(0.74, 0.83, 0.90);
 
-vec3 toLinear(vec3 c) { return pow(c, vec3(2.2)); }
+// Gamma 2 instead of 2.2: near enough, and far cheaper per pixel in software.
+vec3 toLinear(vec3 c) { return c * c; }
+vec3 toScreen(vec3 c) { return sqrt(max(c, vec3(0.0))); }
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// A hash without sine: a handful of multiply-adds per call.
+float hash(vec2 p) {
+  vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+  p3 += dot(p3, p3.yzx + 33.33);
+  return fract((p3.x + p3.y) * p3.z);
+}
 float noise(vec2 p) {
   vec2 i = floor(p), f = fract(p);
   vec2 u = f * f * (3.0 - 2.0 * f);
@@ -138,19 +176,18 @@ float shadowAt(vec3 world, vec3 n) {
   vec4 lp = uLightVP * vec4(world + n * 0.04, 1.0);
   vec3 p = lp.xyz / lp.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
-  float s = 0.0;
-  s += texture(uShadow, vec3(p.xy + vec2(-0.7, -0.7) * texel, p.z - 0.0012));
-  s += texture(uShadow, vec3(p.xy + vec2(0.7, -0.7) * texel, p.z - 0.0012));
-  s += texture(uShadow, vec3(p.xy + vec2(-0.7, 0.7) * texel, p.z - 0.0012));
-  s += texture(uShadow, vec3(p.xy + vec2(0.7, 0.7) * texel, p.z - 0.0012));
-  return s * 0.25;
+  // One filtered lookup: the sampler compares the four nearest texels itself.
+  return texture(uShadow, vec3(p.xy, p.z - 0.0012));
 }
 
 float decalAt(vec2 uv) { return texture(uDecals, vec3(uv, vParams.y)).r; }
 
 void main() {
+#ifdef ONLY_MAT
+  const int mat = ONLY_MAT;
+#else
   int mat = vMat;
+#endif
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 V = normalize(uCamPos - vWorld);
@@ -162,6 +199,7 @@ void main() {
   vec3 emissive = vec3(0.0);
   float occlusion = 1.0;
 
+#if HAS_FINISH
   // A prize's tier finish: rare in silver, legendary in gold, over its paint.
   if (vColour.a > 0.5 && mat <= 2) {
     if (vParams.x > 1.5) {
@@ -172,7 +210,9 @@ void main() {
       albedo *= tint;
     }
   }
+#endif
 
+#if HAS_2
   if (mat == 2) {
     // Planks along the longest run of the face, with grain and seams.
     bool side = abs(N.x) > 0.5;
@@ -185,7 +225,10 @@ void main() {
     albedo *= tone * (0.82 + 0.3 * grain);
     albedo *= mix(0.45, 1.0, 1.0 - seam);
     specular = 0.12;
-  } else if (mat == 11) {
+  }
+#endif
+#if HAS_11
+  if (mat == 11) {
     vec2 b = vec2(vLocal.x / 0.62, vLocal.y / 0.26);
     float row = floor(b.y);
     b.x += mod(row, 2.0) * 0.5;
@@ -194,38 +237,55 @@ void main() {
     albedo *= 0.8 + 0.35 * hash(floor(b) + vec2(row, 1.7));
     albedo = mix(albedo, vec3(0.72, 0.68, 0.6), clamp(mortar, 0.0, 1.0));
     specular = 0.05;
-  } else if (mat == 12) {
+  }
+#endif
+#if HAS_12
+  if (mat == 12) {
     float fibre = noise(vec2(vLocal.x * 30.0, vLocal.y * 4.0 + vLocal.z * 30.0));
     albedo *= 0.8 + 0.35 * fibre;
     specular = 0.05;
-  } else if (mat == 6) {
+  }
+#endif
+#if HAS_6
+  if (mat == 6) {
     float n1 = noise(vWorld.xz * 0.35), n2 = noise(vWorld.xz * 3.1);
     float stripe = step(0.5, fract(vWorld.x / 6.0));
     albedo *= (0.8 + 0.25 * n1 + 0.12 * n2) * (0.93 + 0.1 * stripe);
     specular = 0.03;
-  } else if (mat == 1) {
+  }
+#endif
+#if HAS_1
+  if (mat == 1) {
     metal = 1.0;
     shininess = 60.0;
-  } else if (mat == 7) {
+  }
+#endif
+#if HAS_7
+  if (mat == 7) {
     metal = 0.0;
     specular = 0.9;
     shininess = 90.0;
-  } else if (mat == 8) {
+  }
+#endif
+#if HAS_8
+  if (mat == 8) {
     specular = 0.08;
     shininess = 10.0;
-  } else if (mat == 4 || mat == 5) {
+  }
+#endif
+#if HAS_4 || HAS_5
+  if (mat == 4 || mat == 5) {
     metal = 1.0;
     shininess = 55.0;
     albedo = tint;
-    vec3 up = normalize(cross(vAxisX, normalize(cross(vAxisY, vAxisX))));
     if (mat == 4) {
       // The face: a raised rim and the embossed mark, lit through a bumped normal.
       vec2 uv = vUV;
       float r = length(uv - 0.5) * 2.0;
       float e = 1.0 / 128.0;
       float h = vParams.y >= 0.0 ? decalAt(uv) : 0.0;
-      float hx = vParams.y >= 0.0 ? decalAt(uv + vec2(e, 0.0)) - decalAt(uv - vec2(e, 0.0)) : 0.0;
-      float hy = vParams.y >= 0.0 ? decalAt(uv + vec2(0.0, e)) - decalAt(uv - vec2(0.0, e)) : 0.0;
+      float hx = vParams.y >= 0.0 ? 2.0 * (decalAt(uv + vec2(e, 0.0)) - h) : 0.0;
+      float hy = vParams.y >= 0.0 ? 2.0 * (decalAt(uv + vec2(0.0, e)) - h) : 0.0;
       float lip = smoothstep(0.74, 0.8, r) * (1.0 - smoothstep(0.88, 0.93, r));
       float dl = (smoothstep(0.74, 0.8, r + 0.01) - smoothstep(0.74, 0.8, r - 0.01)) -
                  (smoothstep(0.88, 0.93, r + 0.01) - smoothstep(0.88, 0.93, r - 0.01));
@@ -233,7 +293,9 @@ void main() {
       vec2 grad = vec2(hx, hy) * 2.2 + radial * dl * 3.0;
       vec3 faceZ = normalize(cross(vAxisX, vAxisY));
       float side = dot(N, vAxisY) >= 0.0 ? 1.0 : -1.0;
-      if (r < 0.94) N = normalize(N - (vAxisX * grad.x * side + faceZ * grad.y) * 0.9);
+      // A rounded rim where the face meets the edge.
+      grad += radial * smoothstep(0.9, 1.0, r) * 1.6;
+      N = normalize(N - (vAxisX * grad.x * side + faceZ * grad.y) * 0.9);
       occlusion = mix(0.72, 1.0, max(h, lip));
     } else {
       float a = atan(vLocal.z, vLocal.x);
@@ -241,23 +303,36 @@ void main() {
       N = normalize(N + t * sin(a * 60.0) * 0.35);
       occlusion = 0.85;
     }
-  } else if (mat == 3) {
+  }
+#endif
+#if HAS_3
+  if (mat == 3) {
     float on = 1.0;
+#if HAS_FLICKER
+    // The bolt flickers; a mark's column of light pulses, seen through.
     if (vUV.x > 0.5 && vUV.x < 1.5) on = step(0.3, hash(vec2(floor(uTime * 20.0), 7.0)));
     if (vUV.x > 1.5) {
       on = 0.55 + 0.45 * sin(uTime * 6.0);
       if (dithered(0.35 * on)) discard;
     }
     if (on < 0.5) discard;
-    fragColour = vec4(pow(albedo * 1.6 * on, vec3(1.0 / 2.2)), 1.0);
+#endif
+    fragColour = vec4(toScreen(albedo * 1.6 * on), 1.0);
     return;
-  } else if (mat == 10) {
+  }
+#endif
+#if HAS_10
+  if (mat == 10) {
     if (vFade <= 0.0 || dithered(vFade)) discard;
-    fragColour = vec4(pow(albedo * (0.6 + 1.2 * vFade), vec3(1.0 / 2.2)), 1.0);
+    fragColour = vec4(toScreen(albedo * (0.6 + 1.2 * vFade)), 1.0);
     return;
-  } else if (mat == 9) {
+  }
+#endif
+#if HAS_9
+  if (mat == 9) {
     specular = 0.0;
   }
+#endif
 
   float sh = shadowAt(vWorld, N);
   vec3 L = normalize(uSunDir);
@@ -266,40 +341,46 @@ void main() {
   float spec = pow(max(dot(N, H), 0.0), shininess);
   vec3 ambient = mix(kGroundAmb, kSkyAmb, N.y * 0.5 + 0.5) * occlusion;
   vec3 colour;
+#if HAS_METALS
   if (metal > 0.5) {
     vec3 R = reflect(-V, N);
     vec3 env = toLinear(metalSky(R));
     colour = albedo * (env * 0.8 * (0.6 + 0.4 * sh) + ambient * 0.25 + kSun * ndl * sh * 0.25);
     colour += albedo * kSun * spec * sh * 1.4 + kSun * spec * sh * 0.2;
     colour *= occlusion;
-  } else if (mat == 7) {
+  } else
+#endif
+#if HAS_7
+  if (mat == 7) {
     vec3 R = reflect(-V, N);
     float fres = 0.25 + 0.6 * pow(1.0 - max(dot(N, V), 0.0), 3.0);
     colour = mix(albedo * 0.25 * (ambient + kSun * ndl * sh), toLinear(sky(R)), fres) + kSun * spec * sh * specular;
-  } else {
+  } else
+#endif
+  {
     colour = albedo * (ambient + kSun * ndl * sh) + kSun * spec * sh * specular;
   }
   colour += emissive;
   float dist = length(uCamPos - vWorld);
   colour = mix(colour, toLinear(kFog), 1.0 - exp(-max(dist - 60.0, 0.0) * 0.008));
   colour = colour * 1.05 / (1.0 + colour * 0.28);
-  fragColour = vec4(pow(colour, vec3(1.0 / 2.2)), 1.0);
+  fragColour = vec4(toScreen(colour), 1.0);
 }
 )";
 
-const char* kShadowVertexShader = R"(#version 330 core
+const char* kShadowVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 5) in vec4 iRow0;
 layout(location = 6) in vec4 iRow1;
 layout(location = 7) in vec4 iRow2;
 uniform mat4 uLightVP;
 void main() {
-  mat4 model = transpose(mat4(iRow0, iRow1, iRow2, vec4(0.0, 0.0, 0.0, 1.0)));
-  gl_Position = uLightVP * (model * vec4(aPos, 1.0));
+  vec4 p = vec4(aPos, 1.0);
+  gl_Position = uLightVP * vec4(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p), 1.0);
 }
 )";
 
-const char* kShadowFragmentShader = R"(#version 330 core
+const char* kShadowFragmentShader = R"(
 void main() {}
 )";
 
@@ -319,10 +400,10 @@ unsigned compile(GLenum type, const char* src, std::string& why) {
   return s;
 }
 
-unsigned link(const char* vs, const char* fs, std::string& why) {
-  const GLuint v = compile(GL_VERTEX_SHADER, vs, why);
+unsigned link(const std::string& vs, const std::string& fs, std::string& why) {
+  const GLuint v = compile(GL_VERTEX_SHADER, vs.c_str(), why);
   if (!v) return 0;
-  const GLuint f = compile(GL_FRAGMENT_SHADER, fs, why);
+  const GLuint f = compile(GL_FRAGMENT_SHADER, fs.c_str(), why);
   if (!f) {
     glDeleteShader(v);
     return 0;
@@ -345,11 +426,40 @@ unsigned link(const char* vs, const char* fs, std::string& why) {
   return p;
 }
 
+// The defines of the shader variant a mesh needs.
+std::string variantOf(const MeshData& m) {
+  bool has[16] = {};
+  bool finish = false, flicker = false;
+  for (const MeshVertex& v : m.vertices) {
+    const int mat = int(v.material + 0.5f);
+    if (mat < 0 || mat >= 16) continue;
+    has[mat] = true;
+    if (mat <= 2 && v.colour.a > 0.5f) finish = true;
+    if (mat == 3 && v.uv.x > 0.5f) flicker = true;
+  }
+  std::string d;
+  int count = 0, only = 0;
+  for (int i = 0; i < 16; ++i)
+    if (has[i]) {
+      d += "#define HAS_" + std::to_string(i) + " 1\n";
+      ++count;
+      only = i;
+    }
+  if (count == 1) d += "#define ONLY_MAT " + std::to_string(only) + "\n";
+  if (finish) d += "#define HAS_FINISH 1\n";
+  if (flicker) d += "#define HAS_FLICKER 1\n";
+  if (finish || has[1] || has[4] || has[5]) d += "#define HAS_METALS 1\n";
+  return d;
+}
+
 double threadSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
+
+// Towards the sun: high on the far left, behind the camera.
+const Vec3 kSunDirection{-0.45f, 1.0f, -0.55f};
 
 Quat lerpRotation(const Quat& a, const Quat& b, float t) {
   // Shortest way round, normalised linear blend: plenty for one physics step.
@@ -369,7 +479,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &g.ibo);
     glDeleteBuffers(1, &g.instances);
   }
-  if (program_) glDeleteProgram(program_);
+  for (auto& [variant, prog] : programs_) glDeleteProgram(prog.id);
   if (shadowProgram_) glDeleteProgram(shadowProgram_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
@@ -379,13 +489,28 @@ Renderer::~Renderer() {
 bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   library_ = &library;
   log_ = &log;
-  program_ = link(kVertexShader, kFragmentShader, why);
-  if (!program_) return false;
-  shadowProgram_ = link(kShadowVertexShader, kShadowFragmentShader, why);
+  const std::string head = "#version 330 core\n";
+  shadowProgram_ = link(head + kShadowVertexShader, head + kShadowFragmentShader, why);
   if (!shadowProgram_) return false;
 
   for (const MeshData& m : library.meshes()) {
     Geometry g;
+    const std::string variant = variantOf(m);
+    auto known = programs_.find(variant);
+    if (known == programs_.end()) {
+      Program prog;
+      prog.id = link(head + variant + kVertexShader, head + variant + kFragmentShader, why);
+      if (!prog.id) return false;
+      prog.viewProj = glGetUniformLocation(prog.id, "uViewProj");
+      prog.lightVP = glGetUniformLocation(prog.id, "uLightVP");
+      prog.camPos = glGetUniformLocation(prog.id, "uCamPos");
+      prog.sunDir = glGetUniformLocation(prog.id, "uSunDir");
+      prog.time = glGetUniformLocation(prog.id, "uTime");
+      prog.shadow = glGetUniformLocation(prog.id, "uShadow");
+      prog.decals = glGetUniformLocation(prog.id, "uDecals");
+      known = programs_.emplace(variant, prog).first;
+    }
+    g.program = &known->second;
     g.drawCount = m.drawCount;
     g.shadowFirst = m.shadowFirst;
     g.shadowCount = m.shadowCount;
@@ -451,7 +576,7 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_R8, d.size, d.size, d.layers, 0, GL_RED, GL_UNSIGNED_BYTE, d.pixels.data());
   glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -529,9 +654,24 @@ void Renderer::collect(Engine& engine, float alpha) {
     std::erase_if(tracks_, [this](const auto& kv) { return kv.second.seen + 1 < frame_; });
 }
 
-void Renderer::upload() {
+void Renderer::upload(const Vec3& eye) {
   for (Geometry& g : geometries_) {
     if (g.batch.empty()) continue;
+    // Nearest first: the pile's lower layers then fail the depth test before
+    // they are shaded.
+    if (g.batch.size() > 1) {
+      order_.clear();
+      for (const Instance& in : g.batch) {
+        const Vec3 d(in.row0[3] - eye.x, in.row1[3] - eye.y, in.row2[3] - eye.z);
+        order_.push_back(glm::dot(d, d));
+      }
+      sorted_.resize(g.batch.size());
+      index_.resize(g.batch.size());
+      for (std::size_t i = 0; i < index_.size(); ++i) index_[i] = std::uint32_t(i);
+      std::sort(index_.begin(), index_.end(), [this](std::uint32_t a, std::uint32_t b) { return order_[a] < order_[b]; });
+      for (std::size_t i = 0; i < index_.size(); ++i) sorted_[i] = g.batch[index_[i]];
+      g.batch.swap(sorted_);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, g.instances);
     const std::size_t bytes = g.batch.size() * sizeof(Instance);
     if (bytes > g.capacity) {
@@ -577,23 +717,30 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glEnable(GL_MULTISAMPLE);
-  glUseProgram(program_);
   const glm::mat4 viewProj = cam.projection() * cam.view();
-  glUniformMatrix4fv(glGetUniformLocation(program_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(glGetUniformLocation(program_, "uLightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-  glUniform3fv(glGetUniformLocation(program_, "uCamPos"), 1, glm::value_ptr(cam.position));
-  const Vec3 sun = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
-  glUniform3fv(glGetUniformLocation(program_, "uSunDir"), 1, glm::value_ptr(sun));
-  glUniform1f(glGetUniformLocation(program_, "uTime"), time_);
+  const Vec3 sun = glm::normalize(kSunDirection);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  glUniform1i(glGetUniformLocation(program_, "uShadow"), 0);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D_ARRAY, decalTex_);
-  glUniform1i(glGetUniformLocation(program_, "uDecals"), 1);
   glActiveTexture(GL_TEXTURE0);
-  for (const Geometry& g : geometries_) {
+  const Program* current = nullptr;
+  // The pieces first and the table last, so that most of the table hidden
+  // under the pile is rejected by the depth test before it is shaded.
+  for (auto it = geometries_.begin(); it != geometries_.end(); ++it) {
+    const Geometry& g = *it;
     if (g.batch.empty()) continue;
+    if (g.program != current) {
+      current = g.program;
+      glUseProgram(current->id);
+      glUniformMatrix4fv(current->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniformMatrix4fv(current->lightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
+      glUniform3fv(current->camPos, 1, glm::value_ptr(cam.position));
+      glUniform3fv(current->sunDir, 1, glm::value_ptr(sun));
+      glUniform1f(current->time, time_);
+      glUniform1i(current->shadow, 0);
+      glUniform1i(current->decals, 1);
+    }
     if (g.twoSided)
       glDisable(GL_CULL_FACE);
     else
@@ -613,10 +760,10 @@ void Renderer::draw(Engine& engine, float alpha, int width, int height) {
   const double t0 = threadSeconds();
   stats_ = RenderStats{};
   collect(engine, std::clamp(alpha, 0.0f, 1.0f));
-  upload();
+  upload(engine.camera().position);
   // The sun looks down on the table from the far left; its box holds the
   // table, the harvester's full sweep and what the tornado throws.
-  const Vec3 sunDir = glm::normalize(Vec3(-0.45f, 1.0f, -0.55f));
+  const Vec3 sunDir = glm::normalize(kSunDirection);
   const Vec3 centre(-3.0f, 0.0f, 0.0f);
   const glm::mat4 lightView = glm::lookAt(centre + sunDir * 40.0f, centre, Vec3(1, 0, 0));
   const glm::mat4 lightProj = glm::ortho(-19.0f, 19.0f, -19.0f, 19.0f, 1.0f, 90.0f);

@@ -47,7 +47,12 @@ class Renderer {
     float tint[4];
     float params[4];  // finish, decal layer, visual.param, age in seconds
   };
+  struct Program {
+    unsigned id = 0;
+    int viewProj = -1, lightVP = -1, camPos = -1, sunDir = -1, time = -1, shadow = -1, decals = -1;
+  };
   struct Geometry {
+    const Program* program = nullptr;
     unsigned vao = 0, vbo = 0, ibo = 0, instances = 0;
     std::uint32_t drawCount = 0, shadowFirst = 0, shadowCount = 0;
     bool castsShadow = true, twoSided = false;
@@ -63,16 +68,17 @@ class Renderer {
   };
 
   void collect(Engine& engine, float alpha);
-  void upload();
+  void upload(const Vec3& eye);
   void shadowPass(const glm::mat4& lightVP);
   void mainPass(Engine& engine, const glm::mat4& lightVP, int width, int height);
 
   const MeshLibrary* library_ = nullptr;
   Log* log_ = nullptr;
   std::vector<Geometry> geometries_;
-  unsigned program_ = 0, shadowProgram_ = 0;
+  std::unordered_map<std::string, Program> programs_;  // by the defines of their variant
+  unsigned shadowProgram_ = 0;
   unsigned shadowFbo_ = 0, shadowTex_ = 0, decalTex_ = 0;
-  int shadowSize_ = 2048;
+  int shadowSize_ = 1536;
   std::unordered_map<std::uint64_t, Track> tracks_;
   std::unordered_map<std::string, const Look*> lookCache_;
   std::unordered_set<std::string> unknown_;
@@ -80,6 +86,9 @@ class Renderer {
   float flash_ = 0;
   float time_ = 0;
   RenderStats stats_;
+  std::vector<float> order_;
+  std::vector<std::uint32_t> index_;
+  std::vector<Instance> sorted_;
 };
 
 }  // namespace tv

@@ -34,6 +34,14 @@ SDL_Window* create(const WindowOptions& o, int samples) {
   return SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
 }
 
+bool softwareRenderer(void* context, SDL_Window* window) {
+  SDL_GL_MakeCurrent(window, context);
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string name = r ? r : "";
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+         name.find("swrast") != std::string::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& why) {
@@ -44,6 +52,12 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     w->window_ = create(options, samples);
     if (!w->window_) continue;
     w->context_ = SDL_GL_CreateContext(w->window_);
+    if (w->context_ && samples > 0 && !options.multisampleInSoftware && softwareRenderer(w->context_, w->window_)) {
+      // A software rasteriser offers multisampling at three times the cost of
+      // a frame: the game is better off with the frame rate.
+      SDL_GL_DeleteContext(w->context_);
+      w->context_ = nullptr;
+    }
     if (w->context_) break;
     SDL_DestroyWindow(w->window_);
     w->window_ = nullptr;

@@ -17,6 +17,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   int samples = 4;  // multisampling asked for; fewer are taken if that is what is offered
+  bool multisampleInSoftware = false;  // keep it on a software rasteriser too
   std::string title = "Tillvane";
 };
 

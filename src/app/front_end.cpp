@@ -119,7 +119,13 @@ class WindowRun {
       return -1;
     }
     Scene& s = app_.scene();
-    hud_ = std::make_unique<HudPainter>(HudPainter::Refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e_.camera()});
+    using L = TableLayout;
+    HudPainter::Refs refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e_.camera()};
+    refs.tapPoint = Vec3((L::kTapMinX + L::kTapMaxX) / 2, L::kTapY, 0.0f);
+    refs.frontEdge = Vec3(L::kFrontX, L::kTopY + 0.2f, 0.0f);
+    refs.leftLoss = Vec3(L::kFrontX - 3.0f, L::kTopY, -(L::kHalfWidth + 0.8f));
+    refs.rightLoss = Vec3(L::kFrontX - 3.0f, L::kTopY, L::kHalfWidth + 0.8f);
+    hud_ = std::make_unique<HudPainter>(refs);
     sound_ = OpenALAudio::open(why);
     if (sound_) {
       s.sound->setBackend(sound_.get());

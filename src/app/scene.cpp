@@ -264,7 +264,7 @@ Scene buildScene(Engine& e) {
 
   // From behind the harvester, high enough to see its whole stroke and the
   // pile up to the front edge below the HUD's top bar.
-  e.camera().lookAt(Vec3(-26.0f, 23.0f, 0.0f), Vec3(-5.5f, -2.0f, 0.0f));
+  e.camera().lookAt(Vec3(-16.0f, 26.0f, 0.0f), Vec3(-4.0f, -1.0f, 0.0f));
   e.camera().fovYDegrees = 42.0f;
 
   TextManager& tm = *s.tm;

@@ -468,7 +468,7 @@ void HudPainter::tutorials(UiPainter& p) {
   const bool ita = italian();
   const float t = float(seconds_);
   if (tm.TutGoodSide.showing()) {
-    const Vec2 a = toCanvas(p, Vec3(8.0f, 0.2f, 0.0f));
+    const Vec2 a = toCanvas(p, r_.frontEdge);
     const std::string text = ita ? "Qui cadono le vincite!" : "Pieces won fall here!";
     const float w = p.textSize(text, 22, true).x + 30;
     p.rect(a + Vec2(-w / 2, 20), a + Vec2(w / 2, 58), withAlpha(kGreen, 0.92f), 19);
@@ -478,8 +478,7 @@ void HudPainter::tutorials(UiPainter& p) {
   Image* sides[] = {&tm.TutBadSide1, &tm.TutBadSide2};
   for (int i = 0; i < 2; ++i) {
     if (!sides[i]->showing()) continue;
-    const float z = i == 0 ? -6.2f : 6.2f;
-    const Vec2 a = toCanvas(p, Vec3(-1.0f, 0.0f, z));
+    const Vec2 a = toCanvas(p, i == 0 ? r_.leftLoss : r_.rightLoss);
     const std::string text = ita ? "Persi!" : "Lost!";
     const float w = p.textSize(text, 22, true).x + 26;
     const float x = i == 0 ? std::max(a.x, w / 2 + 6) : std::min(a.x, p.size().x - w / 2 - 6);
@@ -487,7 +486,7 @@ void HudPainter::tutorials(UiPainter& p) {
     outlinedText(p, Vec2(x, a.y - 12), text, 22, kWhite, shade(kRed, 0.4f), Align::Centre, 1.5f);
   }
   if (tm.TutTapHere.showing()) {
-    const Vec2 a = toCanvas(p, Vec3(-4.6f, 2.5f, 0.0f));
+    const Vec2 a = toCanvas(p, r_.tapPoint);
     const float bob = 8.0f * std::sin(t * 4.0f);
     // A finger pointing down at the tap zone.
     p.circle(a, 16 + 4 * std::sin(t * 4.0f), withAlpha(kWhite, 0.45f));

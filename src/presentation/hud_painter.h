@@ -34,6 +34,12 @@ class HudPainter {
     Game_Services* services = nullptr;
     PrizesInfo* pi = nullptr;
     const Camera* camera = nullptr;
+    // Where the start tutorial points, in the world: the tap zone, the front
+    // edge where pieces are won and a point beyond each side where they are lost.
+    Vec3 tapPoint{-4.6f, 2.5f, 0.0f};
+    Vec3 frontEdge{3.0f, 0.2f, 0.0f};
+    Vec3 leftLoss{0.0f, 0.0f, -6.3f};
+    Vec3 rightLoss{0.0f, 0.0f, 6.3f};
   };
 
   // A place on the canvas that takes presses: a button, a slider, or the

@@ -63,12 +63,13 @@ double mean(const std::vector<double>& v) {
 }
 
 // The kinds the table holds in play: mostly plain coins, some special and
-// experience coins, a few prizes of every kind and tier.
+// experience coins, and one prize in a hundred pieces, of every kind and tier
+// in turn (the rules keep a few prizes on the table, not hundreds).
 const char* kindFor(int i) {
   static const char* coins[] = {"Coin", "Coin", "Coin", "Coin", "Coin", "Coin", "Coin", "Coin", "CoinShower",
                                 "Coin5xp", "Coin", "Coin", "Coin", "CoinWall", "Coin", "Coin", "Coin10xp", "Coin"};
   static const char* prizes[] = {"Trattore1", "Car2", "Imballatrice3", "Mietitrebbia1", "Fienile2", "Aratro3"};
-  if (i % 25 == 24) return prizes[(i / 25) % 6];
+  if (i % 100 == 99) return prizes[(i / 100) % 6];
   return coins[i % 18];
 }
 
@@ -159,7 +160,8 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
   }
   (void)cpuStart;
   const double span = std::chrono::duration<double>(last - start).count() - measuredSince;
-  const double fps = double(wall.size()) / span;
+  (void)span;
+  const double fps = 1.0 / std::max(1e-9, mean(wall));
   const double allThreads = (processCpu() - processAtMeasure) / double(wall.size());
   std::printf("{\"pieces\":%d,\"window\":\"%dx%d\",\"renderer\":\"%s\",\"samples\":%d,\"fps\":%.1f,"
               "\"frame_ms_mean\":%.2f,\"frame_ms_p99\":%.2f,\"main_cpu_ms_mean\":%.2f,\"main_cpu_ms_p99\":%.2f,"

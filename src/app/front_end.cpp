@@ -166,8 +166,11 @@ class WindowRun {
       }
       if (quit && !o_.screenshot.empty()) saveScreenshot(o_.screenshot);
       window_.swap();
+      ++framesDrawn_;
       if (period > 0) std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period)));
     }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    e_.log().info("drew {} frames in {:.1f} s ({:.1f} a second)", framesDrawn_, wall, wall > 0 ? framesDrawn_ / wall : 0.0);
     shutdown();
     return screenshotFailed_ ? 1 : 0;
   }
@@ -340,6 +343,7 @@ class WindowRun {
   std::uint64_t paceTicks_ = 0;
   int paceWindows_ = 0;
   double lastDraw_ = 0;
+  long framesDrawn_ = 0;
 };
 
 int runWindowOrHeadless(const AppOptions& o) {

@@ -125,8 +125,8 @@ void HudPainter::paint(UiPainter& p, double seconds, bool paused) {
 
 void HudPainter::outlinedText(UiPainter& p, Vec2 at, const std::string& text, float height, Colour fill,
                               Colour edge, Align align, float w) {
-  for (const Vec2 d : {Vec2(-w, 0), Vec2(w, 0), Vec2(0, -w), Vec2(0, w), Vec2(-w, -w), Vec2(w, w), Vec2(-w, w), Vec2(w, -w)})
-    p.text(at + d, text, height, edge, true, align);
+  // Four diagonal copies make the outline: half the glyphs of eight.
+  for (const Vec2 d : {Vec2(-w, -w), Vec2(w, w), Vec2(-w, w), Vec2(w, -w)}) p.text(at + d, text, height, edge, true, align);
   p.text(at, text, height, fill, true, align);
 }
 

@@ -254,6 +254,48 @@ MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg, bo
   return m;
 }
 
+// The coin the table holds by the hundred, in few triangles: octagonal faces
+// drawn around the circle, which the shader trims to the round, and an
+// octagonal edge inside it. From above, as the camera sees the pile, it reads
+// as a round coin at a third of the triangles of a turned one.
+MeshData cutCoinMesh(const char* name, float r, float h) {
+  MeshData m;
+  m.name = name;
+  Builder b(m);
+  const int seg = 8;
+  const float outer = r / std::cos(kPi / float(seg));
+  const float inner = r * std::cos(kPi / float(seg));
+  auto faceUv = [&](Vec3 p, bool lower) {
+    const float u = 0.5f + 0.5f * p.z / r, v = 0.5f - 0.5f * p.x / r;
+    return Vec2(lower ? 1.0f - u : u, v);
+  };
+  b.paint(Vec3(1.0f), Material::CoinFace);
+  for (int side = 0; side < 2; ++side) {
+    const bool lower = side == 1;
+    const float s = lower ? -1.0f : 1.0f;
+    const std::uint32_t c = b.vertex(Vec3(0, s * h, 0), Vec3(0, s, 0), faceUv(Vec3(0), lower));
+    std::vector<std::uint32_t> ring;
+    for (int i = 0; i <= seg; ++i) {
+      const float t = 2.0f * kPi * (float(i) + 0.5f) / float(seg);
+      const Vec3 p(outer * std::cos(t), s * h, outer * std::sin(t));
+      ring.push_back(b.vertex(p, Vec3(0, s, 0), faceUv(p, lower)));
+    }
+    for (int i = 0; i < seg; ++i) {
+      if (lower)
+        b.tri(c, ring[std::size_t(i)], ring[std::size_t(i + 1)]);
+      else
+        b.tri(c, ring[std::size_t(i + 1)], ring[std::size_t(i)]);
+    }
+  }
+  b.paint(Vec3(1.0f), Material::CoinEdge);
+  b.frustum(Vec3(0, -h * 0.98f, 0), Vec3(0, h * 0.98f, 0), inner, inner, seg, false, false);
+  m.drawCount = std::uint32_t(m.indices.size());
+  // The shadow: the top face alone, as the sun sees it.
+  m.shadowFirst = 0;
+  m.shadowCount = std::uint32_t(seg * 3);
+  return m;
+}
+
 // ---- Prizes ------------------------------------------------------------------
 
 MeshData tractor() {
@@ -1025,7 +1067,7 @@ const Look* MeshLibrary::look(std::string_view meshName) const {
 
 MeshLibrary::MeshLibrary(const TableShape& shape) {
   decals_ = makeCoinMarks(128);
-  const int coin = add(coinMesh("coin", 0.5f, 0.06f, 12, 8, false));
+  const int coin = add(cutCoinMesh("coin", 0.5f, 0.06f));
   // The giant coin's body is three times a coin: radius 1.5, half height 0.18.
   const int giant = add(coinMesh("coin_giant", 1.5f, 0.18f, 40, 12, true));
   struct CoinStyle {

@@ -203,7 +203,8 @@ void main() {
   // A prize's tier finish: rare in silver, legendary in gold, over its paint.
   if (vColour.a > 0.5 && mat <= 2) {
     if (vParams.x > 1.5) {
-      albedo = vParams.x > 2.5 ? vec3(1.0, 0.66, 0.1) : vec3(0.8, 0.84, 0.9);
+      // Brighter than the coins' metal: a prize's flat panels catch less of the sky.
+      albedo = vParams.x > 2.5 ? vec3(1.6, 0.92, 0.12) : vec3(1.25, 1.3, 1.4);
       metal = 1.0;
       shininess = 70.0;
     } else {
@@ -282,6 +283,10 @@ void main() {
       // The face: a raised rim and the embossed mark, lit through a bumped normal.
       vec2 uv = vUV;
       float r = length(uv - 0.5) * 2.0;
+#if HAS_CUT
+      // The face is drawn around the circle: trim it round.
+      if (r > 1.0) discard;
+#endif
       float e = 1.0 / 128.0;
       float h = vParams.y >= 0.0 ? decalAt(uv) : 0.0;
       float hx = vParams.y >= 0.0 ? 2.0 * (decalAt(uv + vec2(e, 0.0)) - h) : 0.0;
@@ -429,11 +434,12 @@ unsigned link(const std::string& vs, const std::string& fs, std::string& why) {
 // The defines of the shader variant a mesh needs.
 std::string variantOf(const MeshData& m) {
   bool has[16] = {};
-  bool finish = false, flicker = false;
+  bool finish = false, flicker = false, cut = false;
   for (const MeshVertex& v : m.vertices) {
     const int mat = int(v.material + 0.5f);
     if (mat < 0 || mat >= 16) continue;
     has[mat] = true;
+    if (mat == 4 && glm::length(v.uv - Vec2(0.5f)) > 0.51f) cut = true;
     if (mat <= 2 && v.colour.a > 0.5f) finish = true;
     if (mat == 3 && v.uv.x > 0.5f) flicker = true;
   }
@@ -448,6 +454,7 @@ std::string variantOf(const MeshData& m) {
   if (count == 1) d += "#define ONLY_MAT " + std::to_string(only) + "\n";
   if (finish) d += "#define HAS_FINISH 1\n";
   if (flicker) d += "#define HAS_FLICKER 1\n";
+  if (cut) d += "#define HAS_CUT 1\n";
   if (finish || has[1] || has[4] || has[5]) d += "#define HAS_METALS 1\n";
   return d;
 }

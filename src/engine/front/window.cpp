@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "engine/front/gl.h"
 
 namespace tv {
@@ -16,6 +18,15 @@ bool initVideo(std::string& why) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     why = std::string("no display (") + SDL_GetError() + ")";
+    return false;
+  }
+  // With no display SDL may settle for a window that nobody sees; that is
+  // only wanted when asked for by name (SDL_VIDEODRIVER=offscreen).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    why = "no display (DISPLAY and WAYLAND_DISPLAY unset or unreachable)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   return true;

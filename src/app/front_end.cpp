@@ -196,6 +196,7 @@ class WindowRun {
     paused_ = on;
     pausedByFocus_ = on && byFocus;
     e_.applicationPause(on);
+    if (sound_) sound_->pauseAll(on);
     e_.log().info("{}", on ? "pausa" : "ripresa");
   }
 

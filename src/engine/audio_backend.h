@@ -65,6 +65,8 @@ class AudioBackend {
   virtual void setMusicVolume(float volume) = 0;
   // Once a frame: reclaims finished sources.
   virtual void update() {}
+  // Holds every sound where it is while the game is paused, and goes on after.
+  virtual void pauseAll(bool paused) {}
 };
 
 class SilentAudio : public AudioBackend {

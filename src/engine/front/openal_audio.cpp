@@ -156,6 +156,25 @@ void OpenALAudio::setMusicVolume(float volume) { alSourcef(music_, AL_GAIN, volu
 
 void OpenALAudio::update() {}
 
+void OpenALAudio::pauseAll(bool paused) {
+  if (paused) {
+    held_.clear();
+    std::vector<unsigned> all = sources_;
+    all.push_back(music_);
+    for (unsigned s : all) {
+      ALint state = 0;
+      alGetSourcei(s, AL_SOURCE_STATE, &state);
+      if (state == AL_PLAYING) {
+        alSourcePause(s);
+        held_.push_back(s);
+      }
+    }
+  } else {
+    for (unsigned s : held_) alSourcePlay(s);
+    held_.clear();
+  }
+}
+
 int OpenALAudio::playing() const {
   int n = 0;
   for (unsigned s : sources_) {

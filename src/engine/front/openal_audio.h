@@ -27,6 +27,7 @@ class OpenALAudio : public AudioBackend {
   void stopMusic() override;
   void setMusicVolume(float volume) override;
   void update() override;
+  void pauseAll(bool paused) override;
 
   // Loopback devices only: renders `frames` stereo frames (interleaved).
   void render(std::vector<std::int16_t>& out, int frames);
@@ -46,6 +47,7 @@ class OpenALAudio : public AudioBackend {
   std::vector<unsigned> sources_;  // one-shot sources, reused once stopped
   unsigned music_ = 0;
   const AudioClip* musicClip_ = nullptr;
+  std::vector<unsigned> held_;  // sources paused by pauseAll
 };
 
 }  // namespace tv

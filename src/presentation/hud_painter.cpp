@@ -522,7 +522,7 @@ void HudPainter::offlineCoins(UiPainter& p) {
 void HudPainter::menu(UiPainter& p) {
   TextManager& tm = *r_.tm;
   backdrop(p, "menu.backdrop");
-  const Vec2 size(460, 640), c = p.size() * 0.5f;
+  const Vec2 size(460, 590), c = p.size() * 0.5f;
   const Vec2 min = panel(p, c, size, "Menu");
   const float x = min.x + 40, right = min.x + size.x - 40;
   float y = min.y + 70;
@@ -548,7 +548,7 @@ void HudPainter::menu(UiPainter& p) {
          [this] { r_.tm->OpenDeleteMenu(); }, 24);
   y += 84;
   button(p, "close", Vec2(c.x - 110, y), Vec2(c.x + 110, y + 62), say("Chiudi", "Close"), kGreen, [this] { r_.tm->CloseMwnu(); }, 28);
-  p.text(Vec2(right, min.y + size.y - 42), tm.VersioneGioco.text, 16, shade(kInk, 2.0f), false, Align::Right);
+  p.text(Vec2(right, min.y + size.y - 38), tm.VersioneGioco.text, 16, shade(kInk, 2.0f), false, Align::Right);
 }
 
 void HudPainter::deleteConfirm(UiPainter& p) {

@@ -624,10 +624,10 @@ MeshData harvester() {
   b.paint(rgb(0xd9d9d9), Material::Metal);
   b.cylinder({-0.85f, 0.3f, -hw + 0.1f}, {-0.85f, 0.3f, hw - 0.1f}, 0.12f, 10);
   b.paint(yellow, Material::Paint);
-  for (int i = 0; i < 40; ++i) {
-    const float z = -hw + 0.25f + float(i) * 0.265f;
+  for (int i = 0; i < 20; ++i) {
+    const float z = -hw + 0.3f + float(i) * 0.53f;
     b.xf = glm::rotate(glm::translate(glm::mat4(1), Vec3(-0.85f, 0.3f, z)), (z < 0 ? 0.35f : -0.35f), Vec3(1, 0, 0));
-    b.cylinder({0, 0, -0.015f}, {0, 0, 0.015f}, 0.28f, 10);
+    b.cylinder({0, 0, -0.015f}, {0, 0, 0.015f}, 0.28f, 7);
     b.xf = glm::mat4(1);
   }
   // Feeder house, kept below the scraper.

@@ -146,11 +146,10 @@ float hash(vec2 p) {
   p3 += dot(p3, p3.yzx + 33.33);
   return fract((p3.x + p3.y) * p3.z);
 }
-float noise(vec2 p) {
-  vec2 i = floor(p), f = fract(p);
-  vec2 u = f * f * (3.0 - 2.0 * f);
-  return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
-}
+// Value noise with one cell per unit, looked up from a tiling texture made at
+// start-up rather than hashed per pixel.
+uniform sampler2D uNoise;
+float noise(vec2 p) { return texture(uNoise, p * (1.0 / 64.0)).r; }
 
 // Dithered transparency for fading effects in an opaque pass.
 bool dithered(float alpha) {
@@ -491,6 +490,7 @@ Renderer::~Renderer() {
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
   if (decalTex_) glDeleteTextures(1, &decalTex_);
+  if (noiseTex_) glDeleteTextures(1, &noiseTex_);
 }
 
 bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
@@ -515,6 +515,7 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
       prog.time = glGetUniformLocation(prog.id, "uTime");
       prog.shadow = glGetUniformLocation(prog.id, "uShadow");
       prog.decals = glGetUniformLocation(prog.id, "uDecals");
+      prog.noise = glGetUniformLocation(prog.id, "uNoise");
       known = programs_.emplace(variant, prog).first;
     }
     g.program = &known->second;
@@ -574,6 +575,38 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   if (!complete) {
     why = "the shadow map's framebuffer is incomplete";
     return false;
+  }
+
+  // Smooth value noise on a 64-cell lattice that wraps, four texels a cell.
+  {
+    constexpr int kCells = 64, kSize = 256, kPer = kSize / kCells;
+    auto lattice = [](int x, int y) {
+      std::uint32_t h = std::uint32_t(x & (kCells - 1)) * 0x9E3779B1u ^ std::uint32_t(y & (kCells - 1)) * 0x85EBCA77u;
+      h ^= h >> 15;
+      h *= 0x2C1B3C6Du;
+      h ^= h >> 13;
+      return float(h & 0xFFFF) / 65535.0f;
+    };
+    std::vector<std::uint8_t> px(std::size_t(kSize * kSize));
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const int cx = x / kPer, cy = y / kPer;
+        float fx = float(x % kPer) / kPer, fy = float(y % kPer) / kPer;
+        fx = fx * fx * (3 - 2 * fx);
+        fy = fy * fy * (3 - 2 * fy);
+        const float a = lattice(cx, cy), b = lattice(cx + 1, cy), c = lattice(cx, cy + 1), d = lattice(cx + 1, cy + 1);
+        const float v = (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+        px[std::size_t(y * kSize + x)] = std::uint8_t(std::lround(v * 255.0f));
+      }
+    glGenTextures(1, &noiseTex_);
+    glBindTexture(GL_TEXTURE_2D, noiseTex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSize, kSize, 0, GL_RED, GL_UNSIGNED_BYTE, px.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   }
 
   // Coin face marks.
@@ -730,6 +763,8 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D_ARRAY, decalTex_);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, noiseTex_);
   glActiveTexture(GL_TEXTURE0);
   const Program* current = nullptr;
   // The pieces first and the table last, so that most of the table hidden
@@ -747,6 +782,7 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
       glUniform1f(current->time, time_);
       glUniform1i(current->shadow, 0);
       glUniform1i(current->decals, 1);
+      glUniform1i(current->noise, 2);
     }
     if (g.twoSided)
       glDisable(GL_CULL_FACE);

@@ -49,7 +49,7 @@ class Renderer {
   };
   struct Program {
     unsigned id = 0;
-    int viewProj = -1, lightVP = -1, camPos = -1, sunDir = -1, time = -1, shadow = -1, decals = -1;
+    int viewProj = -1, lightVP = -1, camPos = -1, sunDir = -1, time = -1, shadow = -1, decals = -1, noise = -1;
   };
   struct Geometry {
     const Program* program = nullptr;
@@ -77,7 +77,7 @@ class Renderer {
   std::vector<Geometry> geometries_;
   std::unordered_map<std::string, Program> programs_;  // by the defines of their variant
   unsigned shadowProgram_ = 0;
-  unsigned shadowFbo_ = 0, shadowTex_ = 0, decalTex_ = 0;
+  unsigned shadowFbo_ = 0, shadowTex_ = 0, decalTex_ = 0, noiseTex_ = 0;
   int shadowSize_ = 1536;
   std::unordered_map<std::uint64_t, Track> tracks_;
   std::unordered_map<std::string, const Look*> lookCache_;

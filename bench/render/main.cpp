@@ -5,6 +5,7 @@
 // the front end's alone; the pile bench measures the physics.
 //
 //   render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync]
+//          [--no-hud] [--no-scene]   (to see what each part costs)
 //
 // One JSON line per piece count. Mesa's software renderer spreads its work
 // over every core: the figures mean little while other heavy jobs run, so the
@@ -85,7 +86,12 @@ void fill(tv::Engine& e, int pieces) {
       }
 }
 
-int run(int pieces, double seconds, int width, int height, bool vsync, int samples) {
+struct Parts {
+  bool scene = true;
+  bool hud = true;
+};
+
+int run(int pieces, double seconds, int width, int height, bool vsync, int samples, Parts parts) {
   tv::AppOptions o;
   o.dataDir = (std::filesystem::temp_directory_path() / "tillvane-render-bench").string();
   o.quietLog = true;
@@ -135,9 +141,9 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
     std::vector<tv::InputEvent> events;
     window->poll(events);
     // The bodies are drawn part of the way between their last two steps.
-    if (!getenv("TV_NODRAW")) renderer.draw(e, float(frame % 6) / 6.0f, window->drawableWidth(), window->drawableHeight());
+    if (parts.scene) renderer.draw(e, float(frame % 6) / 6.0f, window->drawableWidth(), window->drawableHeight());
     ui.beginFrame(window->width(), window->height(), window->drawableWidth(), window->drawableHeight(), 1.0f / 60.0f);
-    if (!getenv("TV_NOHUD")) hud.paint(ui, double(frame) / 60.0, false);
+    if (parts.hud) hud.paint(ui, double(frame) / 60.0, false);
     ui.endFrame();
     window->swap();
     const auto now = Clock::now();
@@ -181,6 +187,7 @@ int main(int argc, char** argv) {
   int width = 540, height = 960;
   bool vsync = false;
   int samples = 0;
+  Parts parts;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--pieces" && i + 1 < argc) {
@@ -191,15 +198,19 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
     } else if (a == "--samples" && i + 1 < argc) {
       samples = std::atoi(argv[++i]);
+    } else if (a == "--no-hud") {
+      parts.hud = false;
+    } else if (a == "--no-scene") {
+      parts.scene = false;
     } else if (a == "--vsync") {
       vsync = true;
     } else {
-      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync]\n");
+      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--no-hud] [--no-scene]\n");
       return 2;
     }
   }
   if (pieces.empty()) pieces = {1000, 3000};
   for (int n : pieces)
-    if (int code = run(n, seconds, width, height, vsync, samples)) return code;
+    if (int code = run(n, seconds, width, height, vsync, samples, parts)) return code;
   return 0;
 }

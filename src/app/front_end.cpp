@@ -365,7 +365,7 @@ int runWindowOrHeadless(const AppOptions& o) {
       log.error("{}: no screenshot can be taken without a window", why);
       return 1;
     }
-    log.warning("{}: running headless", why);
+    log.warning("{}: running headless, without sound", why);
     return app.runHeadless();
   }
   log.info("window {}x{}, {}, multisampling {}, vsync {}", window->width(), window->height(), window->renderer(),
@@ -399,6 +399,7 @@ int runApplication(const AppOptions& options) {
   }
 #endif
   App app(o, std::cout, std::cerr);
+  app.engine().log().info("headless: no window, sound is off");
   return app.runHeadless();
 }
 

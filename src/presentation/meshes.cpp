@@ -771,7 +771,14 @@ MeshData bolt() {
   for (int i = 0; i < 16; ++i) {
     const Vec3 q = Vec3((hash01(std::uint32_t(i), 31) - 0.5f) * 1.6f, p.y + 1.8f, (hash01(std::uint32_t(i), 32) - 0.5f) * 1.6f);
     const Vec3 next = i == 15 ? Vec3(q.x, 30.0f, q.z) : q;
+    b.paint(rgb(0xeef4ff), Material::Emissive);
+    b.uvSet(Vec2(1.0f, 0.0f));
     b.cylinder(p, next, i < 3 ? 0.12f : 0.08f, 5, false);
+    b.paint(rgb(0x9fc4ff), Material::Emissive);
+    b.uvSet(Vec2(3.0f, 0.0f));  // the glow around it
+    b.cylinder(p, next, i < 3 ? 0.45f : 0.32f, 6, false);
+    b.paint(rgb(0xeef4ff), Material::Emissive);
+    b.uvSet(Vec2(1.0f, 0.0f));
     if (i % 4 == 1) {
       const Vec3 fork = next + Vec3((hash01(std::uint32_t(i), 33) - 0.5f) * 4.0f, -1.5f, (hash01(std::uint32_t(i), 34) - 0.5f) * 4.0f);
       b.cylinder(next, fork, 0.04f, 4, false);

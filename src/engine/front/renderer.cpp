@@ -315,9 +315,14 @@ void main() {
 #if HAS_FLICKER
     // The bolt flickers; a mark's column of light pulses, seen through.
     if (vUV.x > 0.5 && vUV.x < 1.5) on = step(0.3, hash(vec2(floor(uTime * 20.0), 7.0)));
-    if (vUV.x > 1.5) {
+    if (vUV.x > 1.5 && vUV.x < 2.5) {
       on = 0.55 + 0.45 * sin(uTime * 6.0);
       if (dithered(0.35 * on)) discard;
+    }
+    if (vUV.x > 2.5) {
+      // The bolt's glow: with the bolt, seen through.
+      on = step(0.3, hash(vec2(floor(uTime * 20.0), 7.0)));
+      if (dithered(0.4)) discard;
     }
     if (on < 0.5) discard;
 #endif

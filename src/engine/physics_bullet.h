@@ -131,6 +131,7 @@ class SeparationCulling {
   ~SeparationCulling();
 
  private:
+  std::unique_ptr<btConvexPenetrationDepthSolver> depth_;
   std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> funcs_;
 };
 

@@ -6,7 +6,10 @@
 // with a few dot products keeps that query for the pairs that may touch.
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <cmath>
 
@@ -43,42 +46,57 @@ int axesOf(const btCollisionShape& shape, const btMatrix3x3& basis, btVector3* o
   return 3;
 }
 
-class CulledConvexAlgorithm final : public btCollisionAlgorithm {
+// Cylinder-cylinder and cylinder-box contacts: the separation test first,
+// then Bullet's distance query (GJK, EPA for deep overlaps) as its general
+// convex algorithm runs it, but started from the separating axis the pair
+// had on the previous substep: a coin lying on another changes little from
+// one substep to the next, and the query then ends in a step or two.
+class ThinPairAlgorithm final : public btCollisionAlgorithm {
  public:
-  CulledConvexAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner,
-                        btScalar slack)
-      : btCollisionAlgorithm(ci), inner_(inner), slack_(slack) {}
+  ThinPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
+                    btConvexPenetrationDepthSolver* depth, btScalar slack)
+      : btCollisionAlgorithm(ci), depth_(depth), slack_(slack) {}
 
-  ~CulledConvexAlgorithm() override {
-    if (!inner_) return;
-    inner_->~btCollisionAlgorithm();
-    m_dispatcher->freeCollisionAlgorithm(inner_);
+  ~ThinPairAlgorithm() override {
+    if (manifold_) m_dispatcher->releaseManifold(manifold_);
   }
 
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
-                        const btDispatcherInfo& info, btManifoldResult* out) override {
-    if (!inner_) return;
+                        const btDispatcherInfo&, btManifoldResult* out) override {
     if (apart(*a, *b)) {
       // What the full query would find: no point within the breaking distance.
       if (manifold_ && manifold_->getNumContacts() > 0) manifold_->clearManifold();
       return;
     }
-    inner_->processCollision(a, b, info, out);
-    if (!manifold_) {
-      // The convex algorithm makes its one manifold on first use and keeps it.
-      btManifoldArray manifolds;
-      inner_->getAllContactManifolds(manifolds);
-      if (manifolds.size() > 0) manifold_ = manifolds[0];
-    }
+    if (!manifold_)
+      manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+    out->setPersistentManifold(manifold_);
+    const auto* sa = static_cast<const btConvexShape*>(a->getCollisionShape());
+    const auto* sb = static_cast<const btConvexShape*>(b->getCollisionShape());
+    btVoronoiSimplexSolver simplex;
+    btGjkPairDetector gjk(sa, sb, &simplex, depth_);
+    btGjkPairDetector::ClosestPointInput in;
+    const btScalar reach = sa->getMargin() + sb->getMargin() +
+                           manifold_->getContactBreakingThreshold() +
+                           out->m_closestPointDistanceThreshold;
+    in.m_maximumDistanceSquared = reach * reach;
+    in.m_transformA = a->getWorldTransform();
+    in.m_transformB = b->getWorldTransform();
+    gjk.setCachedSeparatingAxis(axis_);
+    gjk.getClosestPoints(in, *out, nullptr);
+    const btVector3& axis = gjk.getCachedSeparatingAxis();
+    if (axis.fuzzyZero() == false) axis_ = axis;
+    out->refreshContactPoints();
   }
 
-  btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b,
-                                 const btDispatcherInfo& info, btManifoldResult* out) override {
-    return inner_ ? inner_->calculateTimeOfImpact(a, b, info, out) : btScalar(1);
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    // Swept collision is the world's own (CCD on the bodies), not the pair's.
+    return btScalar(1);
   }
 
   void getAllContactManifolds(btManifoldArray& manifolds) override {
-    if (inner_) inner_->getAllContactManifolds(manifolds);
+    if (manifold_) manifolds.push_back(manifold_);
   }
 
  private:
@@ -99,46 +117,47 @@ class CulledConvexAlgorithm final : public btCollisionAlgorithm {
     return false;
   }
 
-  btCollisionAlgorithm* inner_;
+  btConvexPenetrationDepthSolver* depth_;
   btPersistentManifold* manifold_ = nullptr;
+  btVector3 axis_{0, 1, 0};
   btScalar slack_;
 };
 
-static_assert(sizeof(CulledConvexAlgorithm) <= sizeof(btConvexConvexAlgorithm),
+static_assert(sizeof(ThinPairAlgorithm) <= sizeof(btConvexConvexAlgorithm),
               "must fit the dispatcher's algorithm pool");
 
-class CulledCreateFunc final : public btCollisionAlgorithmCreateFunc {
+class ThinPairCreateFunc final : public btCollisionAlgorithmCreateFunc {
  public:
-  explicit CulledCreateFunc(btCollisionAlgorithmCreateFunc* inner) : inner_(inner) {}
+  explicit ThinPairCreateFunc(btConvexPenetrationDepthSolver* depth) : depth_(depth) {}
 
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                  const btCollisionObjectWrapper* a,
                                                  const btCollisionObjectWrapper* b) override {
-    btCollisionAlgorithm* inner = inner_->CreateCollisionAlgorithm(ci, a, b);
     // Points are kept up to the smaller shape's breaking distance; a little
     // more keeps the test on the safe side of float rounding.
     const btScalar slack =
         btMax(a->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
               b->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold)) +
         btScalar(1e-3);
-    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CulledConvexAlgorithm));
-    return new (mem) CulledConvexAlgorithm(ci, inner, slack);
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ThinPairAlgorithm));
+    return new (mem) ThinPairAlgorithm(ci, depth_, slack);
   }
 
  private:
-  btCollisionAlgorithmCreateFunc* inner_;
+  btConvexPenetrationDepthSolver* depth_;
 };
 
 }  // namespace
 
 SeparationCulling::SeparationCulling(btCollisionDispatcher& dispatcher,
-                                     btCollisionConfiguration& config) {
+                                     btCollisionConfiguration& config)
+    : depth_(std::make_unique<btGjkEpaPenetrationDepthSolver>()) {
+  (void)config;
   const int pairs[3][2] = {{CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE},
                            {CYLINDER_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},
                            {BOX_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE}};
   for (const auto& p : pairs) {
-    funcs_.push_back(
-        std::make_unique<CulledCreateFunc>(config.getCollisionAlgorithmCreateFunc(p[0], p[1])));
+    funcs_.push_back(std::make_unique<ThinPairCreateFunc>(depth_.get()));
     dispatcher.registerCollisionCreateFunc(p[0], p[1], funcs_.back().get());
   }
 }

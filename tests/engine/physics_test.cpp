@@ -233,6 +233,54 @@ TEST(PhysicsTriggers, EventsAreOrderedByZoneThenBodyAndZonesIgnoreEachOther) {
   (void)a, (void)b, (void)z1, (void)z2, (void)wall;
 }
 
+// Thin pairs get a separation test before the distance query; it must never
+// part shapes that touch. Each case places a coin against a zone once just
+// overlapping and once just apart.
+TEST(PhysicsTriggers, CoinsTouchZonesAtEveryAttitude) {
+  struct Case {
+    const char* what;
+    Vec3 box;  // the zone's half extents; zero: the zone is a coin
+    Vec3 zoneEuler;
+    Vec3 coinEuler;
+    Vec3 touching;  // coin centre overlapping by `by`; apart is the same moved out by 2 x by
+    Vec3 outward;
+    float by;
+  };
+  const float h = kCoinHalfHeight;
+  const float r = kCoinRadius;
+  const float tilt = r * std::sin(0.7853982f) + h * std::cos(0.7853982f);
+  const Case cases[] = {
+      {"flat on a coin", {}, {0, 0, 0}, {0, 0, 0}, {0.3f, 2 * h, 0}, {0, 1, 0}, 0.01f},
+      {"rim to rim", {}, {0, 0, 0}, {0, 0, 0}, {2 * r, 0, 0}, {1, 0, 0}, 0.01f},
+      {"on edge on a coin", {}, {0, 0, 0}, {0, 0, 90}, {0, h + r, 0}, {0, 1, 0}, 0.01f},
+      {"face to rim", {}, {0, 0, 0}, {0, 0, 90}, {r + h, 0, 0}, {1, 0, 0}, 0.01f},
+      {"tilted rim on a face", {}, {0, 0, 0}, {0, 0, 45}, {0, h + tilt, 0}, {0, 1, 0}, 0.01f},
+      {"at a turned box's corner", {2, 1, 2}, {0, 45, 0}, {0, 0, 0}, {2.8284f + r, 0, 0}, {1, 0, 0}, 0.03f},
+      {"under a tilted box's edge", {2, 2, 2}, {45, 0, 0}, {0, 0, 0}, {0, -2.8284f - h, 0},
+       {0, -1, 0}, 0.03f},
+  };
+  for (const Case& c : cases) {
+    for (bool apart : {false, true}) {
+      Scene s(weightless());
+      GameObject& zone = s.engine.create("Zone");
+      zone.setEulerAngles(c.zoneEuler);
+      BodyDef def;
+      def.type = BodyType::Static;
+      def.trigger = true;
+      if (c.box != Vec3(0.0f))
+        def.shapes.push_back({ShapeDef::Kind::Box, c.box});
+      else
+        def.shapes.push_back({ShapeDef::Kind::Cylinder, Vec3(r, h, 0)});
+      s.physics().createBody(zone, def);
+      const Vec3 at = c.touching + c.outward * (apart ? c.by : -c.by);
+      s.coin(at, eulerToQuat(c.coinEuler));
+      s.engine.runSteps(1);
+      EXPECT_EQ(s.physics().triggerEvents().size(), apart ? 0u : 1u)
+          << c.what << (apart ? ", apart" : ", touching");
+    }
+  }
+}
+
 TEST(PhysicsTriggers, ZonesNeverPush) {
   Scene s;
   s.box("Zone", {0, 0, 0}, {2, 2, 2}, BodyType::Static, true);

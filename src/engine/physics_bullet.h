@@ -123,8 +123,10 @@ class BulletVehicle final : public Vehicle {
   std::unique_ptr<Car> car_;
 };
 
-// Puts a cheap separation test in front of Bullet's general algorithm for
-// cylinder-cylinder and cylinder-box pairs (physics_cull.cpp).
+// Cylinder-cylinder and cylinder-box pairs (coins, the table, pushers): a
+// cheap separation test, then Bullet's distance query warm-started from the
+// pair's last separating axis, in place of the general convex algorithm
+// (physics_cull.cpp).
 class SeparationCulling {
  public:
   SeparationCulling(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config);

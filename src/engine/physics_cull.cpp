@@ -1,9 +1,9 @@
-// A cheap separation test in front of the general convex collision of
-// cylinders and boxes. In a pile of thin coins most broadphase pairs are coins
-// two layers apart or coins above the table, whose boxes overlap but whose
-// shapes are clearly apart along a face normal; the general algorithm would
-// run a full distance query for each of them on every substep. Rejecting them
-// with a few dot products keeps that query for the pairs that may touch.
+// Collision of thin pairs. In a pile of thin coins most broadphase pairs are
+// coins two layers apart or coins above the table, whose boxes overlap but
+// whose shapes are clearly apart along a face normal; Bullet's general convex
+// algorithm would run a full distance query for each of them on every
+// substep. A separation test with a few dot products rejects those, and the
+// query that remains starts from the pair's last separating axis.
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>

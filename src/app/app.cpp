@@ -201,6 +201,8 @@ int App::runHeadless() {
 void App::finish() {
   if (finished_) return;
   finished_ = true;
+  // Pieces created by the last commands count as entered before the summary.
+  engine_->runStartHandlers();
   engine_->applicationQuit();
   out_ << summary() << '\n' << std::flush;
 }

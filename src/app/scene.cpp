@@ -52,8 +52,9 @@ GameObject& staticBox(Engine& e, const char* name, Vec3 centre, Vec3 half, const
   return o;
 }
 
-GameObject& zone(Engine& e, const char* name, std::vector<ShapeDef> shapes) {
+GameObject& zone(Engine& e, const char* name, std::vector<ShapeDef> shapes, Vec3 position = Vec3(0.0f)) {
   GameObject& o = e.create(name);
+  o.setPosition(position);
   BodyDef d;
   d.type = BodyType::Static;
   d.trigger = true;
@@ -62,9 +63,10 @@ GameObject& zone(Engine& e, const char* name, std::vector<ShapeDef> shapes) {
   return o;
 }
 
+// A box zone whose object sits at its centre: the console's `tap` aims at the
+// tap surface's height through its position.
 GameObject& zone(Engine& e, const char* name, Vec3 centre, Vec3 half) {
-  GameObject& o = zone(e, name, {boxShape(half, centre)});
-  return o;
+  return zone(e, name, {boxShape(half)}, centre);
 }
 
 GameObject& kinematicBox(Engine& e, const char* name, GameObject* parent, Vec3 localPos, Vec3 half) {

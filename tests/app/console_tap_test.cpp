@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "app/app.h"
+#include "table/game_manager.h"
+
+namespace tv {
+namespace {
+
+struct HeadlessApp {
+  std::filesystem::path dir;
+  std::ostringstream out, err;
+  std::unique_ptr<App> app;
+  HeadlessApp() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tv-app-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    AppOptions o;
+    o.dataDir = dir.string();
+    o.headless = true;
+    o.quietLog = true;
+    app = std::make_unique<App>(o, out, err);
+    app->engine().runStartHandlers();
+  }
+  ~HeadlessApp() {
+    app.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+// `tap X Z` presses the tap surface above the point, through the camera, as a
+// click does: every point of the drop area drops a coin there.
+TEST(ConsoleTap, DropsACoinAnywhereOverTheDropArea) {
+  HeadlessApp h;
+  const std::pair<float, float> points[] = {{-5.0f, -2.0f}, {-6.8f, 4.5f}, {-2.4f, -4.8f}, {-4.0f, 0.0f}};
+  int purse = h.app->scene().gm->Coin;
+  for (auto [x, z] : points) {
+    const std::size_t before = h.app->engine().countWithTag("Coin");
+    h.app->console().execute("tap " + std::to_string(x) + " " + std::to_string(z));
+    EXPECT_EQ(h.app->scene().gm->Coin, --purse) << x << "," << z;
+    auto coins = h.app->engine().findWithTag("Coin");
+    ASSERT_EQ(coins.size(), before + 1);
+    const Vec3 p = coins.back()->position();
+    EXPECT_NEAR(p.x, x, 0.3f);
+    EXPECT_NEAR(p.z, z, 0.3f);
+  }
+  // Outside the drop area the press finds no tap surface and drops nothing.
+  h.app->console().execute("tap 0 0");
+  EXPECT_EQ(h.app->scene().gm->Coin, purse);
+  EXPECT_TRUE(h.err.str().empty()) << h.err.str();
+}
+
+}  // namespace
+}  // namespace tv

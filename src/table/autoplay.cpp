@@ -1,6 +1,7 @@
 #include "table/autoplay.h"
 
 #include "engine/engine.h"
+#include "presentation/text_manager.h"
 
 namespace tv {
 
@@ -9,6 +10,12 @@ void Autoplay::onFrame(float dt) {
   wait_ -= dt;
   if (wait_ > 0) return;
   wait_ += interval;
+  // A player taps the level-up tutorial away; left open it would hold the
+  // controls for the rest of the run.
+  if (TextManager* tm = TextManager::tm; tm && tm->TutRewardLevelUp.showing()) {
+    tm->StopTutorialLevelUpReward();
+    return;
+  }
   Engine& e = engine();
   const float x = e.random().rangeFloat(minX, maxX);
   const float z = e.random().rangeFloat(-halfWidth, halfWidth);

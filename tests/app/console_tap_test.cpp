@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "presentation/text_manager.h"
 #include "table/game_manager.h"
 
 namespace tv {
@@ -14,13 +15,14 @@ struct HeadlessApp {
   std::filesystem::path dir;
   std::ostringstream out, err;
   std::unique_ptr<App> app;
-  HeadlessApp() {
+  explicit HeadlessApp(bool autoplay = false) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tv-app-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
     AppOptions o;
     o.dataDir = dir.string();
     o.headless = true;
     o.quietLog = true;
+    o.autoplay = autoplay;
     app = std::make_unique<App>(o, out, err);
     app->engine().runStartHandlers();
   }
@@ -51,6 +53,20 @@ TEST(ConsoleTap, DropsACoinAnywhereOverTheDropArea) {
   h.app->console().execute("tap 0 0");
   EXPECT_EQ(h.app->scene().gm->Coin, purse);
   EXPECT_TRUE(h.err.str().empty()) << h.err.str();
+}
+
+// The level-up tutorial holds the controls until tapped away; the autoplay
+// player must do that, or it stops dropping for the rest of a soak run.
+TEST(Autoplay, TapsTheLevelUpTutorialAwayAndPlaysOn) {
+  HeadlessApp h(true);
+  TextManager& tm = *h.app->scene().tm;
+  h.app->engine().runSeconds(0.5);
+  tm.TutorialLevelUpReward();
+  ASSERT_TRUE(tm.StopControl);
+  const int purse = h.app->scene().gm->Coin;
+  h.app->engine().runSeconds(5.0);
+  EXPECT_FALSE(tm.StopControl);
+  EXPECT_LT(h.app->scene().gm->Coin, purse);
 }
 
 }  // namespace

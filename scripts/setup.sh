@@ -26,5 +26,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs"
+# The build's own output is kept in build/build.log and shown only when it fails.
+mkdir -p build
+echo "building into build/ ..." >&2
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j"$jobs"; } >build/build.log 2>&1; then
+  cat build/build.log >&2
+  echo "build failed (log: build/build.log)" >&2
+  exit 1
+fi

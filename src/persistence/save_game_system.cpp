@@ -460,6 +460,16 @@ void SaveGameSystem::SwitchSnow(bool on) {
 
 // ---------------------------------------------------------------- saves
 
+void SaveGameSystem::onPause(bool paused) {
+  if (paused) onQuit();
+}
+
+void SaveGameSystem::onQuit() {
+  // Before the load nothing is ours to write: it would replace the saved game by a new one.
+  if (!gm || !gm->GameLoaded || gm->StopSave) return;
+  SaveAll();
+}
+
 bool SaveGameSystem::SaveAll() {
   callLog.record("SaveAll()");
   const bool preference = savePreference();

@@ -68,6 +68,10 @@ class SaveGameSystem : public Component {
   const char* typeName() const override { return "SaveGameSystem"; }
   void onCreate() override;
   void onStart() override;
+  // Leaving the game (closing it, or sending it to the background) writes all
+  // three files, so nothing since the last autosave is lost.
+  void onPause(bool paused) override;
+  void onQuit() override;
   void reflect(Reflector& r) override;
 
   // Operations.

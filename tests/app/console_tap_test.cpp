@@ -15,9 +15,10 @@ struct HeadlessApp {
   std::filesystem::path dir;
   std::ostringstream out, err;
   std::unique_ptr<App> app;
-  explicit HeadlessApp(bool autoplay = false) {
+  explicit HeadlessApp(bool autoplay = false, std::filesystem::path reuse = {}) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tv-app-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
+    dir = reuse.empty() ? std::filesystem::path(mkdtemp(tmpl.data())) : reuse;
+    keep = !reuse.empty();
     AppOptions o;
     o.dataDir = dir.string();
     o.headless = true;
@@ -29,8 +30,9 @@ struct HeadlessApp {
   ~HeadlessApp() {
     app.reset();
     std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    if (!keep) std::filesystem::remove_all(dir, ec);
   }
+  bool keep = false;
 };
 
 // `tap X Z` presses the tap surface above the point, through the camera, as a
@@ -53,6 +55,25 @@ TEST(ConsoleTap, DropsACoinAnywhereOverTheDropArea) {
   h.app->console().execute("tap 0 0");
   EXPECT_EQ(h.app->scene().gm->Coin, purse);
   EXPECT_TRUE(h.err.str().empty()) << h.err.str();
+}
+
+// Closing the game between autosaves loses nothing: the purse and the coin
+// just dropped are back at the next start.
+TEST(Quit, SavesEverythingSinceTheLastAutosave) {
+  HeadlessApp first;
+  first.app->engine().runSeconds(1.0);
+  first.app->console().execute("tap -5 0");
+  first.app->engine().runSeconds(1.0);  // well before the first autosave
+  const int purse = first.app->scene().gm->Coin;
+  const std::size_t coins = first.app->engine().countWithTag("Coin");
+  first.app->finish();
+  first.app.reset();  // one game at a time: a second GameManager would stand down
+  {
+    HeadlessApp second(false, first.dir);
+    second.app->engine().runSteps(1);
+    EXPECT_EQ(second.app->scene().gm->Coin, purse);
+    EXPECT_EQ(second.app->engine().countWithTag("Coin"), coins);
+  }
 }
 
 // The level-up tutorial holds the controls until tapped away; the autoplay

@@ -8,7 +8,7 @@ PACKAGES=(
   libbullet-dev libsdl2-dev libimgui-dev libopenal-dev libssl-dev
   nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core
+  libgl-dev libgl1-mesa-dri libegl-mesa0 zlib1g-dev fonts-dejavu-core
   xvfb xauth xdotool
 )
 

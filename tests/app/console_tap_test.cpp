@@ -1,24 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 #include "app/app.h"
 #include "presentation/text_manager.h"
+#include "support/temp_dir.h"
 #include "table/game_manager.h"
 
 namespace tv {
 namespace {
 
 struct HeadlessApp {
-  std::filesystem::path dir;
   std::ostringstream out, err;
   std::unique_ptr<App> app;
-  explicit HeadlessApp(bool autoplay = false, std::filesystem::path reuse = {}) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tv-app-XXXXXX").string();
-    dir = reuse.empty() ? std::filesystem::path(mkdtemp(tmpl.data())) : reuse;
-    keep = !reuse.empty();
+  // A game saving into `dir`; a later game on the same dir finds its save.
+  explicit HeadlessApp(const std::filesystem::path& dir, bool autoplay = false) {
     AppOptions o;
     o.dataDir = dir.string();
     o.headless = true;
@@ -27,18 +24,13 @@ struct HeadlessApp {
     app = std::make_unique<App>(o, out, err);
     app->engine().runStartHandlers();
   }
-  ~HeadlessApp() {
-    app.reset();
-    std::error_code ec;
-    if (!keep) std::filesystem::remove_all(dir, ec);
-  }
-  bool keep = false;
 };
 
 // `tap X Z` presses the tap surface above the point, through the camera, as a
 // click does: every point of the drop area drops a coin there.
 TEST(ConsoleTap, DropsACoinAnywhereOverTheDropArea) {
-  HeadlessApp h;
+  test::TempDir dir;
+  HeadlessApp h(dir.path);
   const std::pair<float, float> points[] = {{-5.0f, -2.0f}, {-6.8f, 4.5f}, {-2.4f, -4.8f}, {-4.0f, 0.0f}};
   int purse = h.app->scene().gm->Coin;
   for (auto [x, z] : points) {
@@ -60,7 +52,8 @@ TEST(ConsoleTap, DropsACoinAnywhereOverTheDropArea) {
 // Closing the game between autosaves loses nothing: the purse and the coin
 // just dropped are back at the next start.
 TEST(Quit, SavesEverythingSinceTheLastAutosave) {
-  HeadlessApp first;
+  test::TempDir dir;
+  HeadlessApp first(dir.path);
   first.app->engine().runSeconds(1.0);
   first.app->console().execute("tap -5 0");
   first.app->engine().runSeconds(1.0);  // well before the first autosave
@@ -69,7 +62,7 @@ TEST(Quit, SavesEverythingSinceTheLastAutosave) {
   first.app->finish();
   first.app.reset();  // one game at a time: a second GameManager would stand down
   {
-    HeadlessApp second(false, first.dir);
+    HeadlessApp second(dir.path);
     second.app->engine().runSteps(1);
     EXPECT_EQ(second.app->scene().gm->Coin, purse);
     EXPECT_EQ(second.app->engine().countWithTag("Coin"), coins);
@@ -79,7 +72,8 @@ TEST(Quit, SavesEverythingSinceTheLastAutosave) {
 // The level-up tutorial holds the controls until tapped away; the autoplay
 // player must do that, or it stops dropping for the rest of a soak run.
 TEST(Autoplay, TapsTheLevelUpTutorialAwayAndPlaysOn) {
-  HeadlessApp h(true);
+  test::TempDir dir;
+  HeadlessApp h(dir.path, true);
   TextManager& tm = *h.app->scene().tm;
   h.app->engine().runSeconds(0.5);
   tm.TutorialLevelUpReward();

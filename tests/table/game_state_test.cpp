@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "engine/engine.h"
+#include "support/temp_dir.h"
 #include "persistence/save_game_system.h"
 #include "table/game_manager.h"
 #include "table/pieces.h"
@@ -16,12 +15,9 @@ struct Fixture {
   Engine engine;
   GameManager* gm;
   SaveGameSystem* sgs;
-  std::filesystem::path dir;
+  test::TempDir dir{"tillvane-state"};  // the save system finds no game and writes nowhere else
   Fixture() {
-    // A fresh data directory: the save system must find no game and write nowhere else.
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tv-state-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    engine.platform().setDataDir(dir.string());
+    engine.platform().setDataDir(dir.path.string());
     engine.log().setStderr(false);
     registerPieceTemplates(engine);
     GameObject& main = engine.create("GameManager");
@@ -30,10 +26,6 @@ struct Fixture {
     gm->sgs = sgs;
     engine.finishCreation();
     engine.runStartHandlers();
-  }
-  ~Fixture() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   GameObject* spawn(const char* name, Vec3 p = Vec3(0, 50, 0), Vec3 r = Vec3(0)) {
     return engine.instantiate(std::string("Prefabs/") + name, p, r);

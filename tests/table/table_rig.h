@@ -5,6 +5,8 @@
 // pieces it needs.
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -30,21 +32,7 @@
 
 namespace tv::tabletest {
 
-// A data directory of the test's own, so nothing is written where the tests run.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tillvane-table-XXXXXX").string();
-    if (mkdtemp(tmpl.data()))
-      path = tmpl;
-    else
-      ADD_FAILURE() << "cannot make a temporary directory";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
+using TempDir = tv::test::TempDir;
 
 inline EngineConfig seeded(std::uint64_t seed) {
   EngineConfig c;

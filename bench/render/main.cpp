@@ -6,6 +6,7 @@
 //
 //   render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync]
 //          [--no-hud] [--no-scene]   (to see what each part costs)
+//          [--screenshot PATH]       (the last frame of each run, PATH-<pieces>.png)
 //
 // One JSON line per piece count. Mesa's software renderer spreads its work
 // over every core: the figures mean little while other heavy jobs run, so the
@@ -24,6 +25,7 @@
 
 #include "app/app.h"
 #include "engine/front/imgui_layer.h"
+#include "engine/front/png.h"
 #include "engine/front/renderer.h"
 #include "engine/front/window.h"
 #include "presentation/hud_painter.h"
@@ -89,6 +91,7 @@ void fill(tv::Engine& e, int pieces) {
 struct Parts {
   bool scene = true;
   bool hud = true;
+  std::string screenshot;  // path stem, empty for none
 };
 
 int run(int pieces, double seconds, int width, int height, bool vsync, int samples, Parts parts) {
@@ -135,6 +138,7 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
   auto last = start;
   const double cpuStart = processCpu();
   int frame = 0;
+  bool shot = false;
   double measuredSince = -1, processAtMeasure = 0;
   while (std::chrono::duration<double>(Clock::now() - start).count() < seconds + 1.0) {
     const double t0 = threadCpu();
@@ -145,6 +149,12 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
     ui.beginFrame(window->width(), window->height(), window->drawableWidth(), window->drawableHeight(), 1.0f / 60.0f);
     if (parts.hud) hud.paint(ui, double(frame) / 60.0, false);
     ui.endFrame();
+    if (!shot && !parts.screenshot.empty() && std::chrono::duration<double>(Clock::now() - start).count() >= seconds + 0.5) {
+      shot = true;
+      const std::string path = parts.screenshot + "-" + std::to_string(pieces) + ".png";
+      if (!tv::writePng(path, tv::readBackBuffer(window->drawableWidth(), window->drawableHeight()), why))
+        std::fprintf(stderr, "render: %s\n", why.c_str());
+    }
     window->swap();
     const auto now = Clock::now();
     const double elapsed = std::chrono::duration<double>(now - start).count();
@@ -202,10 +212,12 @@ int main(int argc, char** argv) {
       parts.hud = false;
     } else if (a == "--no-scene") {
       parts.scene = false;
+    } else if (a == "--screenshot" && i + 1 < argc) {
+      parts.screenshot = argv[++i];
     } else if (a == "--vsync") {
       vsync = true;
     } else {
-      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--no-hud] [--no-scene]\n");
+      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--no-hud] [--no-scene] [--screenshot PATH]\n");
       return 2;
     }
   }

@@ -9,7 +9,7 @@
 // are put back in front of the pusher, at most 5 a step, so N stay in play;
 // while they wait they are out of play and not inspected.
 //
-//   pile [--pieces N] [--seed S] [--substeps K] [--iterations I]
+//   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T]
 //        [--collision-half-height H] [--contact-threshold T] [--no-ccd] [--verbose]
 #include <algorithm>
 #include <cmath>
@@ -66,6 +66,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (a == "--substeps" && hasValue) {
       o.physics.substeps = std::atoi(argv[++i]);
+    } else if (a == "--threads" && hasValue) {
+      o.physics.threads = std::atoi(argv[++i]);
     } else if (a == "--iterations" && hasValue) {
       o.physics.solverIterations = std::atoi(argv[++i]);
     } else if (a == "--contact-threshold" && hasValue) {
@@ -74,7 +76,7 @@ bool parse(int argc, char** argv, Options& o) {
       o.collisionHalfHeight = float(std::atof(argv[++i]));
     } else {
       std::fprintf(stderr,
-                   "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] "
+                   "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T] "
                    "[--collision-half-height H] [--contact-threshold T] [--no-ccd] [--verbose]\n");
       return false;
     }
@@ -107,9 +109,10 @@ class Pile {
     const double mean = sum / double(t.size());
     const std::size_t p99 = std::size_t(std::ceil(0.99 * double(t.size()))) - 1;
     std::printf(
-        "{\"pieces\":%d,\"substeps\":%d,\"mean_ms\":%.2f,\"p99_ms\":%.2f,\"awake\":%d,"
+        "{\"pieces\":%d,\"substeps\":%d,\"threads\":%d,\"mean_ms\":%.2f,\"p99_ms\":%.2f,\"awake\":%d,"
         "\"sunk\":%zu,\"into_pusher\":%zu,\"through_table\":%zu,\"fell\":%d}\n",
-        options_.pieces, engine_.physics().settings().substeps, mean, t[p99],
+        options_.pieces, engine_.physics().settings().substeps,
+        engine_.physics().settings().threads, mean, t[p99],
         engine_.physics().stats().awake, sunk_.size(), intoPusher_.size(), through_.size(), fell_);
     std::fprintf(stderr, "pile: lowest centre over the table %.3f at step %d of %d\n", lowest_,
                  lowestStep_, steps_);

@@ -27,8 +27,10 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
     : options_(std::move(options)), out_(out), err_(err) {
   EngineConfig cfg;
   cfg.seed = options_.seed;
+  cfg.physics.threads = options_.physicsThreads;
   engine_ = std::make_unique<Engine>(cfg);
   setupPlatform();
+  reportPhysicsThreads();
   scene_ = buildScene(*engine_);
   console_ = std::make_unique<Console>(*engine_, out_, err_);
   console_->setTapSurface(scene_.tapSurface);
@@ -42,6 +44,16 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
 }
 
 App::~App() = default;
+
+void App::reportPhysicsThreads() {
+  const int asked = options_.physicsThreads;
+  const int used = engine_->physics().settings().threads;
+  Log& log = engine_->log();
+  if (asked > used)
+    log.warning("physics: {} threads asked for; this build and machine run {}", asked, used);
+  if (used > 1)
+    log.info("physics: {} threads; runs with the same seed no longer repeat exactly", used);
+}
 
 void App::setupPlatform() {
   Log& log = engine_->log();

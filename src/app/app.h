@@ -24,6 +24,7 @@ struct AppOptions {
   bool autoplay = false;
   bool quietLog = false;
   std::string clock;  // "YYYY-MM-DD HH:MM:SS": pins the local clock, which then moves with game time
+  int physicsThreads = 1;  // more than 1 only where Bullet was built with threads
   // Front end.
   int windowWidth = 540;
   int windowHeight = 960;
@@ -57,6 +58,7 @@ class App {
 
  private:
   void setupPlatform();
+  void reportPhysicsThreads();
   void registerCommands();
 
   AppOptions options_;

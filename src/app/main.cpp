@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--autoplay", o.autoplay, "tap like a steady player");
   cli.add_flag("--quiet", o.quietLog, "log warnings and errors only");
   cli.add_option("--clock", o.clock, "pin the local clock to \"YYYY-MM-DD HH:MM:SS\"; it then runs with game time, so runs repeat exactly");
+  cli.add_option("--physics-threads", o.physicsThreads,
+                 "threads of the physics step (default 1, the only setting whose runs repeat exactly; more need Bullet built with threads, see the README)")
+      ->check(CLI::Range(1, 64));
   std::string window;
   cli.add_option("--window", window, "window size WxH (default 540x960)");
   cli.add_flag("--fullscreen", o.fullscreen, "start in full screen (F11 toggles)");

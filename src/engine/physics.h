@@ -127,18 +127,26 @@ struct PhysicsSettings {
   // the body's thinnest dimension.
   float ccdMotionThreshold = 0.03f;
   float ccdSweptRadius = 0.05f;
+  // Threads of one step. One runs the single-thread world, the only one whose
+  // results repeat exactly from a seed; more spread collision and solving
+  // over cores when Bullet was built with its threads (Physics::maxThreads()
+  // above 1), and are capped to what the build and the machine offer.
+  int threads = 1;
 };
 
 struct PhysicsStats {
   int bodies = 0;
   int awake = 0;
   int substeps = 0;
+  int threads = 1;
 };
 
 class Physics {
  public:
   virtual ~Physics() = default;
   static std::unique_ptr<Physics> create(const PhysicsSettings& settings);
+  // Threads a step can use: 1 unless Bullet was built with its threads.
+  static int maxThreads();
 
   virtual Body* createBody(GameObject& owner, const BodyDef& def) = 0;
   virtual void destroyBody(Body* body) = 0;

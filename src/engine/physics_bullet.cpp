@@ -3,6 +3,12 @@
 #include "engine/physics_bullet.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#if TILLVANE_PHYSICS_THREADS
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcherMt.h>
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolverMt.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorldMt.h>
+#include <LinearMath/btThreads.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -122,8 +128,22 @@ PhysicsSettings sanitised(PhysicsSettings s) {
   }
   s.maxBodies = std::clamp(s.maxBodies, 16, 1 << 20);
   s.contactThreshold = std::clamp(s.contactThreshold, 0.001f, 1.0f);
+  s.threads = std::clamp(s.threads, 1, Physics::maxThreads());
   return s;
 }
+
+#if TILLVANE_PHYSICS_THREADS
+// Bullet's task scheduler is one per process; its workers are started once
+// and each threaded world sets how many of them it uses.
+btITaskScheduler& scheduler() {
+  static btITaskScheduler* s = [] {
+    btITaskScheduler* created = btCreateDefaultTaskScheduler();
+    btSetTaskScheduler(created);
+    return created;
+  }();
+  return *s;
+}
+#endif
 
 }  // namespace
 
@@ -303,6 +323,14 @@ void BulletBody::setVehicle(std::unique_ptr<BulletVehicle> v) { vehicle_ = std::
 // ---------------------------------------------------------------------------
 // The world
 
+int Physics::maxThreads() {
+#if TILLVANE_PHYSICS_THREADS
+  return std::max(1, scheduler().getMaxNumThreads());
+#else
+  return 1;
+#endif
+}
+
 std::unique_ptr<Physics> Physics::create(const PhysicsSettings& settings) {
   gCalculateCombinedFrictionCallback = &meanFriction;
   gCalculateCombinedRestitutionCallback = &meanRestitution;
@@ -311,21 +339,46 @@ std::unique_ptr<Physics> Physics::create(const PhysicsSettings& settings) {
 
 BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(settings)) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-  culling_ = std::make_unique<SeparationCulling>(*dispatcher_, *config_);
   // Sweep and prune keeps about half the pairs of the AABB tree on a packed
   // coin pile, and the pile is most of what the world holds.
   broadphase_ = std::make_unique<bt32BitAxisSweep3>(toBt(settings_.worldMin),
                                                     toBt(settings_.worldMax),
                                                     unsigned(settings_.maxBodies));
-  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                     solver_.get(), config_.get());
+  if (settings_.threads > 1)
+    buildThreadedWorld();
+  else
+    buildSingleThreadWorld();
   world_->setGravity(toBt(settings_.gravity));
   world_->getSolverInfo().m_numIterations = settings_.solverIterations;
   // Static bodies never move and sleeping ones are refreshed when woken, so
   // only active bodies need their bounds recomputed each substep.
   world_->setForceUpdateAllAabbs(false);
+}
+
+void BulletWorld::buildSingleThreadWorld() {
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  culling_ = std::make_unique<SeparationCulling>(*dispatcher_, *config_);
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                     solver_.get(), config_.get());
+}
+
+void BulletWorld::buildThreadedWorld() {
+#if TILLVANE_PHYSICS_THREADS
+  // The dispatcher sizes its per-thread buffers from the scheduler's count.
+  scheduler().setNumThreads(settings_.threads);
+  dispatcher_ = std::make_unique<btCollisionDispatcherMt>(config_.get());
+  culling_ = std::make_unique<SeparationCulling>(*dispatcher_, *config_);
+  // A pushed pile is one island: small islands go to the pool, the pile to
+  // the solver that splits its contacts into batches across the threads.
+  auto pool = std::make_unique<btConstraintSolverPoolMt>(settings_.threads);
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolverMt>();
+  world_ = std::make_unique<btDiscreteDynamicsWorldMt>(dispatcher_.get(), broadphase_.get(),
+                                                       pool.get(), solver_.get(), config_.get());
+  solverPool_ = std::move(pool);
+#else
+  buildSingleThreadWorld();
+#endif
 }
 
 BulletWorld::~BulletWorld() {
@@ -558,6 +611,7 @@ PhysicsStats BulletWorld::stats() const {
   PhysicsStats s;
   s.bodies = int(bodies_.size());
   s.substeps = settings_.substeps;
+  s.threads = settings_.threads;
   for (auto& b : bodies_)
     if (b->type() == BodyType::Dynamic && b->inWorld() && b->rigid().isActive()) ++s.awake;
   return s;

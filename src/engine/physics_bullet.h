@@ -176,6 +176,8 @@ class BulletWorld final : public Physics {
   BulletBody* ours(Body& body) const;
   void addToWorld(BulletBody& body);
   void removeFromWorld(BulletBody& body);
+  void buildSingleThreadWorld();
+  void buildThreadedWorld();
   void syncAll();
   void applyPendingForces();
   void gatherTriggerContacts();
@@ -189,6 +191,7 @@ class BulletWorld final : public Physics {
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<SeparationCulling> culling_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btConstraintSolver> solverPool_;  // threaded world only
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
 

@@ -83,8 +83,27 @@ PhysicsSettings weightless() {
 
 bool onTable(const Vec3& p) { return std::abs(p.x) < 8.0f && std::abs(p.z) < 6.0f; }
 
-TEST(PhysicsPile, ThreeHundredDroppedCoinsComeToRestOnTheTable) {
-  Scene s;
+// The pile holds on the single-thread world and, where Bullet was built with
+// threads, on the threaded one, whose contact order differs from run to run.
+class PhysicsPile : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (GetParam() > Physics::maxThreads())
+      GTEST_SKIP() << "this build's physics runs on one thread";
+  }
+  PhysicsSettings settings() const {
+    PhysicsSettings p;
+    p.threads = GetParam();
+    return p;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, PhysicsPile, ::testing::Values(1, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Threads"; });
+
+TEST_P(PhysicsPile, ThreeHundredDroppedCoinsComeToRestOnTheTable) {
+  Scene s(settings());
+  ASSERT_EQ(s.physics().stats().threads, GetParam());
   s.table();
   const auto coins = s.dropCoins(300, 9, 7, 0.0f, 0.0f);
   s.engine.runSeconds(10.0);
@@ -102,8 +121,8 @@ TEST(PhysicsPile, ThreeHundredDroppedCoinsComeToRestOnTheTable) {
 
 // The harvester's pushing colliders are kinematic children of the moving
 // harvester, so the pusher here is a child of a moving carrier.
-TEST(PhysicsPile, PushedCoinsMoveAheadOfThePusherAndStayOnTheTable) {
-  Scene s;
+TEST_P(PhysicsPile, PushedCoinsMoveAheadOfThePusherAndStayOnTheTable) {
+  Scene s(settings());
   s.table();
   const auto coins = s.dropCoins(200, 10, 10, 2.0f, 0.0f);
   s.engine.runSeconds(3.0);

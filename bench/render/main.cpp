@@ -149,7 +149,9 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
     ui.beginFrame(window->width(), window->height(), window->drawableWidth(), window->drawableHeight(), 1.0f / 60.0f);
     if (parts.hud) hud.paint(ui, double(frame) / 60.0, false);
     ui.endFrame();
-    if (!shot && !parts.screenshot.empty() && std::chrono::duration<double>(Clock::now() - start).count() >= seconds + 0.5) {
+    // On a frame drawn at a fixed fraction of the step, so that runs compare.
+    if (!shot && !parts.screenshot.empty() && frame % 6 == 3 &&
+        std::chrono::duration<double>(Clock::now() - start).count() >= seconds + 0.5) {
       shot = true;
       const std::string path = parts.screenshot + "-" + std::to_string(pieces) + ".png";
       if (!tv::writePng(path, tv::readBackBuffer(window->drawableWidth(), window->drawableHeight()), why))

@@ -254,16 +254,16 @@ MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg, bo
   return m;
 }
 
-// The coin the table holds by the hundred, in few triangles: octagonal faces
+// The coin the table holds by the hundred, in few triangles: square faces
 // drawn around the circle, which the shader trims to the round, and an
 // octagonal edge inside it. From above, as the camera sees the pile, it reads
-// as a round coin at a third of the triangles of a turned one.
+// as a round coin; a software rasteriser pays for every triangle it sets up,
+// and a square costs two where a turned face costs one per segment.
 MeshData cutCoinMesh(const char* name, float r, float h) {
   MeshData m;
   m.name = name;
   Builder b(m);
   const int seg = 8;
-  const float outer = r / std::cos(kPi / float(seg));
   const float inner = r * std::cos(kPi / float(seg));
   auto faceUv = [&](Vec3 p, bool lower) {
     const float u = 0.5f + 0.5f * p.z / r, v = 0.5f - 0.5f * p.x / r;
@@ -273,26 +273,35 @@ MeshData cutCoinMesh(const char* name, float r, float h) {
   for (int side = 0; side < 2; ++side) {
     const bool lower = side == 1;
     const float s = lower ? -1.0f : 1.0f;
-    const std::uint32_t c = b.vertex(Vec3(0, s * h, 0), Vec3(0, s, 0), faceUv(Vec3(0), lower));
-    std::vector<std::uint32_t> ring;
-    for (int i = 0; i <= seg; ++i) {
-      const float t = 2.0f * kPi * (float(i) + 0.5f) / float(seg);
-      const Vec3 p(outer * std::cos(t), s * h, outer * std::sin(t));
-      ring.push_back(b.vertex(p, Vec3(0, s, 0), faceUv(p, lower)));
+    std::uint32_t c[4];
+    for (int i = 0; i < 4; ++i) {
+      const Vec3 p(i == 1 || i == 2 ? r : -r, s * h, i >= 2 ? r : -r);
+      c[i] = b.vertex(p, Vec3(0, s, 0), faceUv(p, lower));
     }
-    for (int i = 0; i < seg; ++i) {
-      if (lower)
-        b.tri(c, ring[std::size_t(i)], ring[std::size_t(i + 1)]);
-      else
-        b.tri(c, ring[std::size_t(i + 1)], ring[std::size_t(i)]);
+    if (lower) {
+      b.tri(c[0], c[1], c[2]);
+      b.tri(c[0], c[2], c[3]);
+    } else {
+      b.tri(c[0], c[2], c[1]);
+      b.tri(c[0], c[3], c[2]);
     }
   }
-  b.paint(Vec3(1.0f), Material::CoinEdge);
+  // The edge's decal coordinates say "edge" to the shader, which has no
+  // material or normal per vertex for this mesh.
+  b.paint(Vec3(1.0f), Material::CoinEdge).uvSet(Vec2(-1.0f));
   b.frustum(Vec3(0, -h * 0.98f, 0), Vec3(0, h * 0.98f, 0), inner, inner, seg, false, false);
   m.drawCount = std::uint32_t(m.indices.size());
-  // The shadow: the top face alone, as the sun sees it.
-  m.shadowFirst = 0;
-  m.shadowCount = std::uint32_t(seg * 3);
+  // The shadow: an octagon on the top face, as the sun sees it (a square's
+  // shadow would show its corners), fanned from a corner in six triangles.
+  m.shadowFirst = m.drawCount;
+  const float outer = r / std::cos(kPi / float(seg));
+  std::vector<std::uint32_t> ring;
+  for (int i = 0; i < seg; ++i) {
+    const float t = 2.0f * kPi * (float(i) + 0.5f) / float(seg);
+    ring.push_back(b.vertex(Vec3(outer * std::cos(t), h, outer * std::sin(t)), Vec3(0, 1, 0), Vec2(0.5f)));
+  }
+  for (int i = 2; i < seg; ++i) b.tri(ring[0], ring[std::size_t(i)], ring[std::size_t(i - 1)]);
+  m.shadowCount = std::uint32_t(m.indices.size()) - m.shadowFirst;
   return m;
 }
 

@@ -33,6 +33,16 @@ uniform mat4 uViewProj;
 uniform float uTime;
 
 out vec3 vWorld;
+#if COIN
+// A coin passes four outputs where other meshes pass ten: a software
+// rasteriser works out the slopes of every output for every triangle it sets
+// up, on the thread that draws, and the table holds coins by the thousand.
+// The normal comes from the coin's axes in the fragment shader; what is the
+// same over the whole coin goes flat.
+out vec4 vCoin;  // decal coordinates (x < -0.5 on the edge), local x and z
+flat out vec4 vFrameX;  // the coin's x axis, face-mark layer
+flat out vec4 vFrameY;  // the coin's y axis, tint packed 8 bits a channel
+#else
 out vec3 vNormal;
 out vec4 vColour;
 #if HAS_2 || HAS_5 || HAS_11 || HAS_12
@@ -51,6 +61,7 @@ out float vFade;
 flat out int vMat;
 flat out vec4 vTint;
 flat out vec4 vParams;
+#endif
 
 void main() {
   vec3 p = aPos;
@@ -78,6 +89,14 @@ void main() {
   vec4 world = vec4(dot(iRow0, vec4(p, 1.0)), dot(iRow1, vec4(p, 1.0)), dot(iRow2, vec4(p, 1.0)), 1.0);
   // Scaled meshes are boxes scaled along their own axes, whose normals keep
   // their direction: no inverse-transpose needed.
+  vWorld = world.xyz;
+  gl_Position = uViewProj * world;
+#if COIN
+  vCoin = vec4(aUV, p.x, p.z);
+  vFrameX = vec4(normalize(vec3(iRow0.x, iRow1.x, iRow2.x)), iParams.y);
+  vec3 tint8 = floor(clamp(iTint.rgb, 0.0, 1.0) * 255.0 + 0.5);
+  vFrameY = vec4(normalize(vec3(iRow0.y, iRow1.y, iRow2.y)), dot(tint8, vec3(65536.0, 256.0, 1.0)));
+#else
   vNormal = vec3(dot(iRow0.xyz, n), dot(iRow1.xyz, n), dot(iRow2.xyz, n));
 #if HAS_4 || HAS_5
   vAxisX = normalize(vec3(iRow0.x, iRow1.x, iRow2.x));
@@ -92,17 +111,29 @@ void main() {
 #if HAS_10
   vFade = fade;
 #endif
-  vWorld = world.xyz;
   vColour = aColour;
   vMat = mat;
   vTint = iTint;
   vParams = iParams;
-  gl_Position = uViewProj * world;
+#endif
 }
 )";
 
 const char* kFragmentShader = R"(
 in vec3 vWorld;
+#if COIN
+in vec4 vCoin;
+flat in vec4 vFrameX;
+flat in vec4 vFrameY;
+vec3 unpackTint(float t) { return vec3(floor(t / 65536.0), mod(floor(t / 256.0), 256.0), mod(t, 256.0)) / 255.0; }
+#define vUV vCoin.xy
+#define vLocal vec3(vCoin.z, 0.0, vCoin.w)
+#define vAxisX vFrameX.xyz
+#define vAxisY vFrameY.xyz
+#define vTint vec4(unpackTint(vFrameY.w), 1.0)
+#define vColour vec4(1.0)
+#define vParams vec4(0.0, vFrameX.w, 0.0, 0.0)
+#else
 in vec3 vNormal;
 in vec4 vColour;
 #if HAS_2 || HAS_5 || HAS_11 || HAS_12
@@ -121,6 +152,7 @@ in float vFade;
 flat in int vMat;
 flat in vec4 vTint;
 flat in vec4 vParams;
+#endif
 
 uniform sampler2DShadow uShadow;
 uniform sampler2DArray uDecals;
@@ -179,9 +211,21 @@ float shadowAt(vec3 world, vec3 n) {
   return texture(uShadow, vec3(p.xy, p.z - 0.0012));
 }
 
-float decalAt(vec2 uv) { return texture(uDecals, vec3(uv, vParams.y)).r; }
+// The mark's height with its slope across and along, made once at start-up:
+// one lookup where differencing took three.
+vec3 decalAt(vec2 uv) {
+  vec3 d = texture(uDecals, vec3(uv, vParams.y)).rgb;
+  return vec3(d.x, d.yz * 4.0 - 2.0);
+}
 
 void main() {
+  vec3 V = normalize(uCamPos - vWorld);
+#if COIN
+  // Culling leaves the face turned to the eye; the edge's normal is radial.
+  int mat = vCoin.x < -0.5 ? 5 : 4;
+  vec3 N = mat == 4 ? (dot(vAxisY, V) >= 0.0 ? vAxisY : -vAxisY)
+                    : normalize(vAxisX * vCoin.z + cross(vAxisX, vAxisY) * vCoin.w);
+#else
 #ifdef ONLY_MAT
   const int mat = ONLY_MAT;
 #else
@@ -189,7 +233,7 @@ void main() {
 #endif
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
-  vec3 V = normalize(uCamPos - vWorld);
+#endif
   vec3 albedo = toLinear(vColour.rgb);
   vec3 tint = toLinear(vTint.rgb);
   float metal = 0.0;
@@ -286,10 +330,8 @@ void main() {
       // The face is drawn around the circle: trim it round.
       if (r > 1.0) discard;
 #endif
-      float e = 1.0 / 128.0;
-      float h = vParams.y >= 0.0 ? decalAt(uv) : 0.0;
-      float hx = vParams.y >= 0.0 ? 2.0 * (decalAt(uv + vec2(e, 0.0)) - h) : 0.0;
-      float hy = vParams.y >= 0.0 ? 2.0 * (decalAt(uv + vec2(0.0, e)) - h) : 0.0;
+      vec3 mark = vParams.y >= 0.0 ? decalAt(uv) : vec3(0.0);
+      float h = mark.x, hx = mark.y, hy = mark.z;
       float lip = smoothstep(0.74, 0.8, r) * (1.0 - smoothstep(0.88, 0.93, r));
       float dl = (smoothstep(0.74, 0.8, r + 0.01) - smoothstep(0.74, 0.8, r - 0.01)) -
                  (smoothstep(0.88, 0.93, r + 0.01) - smoothstep(0.88, 0.93, r - 0.01));
@@ -459,8 +501,28 @@ std::string variantOf(const MeshData& m) {
   if (finish) d += "#define HAS_FINISH 1\n";
   if (flicker) d += "#define HAS_FLICKER 1\n";
   if (cut) d += "#define HAS_CUT 1\n";
+  // The table's coins (not the giant one, whose bevel needs its normals).
+  if (cut && count == 2 && has[4] && has[5]) d += "#define COIN 1\n";
   if (finish || has[1] || has[4] || has[5]) d += "#define HAS_METALS 1\n";
   return d;
+}
+
+// Each mark's height in red; in green and blue the slope the face's bump
+// reads, twice the step to the next texel across and along, as 0.5 + slope / 4.
+std::vector<std::uint8_t> decalWithSlopes(const DecalSet& d) {
+  std::vector<std::uint8_t> out(std::size_t(d.size) * std::size_t(d.size) * std::size_t(d.layers) * 4);
+  auto slope = [](float a, float b) { return std::uint8_t(std::lround(std::clamp(0.5f + 0.5f * (b - a), 0.0f, 1.0f) * 255.0f)); };
+  std::size_t o = 0;
+  for (int layer = 0; layer < d.layers; ++layer)
+    for (int y = 0; y < d.size; ++y)
+      for (int x = 0; x < d.size; ++x) {
+        const float h = d.at(layer, x, y);
+        out[o++] = d.pixels[std::size_t((layer * d.size + y) * d.size + x)];
+        out[o++] = slope(h, d.at(layer, std::min(x + 1, d.size - 1), y));
+        out[o++] = slope(h, d.at(layer, x, std::min(y + 1, d.size - 1)));
+        out[o++] = 255;
+      }
+  return out;
 }
 
 double threadSeconds() {
@@ -616,10 +678,11 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
 
   // Coin face marks.
   const DecalSet& d = library.decals();
+  const std::vector<std::uint8_t> marks = decalWithSlopes(d);
   glGenTextures(1, &decalTex_);
   glBindTexture(GL_TEXTURE_2D_ARRAY, decalTex_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_R8, d.size, d.size, d.layers, 0, GL_RED, GL_UNSIGNED_BYTE, d.pixels.data());
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, d.size, d.size, d.layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, marks.data());
   glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -816,8 +879,15 @@ void Renderer::draw(Engine& engine, float alpha, int width, int height) {
   const glm::mat4 lightView = glm::lookAt(centre + sunDir * 40.0f, centre, Vec3(1, 0, 0));
   const glm::mat4 lightProj = glm::ortho(-19.0f, 19.0f, -19.0f, 19.0f, 1.0f, 90.0f);
   const glm::mat4 lightVP = lightProj * lightView;
-  shadowPass(lightVP);
+  // The shadow map is drawn after the scene, for the next frame: drawn first,
+  // the scene's first draw would wait for the rasteriser's threads to finish
+  // the map before it could sample it; drawn last, the threads fill it while
+  // the scene is being set up and the window copied. A shadow a frame late
+  // is not to be seen; the very first frame draws its own.
+  if (!shadowDrawn_) shadowPass(lightVP);
   mainPass(engine, lightVP, width, height);
+  shadowPass(lightVP);
+  shadowDrawn_ = true;
   stats_.cpuSeconds = threadSeconds() - t0;
 }
 

@@ -78,7 +78,10 @@ class Renderer {
   std::unordered_map<std::string, Program> programs_;  // by the defines of their variant
   unsigned shadowProgram_ = 0;
   unsigned shadowFbo_ = 0, shadowTex_ = 0, decalTex_ = 0, noiseTex_ = 0;
-  int shadowSize_ = 1536;
+  // 27 texels a unit over the sun's box: prizes' and the harvester's shadows
+  // stay crisp, and the software rasteriser fills half the texels of 1536.
+  int shadowSize_ = 1024;
+  bool shadowDrawn_ = false;
   std::unordered_map<std::uint64_t, Track> tracks_;
   std::unordered_map<std::string, const Look*> lookCache_;
   std::unordered_set<std::string> unknown_;

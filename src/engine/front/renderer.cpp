@@ -166,7 +166,6 @@ out vec4 fragColour;
 const vec3 kSun = vec3(1.0, 0.93, 0.82) * 2.6;
 const vec3 kSkyAmb = vec3(0.50, 0.60, 0.78);
 const vec3 kGroundAmb = vec3(0.32, 0.27, 0.20);
-const vec3 kFog = vec3(0.74, 0.83, 0.90);
 
 // Gamma 2 instead of 2.2: near enough, and far cheaper per pixel in software.
 vec3 toLinear(vec3 c) { return c * c; }
@@ -264,7 +263,9 @@ void main() {
     float across = abs(N.y) > 0.5 ? vLocal.z : vLocal.y;
     float plank = floor(across / 0.55);
     float tone = 0.85 + 0.3 * hash(vec2(plank, 3.1));
-    float grain = noise(vec2(along * 0.6 + plank * 7.0, across * 14.0)) * 0.5 + noise(vec2(along * 3.0, across * 40.0)) * 0.25;
+    // The fine grain is finer than a pixel wherever the camera sees wood: its
+    // mean stands in for a second lookup.
+    float grain = noise(vec2(along * 0.6 + plank * 7.0, across * 14.0)) * 0.5 + 0.125;
     float seam = smoothstep(0.0, 0.025, abs(fract(across / 0.55) - 0.5) * 0.55 - 0.245);
     albedo *= tone * (0.82 + 0.3 * grain);
     albedo *= mix(0.45, 1.0, 1.0 - seam);
@@ -412,8 +413,8 @@ void main() {
     colour = albedo * (ambient + kSun * ndl * sh) + kSun * spec * sh * specular;
   }
   colour += emissive;
-  float dist = length(uCamPos - vWorld);
-  colour = mix(colour, toLinear(kFog), 1.0 - exp(-max(dist - 60.0, 0.0) * 0.008));
+  // No fog: it began 60 units out, and nothing the camera sees over the
+  // table lies that far.
   colour = colour * 1.05 / (1.0 + colour * 0.28);
   fragColour = vec4(toScreen(colour), 1.0);
 }

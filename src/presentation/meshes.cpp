@@ -287,9 +287,12 @@ MeshData cutCoinMesh(const char* name, float r, float h) {
     }
   }
   // The edge's decal coordinates say "edge" to the shader, which has no
-  // material or normal per vertex for this mesh.
-  b.paint(Vec3(1.0f), Material::CoinEdge).uvSet(Vec2(-1.0f));
+  // material or normal per vertex for this mesh, and how far round the edge
+  // the vertex lies, for the reeding.
+  b.paint(Vec3(1.0f), Material::CoinEdge);
+  const std::size_t edge = m.vertices.size();
   b.frustum(Vec3(0, -h * 0.98f, 0), Vec3(0, h * 0.98f, 0), inner, inner, seg, false, false);
+  for (std::size_t i = edge; i < m.vertices.size(); ++i) m.vertices[i].uv = Vec2(-1.0f, float((i - edge) / 2) / float(seg));
   m.drawCount = std::uint32_t(m.indices.size());
   // The shadow: an octagon on the top face, as the sun sees it (a square's
   // shadow would show its corners), fanned from a corner in six triangles.
@@ -485,6 +488,7 @@ MeshData plow() {
 MeshData table(const TableShape& t) {
   MeshData m;
   m.name = "table";
+  m.drawPerMaterial = true;
   const float length = t.frontX - t.backX;
   m.nominal = Vec3(length, 0.5f, 2.0f * t.halfWidth);
   const Vec3 centre((t.frontX + t.backX) / 2, t.topY - 0.25f, 0.0f);
@@ -602,6 +606,7 @@ MeshData backWall() {
 MeshData harvester() {
   MeshData m;
   m.name = "harvester";
+  m.drawPerMaterial = true;
   Builder b(m);
   const Vec3 green = rgb(0x3f9a3c), darkGreen = rgb(0x2c6e2a), yellow = rgb(0xf1c21b), grey = rgb(0x5d646b);
   const float hw = 5.45f;

@@ -50,6 +50,9 @@ struct MeshData {
   std::uint32_t shadowCount = 0;
   bool castsShadow = true;
   bool twoSided = false;  // flat effects seen from both sides
+  // Large on screen and of several materials: drawn one material at a time,
+  // so that no pixel pays for the shading of materials it does not have.
+  bool drawPerMaterial = false;
   // The visual.scale at which the mesh shows as built (boxes of the scene
   // carry their full size in their scale).
   Vec3 nominal{1.0f};

@@ -39,7 +39,7 @@ out vec3 vWorld;
 // up, on the thread that draws, and the table holds coins by the thousand.
 // The normal comes from the coin's axes in the fragment shader; what is the
 // same over the whole coin goes flat.
-out vec4 vCoin;  // decal coordinates (x < -0.5 on the edge), local x and z
+out vec4 vCoin;  // face: decal coordinates; edge: -1 and the turn round it; local x and z
 flat out vec4 vFrameX;  // the coin's x axis, face-mark layer
 flat out vec4 vFrameY;  // the coin's y axis, tint packed 8 bits a channel
 #else
@@ -345,7 +345,11 @@ void main() {
       N = normalize(N - (vAxisX * grad.x * side + faceZ * grad.y) * 0.9);
       occlusion = mix(0.72, 1.0, max(h, lip));
     } else {
+#if COIN
+      float a = vCoin.y * 6.2831853;
+#else
       float a = atan(vLocal.z, vLocal.x);
+#endif
       vec3 t = normalize(cross(vAxisY, N));
       N = normalize(N + t * sin(a * 60.0) * 0.35);
       occlusion = 0.85;
@@ -478,13 +482,16 @@ unsigned link(const std::string& vs, const std::string& fs, std::string& why) {
   return p;
 }
 
-// The defines of the shader variant a mesh needs.
-std::string variantOf(const MeshData& m) {
+int materialOf(const MeshVertex& v) { return int(v.material + 0.5f); }
+
+// The defines of the shader variant a mesh needs, or the part of it in one
+// material.
+std::string variantOf(const MeshData& m, int material = -1) {
   bool has[16] = {};
   bool finish = false, flicker = false, cut = false;
   for (const MeshVertex& v : m.vertices) {
-    const int mat = int(v.material + 0.5f);
-    if (mat < 0 || mat >= 16) continue;
+    const int mat = materialOf(v);
+    if (mat < 0 || mat >= 16 || (material >= 0 && mat != material)) continue;
     has[mat] = true;
     if (mat == 4 && glm::length(v.uv - Vec2(0.5f)) > 0.51f) cut = true;
     if (mat <= 2 && v.colour.a > 0.5f) finish = true;
@@ -570,26 +577,33 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
 
   for (const MeshData& m : library.meshes()) {
     Geometry g;
-    const std::string variant = variantOf(m);
-    auto known = programs_.find(variant);
-    if (known == programs_.end()) {
-      Program prog;
-      prog.id = link(head + variant + kVertexShader, head + variant + kFragmentShader, why);
-      if (!prog.id) return false;
-      prog.viewProj = glGetUniformLocation(prog.id, "uViewProj");
-      prog.lightVP = glGetUniformLocation(prog.id, "uLightVP");
-      prog.camPos = glGetUniformLocation(prog.id, "uCamPos");
-      prog.sunDir = glGetUniformLocation(prog.id, "uSunDir");
-      prog.time = glGetUniformLocation(prog.id, "uTime");
-      prog.shadow = glGetUniformLocation(prog.id, "uShadow");
-      prog.decals = glGetUniformLocation(prog.id, "uDecals");
-      prog.noise = glGetUniformLocation(prog.id, "uNoise");
-      known = programs_.emplace(variant, prog).first;
-    }
-    g.program = &known->second;
-    g.drawCount = m.drawCount;
+    std::vector<std::uint32_t> indices = m.indices;
     g.shadowFirst = m.shadowFirst;
     g.shadowCount = m.shadowCount;
+    if (m.drawPerMaterial) {
+      // The drawn triangles regrouped by material, one part each; the
+      // shadow's indices follow them unchanged.
+      std::vector<std::vector<std::uint32_t>> byMaterial(16);
+      for (std::uint32_t i = 0; i + 2 < m.drawCount; i += 3) {
+        const int mat = std::clamp(materialOf(m.vertices[m.indices[i]]), 0, 15);
+        byMaterial[std::size_t(mat)].insert(byMaterial[std::size_t(mat)].end(), m.indices.begin() + i, m.indices.begin() + i + 3);
+      }
+      indices.clear();
+      for (int mat = 0; mat < 16; ++mat) {
+        const auto& tris = byMaterial[std::size_t(mat)];
+        if (tris.empty()) continue;
+        const Program* prog = program(variantOf(m, mat), why);
+        if (!prog) return false;
+        g.parts.push_back(Part{prog, std::uint32_t(indices.size()), std::uint32_t(tris.size())});
+        indices.insert(indices.end(), tris.begin(), tris.end());
+      }
+      g.shadowFirst = std::uint32_t(indices.size());
+      indices.insert(indices.end(), m.indices.begin() + m.shadowFirst, m.indices.begin() + m.shadowFirst + m.shadowCount);
+    } else {
+      const Program* prog = program(variantOf(m), why);
+      if (!prog) return false;
+      g.parts.push_back(Part{prog, 0, m.drawCount});
+    }
     g.castsShadow = m.castsShadow;
     g.twoSided = m.twoSided;
     glGenVertexArrays(1, &g.vao);
@@ -610,7 +624,7 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
     glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, material)));
     glGenBuffers(1, &g.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &g.instances);
     glBindBuffer(GL_ARRAY_BUFFER, g.instances);
     const GLsizei istride = sizeof(Instance);
@@ -690,6 +704,24 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return true;
+}
+
+const Renderer::Program* Renderer::program(const std::string& variant, std::string& why) {
+  auto known = programs_.find(variant);
+  if (known != programs_.end()) return &known->second;
+  const std::string head = "#version 330 core\n";
+  Program prog;
+  prog.id = link(head + variant + kVertexShader, head + variant + kFragmentShader, why);
+  if (!prog.id) return nullptr;
+  prog.viewProj = glGetUniformLocation(prog.id, "uViewProj");
+  prog.lightVP = glGetUniformLocation(prog.id, "uLightVP");
+  prog.camPos = glGetUniformLocation(prog.id, "uCamPos");
+  prog.sunDir = glGetUniformLocation(prog.id, "uSunDir");
+  prog.time = glGetUniformLocation(prog.id, "uTime");
+  prog.shadow = glGetUniformLocation(prog.id, "uShadow");
+  prog.decals = glGetUniformLocation(prog.id, "uDecals");
+  prog.noise = glGetUniformLocation(prog.id, "uNoise");
+  return &programs_.emplace(variant, prog).first->second;
 }
 
 void Renderer::collect(Engine& engine, float alpha) {
@@ -841,27 +873,30 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
   for (auto it = geometries_.begin(); it != geometries_.end(); ++it) {
     const Geometry& g = *it;
     if (g.batch.empty()) continue;
-    if (g.program != current) {
-      current = g.program;
-      glUseProgram(current->id);
-      glUniformMatrix4fv(current->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-      glUniformMatrix4fv(current->lightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
-      glUniform3fv(current->camPos, 1, glm::value_ptr(cam.position));
-      glUniform3fv(current->sunDir, 1, glm::value_ptr(sun));
-      glUniform1f(current->time, time_);
-      glUniform1i(current->shadow, 0);
-      glUniform1i(current->decals, 1);
-      glUniform1i(current->noise, 2);
-    }
     if (g.twoSided)
       glDisable(GL_CULL_FACE);
     else
       glEnable(GL_CULL_FACE);
     glBindVertexArray(g.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(g.drawCount), GL_UNSIGNED_INT, nullptr, GLsizei(g.batch.size()));
-    ++stats_.drawCalls;
+    for (const Part& part : g.parts) {
+      if (part.program != current) {
+        current = part.program;
+        glUseProgram(current->id);
+        glUniformMatrix4fv(current->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(current->lightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
+        glUniform3fv(current->camPos, 1, glm::value_ptr(cam.position));
+        glUniform3fv(current->sunDir, 1, glm::value_ptr(sun));
+        glUniform1f(current->time, time_);
+        glUniform1i(current->shadow, 0);
+        glUniform1i(current->decals, 1);
+        glUniform1i(current->noise, 2);
+      }
+      glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.count), GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(std::size_t(part.first) * 4), GLsizei(g.batch.size()));
+      ++stats_.drawCalls;
+      stats_.triangles += long(part.count / 3) * long(g.batch.size());
+    }
     stats_.instances += int(g.batch.size());
-    stats_.triangles += long(g.drawCount / 3) * long(g.batch.size());
   }
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);

@@ -51,10 +51,15 @@ class Renderer {
     unsigned id = 0;
     int viewProj = -1, lightVP = -1, camPos = -1, sunDir = -1, time = -1, shadow = -1, decals = -1, noise = -1;
   };
-  struct Geometry {
+  // A run of the geometry's indices drawn with one program.
+  struct Part {
     const Program* program = nullptr;
+    std::uint32_t first = 0, count = 0;
+  };
+  struct Geometry {
+    std::vector<Part> parts;
     unsigned vao = 0, vbo = 0, ibo = 0, instances = 0;
-    std::uint32_t drawCount = 0, shadowFirst = 0, shadowCount = 0;
+    std::uint32_t shadowFirst = 0, shadowCount = 0;
     bool castsShadow = true, twoSided = false;
     std::size_t capacity = 0;
     std::vector<Instance> batch;
@@ -71,6 +76,7 @@ class Renderer {
   void upload(const Vec3& eye);
   void shadowPass(const glm::mat4& lightVP);
   void mainPass(Engine& engine, const glm::mat4& lightVP, int width, int height);
+  const Program* program(const std::string& variant, std::string& why);
 
   const MeshLibrary* library_ = nullptr;
   Log* log_ = nullptr;

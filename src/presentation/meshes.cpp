@@ -255,15 +255,15 @@ MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg, bo
 }
 
 // The coin the table holds by the hundred, in few triangles: square faces
-// drawn around the circle, which the shader trims to the round, and an
-// octagonal edge inside it. From above, as the camera sees the pile, it reads
+// drawn around the circle, which the shader trims to the round, and a
+// hexagonal edge inside it. From above, as the camera sees the pile, it reads
 // as a round coin; a software rasteriser pays for every triangle it sets up,
 // and a square costs two where a turned face costs one per segment.
 MeshData cutCoinMesh(const char* name, float r, float h) {
   MeshData m;
   m.name = name;
   Builder b(m);
-  const int seg = 8;
+  const int seg = 6;
   const float inner = r * std::cos(kPi / float(seg));
   auto faceUv = [&](Vec3 p, bool lower) {
     const float u = 0.5f + 0.5f * p.z / r, v = 0.5f - 0.5f * p.x / r;
@@ -294,16 +294,18 @@ MeshData cutCoinMesh(const char* name, float r, float h) {
   b.frustum(Vec3(0, -h * 0.98f, 0), Vec3(0, h * 0.98f, 0), inner, inner, seg, false, false);
   for (std::size_t i = edge; i < m.vertices.size(); ++i) m.vertices[i].uv = Vec2(-1.0f, float((i - edge) / 2) / float(seg));
   m.drawCount = std::uint32_t(m.indices.size());
-  // The shadow: an octagon on the top face, as the sun sees it (a square's
-  // shadow would show its corners), fanned from a corner in six triangles.
+  // The shadow: a hexagon of the coin's area on the top face, as the sun sees
+  // it, in four triangles (a square's shadow would show its corners; at the
+  // shadow map's texels a hexagon's do not show).
   m.shadowFirst = m.drawCount;
-  const float outer = r / std::cos(kPi / float(seg));
+  const int sides = 6;
+  const float outer = r * std::sqrt(2.0f * kPi / (3.0f * std::sqrt(3.0f)));
   std::vector<std::uint32_t> ring;
-  for (int i = 0; i < seg; ++i) {
-    const float t = 2.0f * kPi * (float(i) + 0.5f) / float(seg);
+  for (int i = 0; i < sides; ++i) {
+    const float t = 2.0f * kPi * (float(i) + 0.5f) / float(sides);
     ring.push_back(b.vertex(Vec3(outer * std::cos(t), h, outer * std::sin(t)), Vec3(0, 1, 0), Vec2(0.5f)));
   }
-  for (int i = 2; i < seg; ++i) b.tri(ring[0], ring[std::size_t(i)], ring[std::size_t(i - 1)]);
+  for (int i = 2; i < sides; ++i) b.tri(ring[0], ring[std::size_t(i)], ring[std::size_t(i - 1)]);
   m.shadowCount = std::uint32_t(m.indices.size()) - m.shadowFirst;
   return m;
 }

@@ -14,6 +14,10 @@ namespace tv {
 
 namespace {
 
+// Instances of one geometry (the coins of a full table) worth starting the
+// rasteriser on before the rest of the scene is drawn.
+constexpr std::size_t kFlushAfter = 256;
+
 // Both shaders are compiled once per set of materials a geometry uses (the
 // HAS_n defines): a software rasteriser runs every branch of an uber-shader
 // for every pixel, so each draw gets only the code its materials need.
@@ -897,6 +901,10 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
       stats_.triangles += long(part.count / 3) * long(g.batch.size());
     }
     stats_.instances += int(g.batch.size());
+    // Hand the pile to the rasteriser's threads now: they shade it while this
+    // thread sets up the rest of the scene and the shadow map, where they
+    // would otherwise wait for the whole frame.
+    if (g.batch.size() >= kFlushAfter) glFlush();
   }
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);

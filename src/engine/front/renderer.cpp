@@ -546,13 +546,6 @@ double threadSeconds() {
 // Towards the sun: high on the far left, behind the camera.
 const Vec3 kSunDirection{-0.45f, 1.0f, -0.55f};
 
-Quat lerpRotation(const Quat& a, const Quat& b, float t) {
-  // Shortest way round, normalised linear blend: plenty for one physics step.
-  const Quat bb = glm::dot(a, b) < 0 ? -b : b;
-  return glm::normalize(Quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t,
-                             a.z + (bb.z - a.z) * t));
-}
-
 }  // namespace
 
 Renderer::Renderer() = default;
@@ -748,27 +741,10 @@ void Renderer::collect(Engine& engine, float alpha) {
     const Look* look = cached->second;
     if (!look) continue;
 
-    const Vec3 pos = o.position();
-    const Quat rot = o.rotation();
-    Track& t = tracks_[o.id()];
-    if (t.seen + 1 != frame_) {
-      // New, or shown again: no earlier state to come from.
-      t = Track{pos, pos, rot, rot, steps, frame_, now};
-    } else if (t.step != steps) {
-      if (o.body()) {
-        t.prevPos = o.previousPosition;
-        t.prevRot = o.previousRotation;
-      } else {
-        t.prevPos = t.pos;
-        t.prevRot = t.rot;
-      }
-      t.step = steps;
-    }
-    t.pos = pos;
-    t.rot = rot;
-    t.seen = frame_;
-    const Vec3 p = glm::mix(t.prevPos, pos, alpha);
-    const Quat q = lerpRotation(t.prevRot, rot, alpha);
+    PoseTrack& t = tracks_[o.id()];
+    t.follow(o, steps, frame_, now);
+    const Vec3 p = t.positionAt(alpha);
+    const Quat q = t.rotationAt(alpha);
 
     const MeshData& mesh = library_->meshes()[std::size_t(look->geometry)];
     const Vec3 scale = o.visual.scale / mesh.nominal;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/pose_track.h"
 #include "presentation/meshes.h"
 
 namespace tv {
@@ -64,14 +65,6 @@ class Renderer {
     std::size_t capacity = 0;
     std::vector<Instance> batch;
   };
-  struct Track {
-    Vec3 pos{0.0f}, prevPos{0.0f};
-    Quat rot{identityQuat()}, prevRot{identityQuat()};
-    std::uint64_t step = 0;
-    std::uint64_t seen = 0;
-    double born = 0;
-  };
-
   void collect(Engine& engine, float alpha);
   void upload(const Vec3& eye);
   void shadowPass(const glm::mat4& lightVP);
@@ -88,7 +81,7 @@ class Renderer {
   // stay crisp, and the software rasteriser fills half the texels of 1536.
   int shadowSize_ = 1024;
   bool shadowDrawn_ = false;
-  std::unordered_map<std::uint64_t, Track> tracks_;
+  std::unordered_map<std::uint64_t, PoseTrack> tracks_;
   std::unordered_map<std::string, const Look*> lookCache_;
   std::unordered_set<std::string> unknown_;
   std::uint64_t frame_ = 0;

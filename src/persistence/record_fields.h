@@ -14,20 +14,10 @@ namespace tv {
 // serves the writer and the readers, so a name cannot drift between them.
 // `R` may be const; `f(name, field)` is called once per member.
 
+// A table piece and a coin of the coin list are saved alike.
 template <class R, class F>
-    requires std::is_same_v<std::remove_const_t<R>, GameObjectsList>
-void forEachField(R& r, F&& f) {
-    f("tipo", r.tipo);
-    f("pX", r.pX);
-    f("pY", r.pY);
-    f("pZ", r.pZ);
-    f("rX", r.rX);
-    f("rY", r.rY);
-    f("rZ", r.rZ);
-}
-
-template <class R, class F>
-    requires std::is_same_v<std::remove_const_t<R>, CoinList>
+    requires std::is_same_v<std::remove_const_t<R>, GameObjectsList> ||
+             std::is_same_v<std::remove_const_t<R>, CoinList>
 void forEachField(R& r, F&& f) {
     f("tipo", r.tipo);
     f("pX", r.pX);

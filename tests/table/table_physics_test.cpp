@@ -119,12 +119,9 @@ TEST(Harvester, ADroppedCoinIsPushedThroughTheStartPileAndPaidOffTheFront) {
   const std::uint64_t id = coin->id();
   Vec3 last = coin->position();
   auto track = [&] {
-    for (auto& o : t.engine.objects())
-      if (o->id() == id && !o->destroyed()) {
-        last = o->position();
-        return true;
-      }
-    return false;
+    GameObject* o = t.live(id);
+    if (o) last = o->position();
+    return o != nullptr;
   };
   const int limit = 400;
   int seconds = 0;
@@ -144,12 +141,9 @@ TEST(Harvester, ADroppedCoinIsPushedIntoThePileAndOffTheFrontByTheNextSweep) {
   const std::uint64_t id = coin->id();
   Vec3 last = coin->position();
   auto track = [&] {
-    for (auto& o : t.engine.objects())
-      if (o->id() == id && !o->destroyed()) {
-        last = o->position();
-        return true;
-      }
-    return false;
+    GameObject* o = t.live(id);
+    if (o) last = o->position();
+    return o != nullptr;
   };
   // Two normal strokes push it off the drop line into the back of the pile.
   t.engine.runSeconds(12.0);
@@ -198,9 +192,7 @@ TEST(Walls, RiseAndSinkThroughTheLossZonesWithoutTouchingTheCollectionZone) {
   std::uint64_t ids[2] = {t.scene.wallLeft->id(), t.scene.wallRight->id()};
   t.engine.runSeconds(6.0);
   for (std::uint64_t id : ids) {
-    bool alive = false;
-    for (auto& o : t.engine.objects()) alive = alive || (o->id() == id && !o->destroyed());
-    EXPECT_TRUE(alive) << id;
+    EXPECT_TRUE(t.live(id)) << id;
   }
   EXPECT_LE(t.gm().MurettoS->position().y, t.gm().WallDown);
   EXPECT_EQ(t.counter(kCollected) + t.counter(kLost), 0);

@@ -125,6 +125,12 @@ struct TableScene {
   GameObject* spawn(const std::string& name, Vec3 at, Vec3 rot = Vec3(0)) {
     return engine.instantiate(engine.hasTemplate(name) ? name : "Prefabs/" + name, at, rot);
   }
+  // The object with this id, while it has not been destroyed.
+  GameObject* live(std::uint64_t id) {
+    for (auto& o : engine.objects())
+      if (o->id() == id && !o->destroyed()) return o.get();
+    return nullptr;
+  }
   std::int64_t counter(const char* name) {
     auto it = engine.counters.find(name);
     return it == engine.counters.end() ? 0 : it->second;

@@ -128,7 +128,9 @@ PhysicsSettings sanitised(PhysicsSettings s) {
   }
   s.maxBodies = std::clamp(s.maxBodies, 16, 1 << 20);
   s.contactThreshold = std::clamp(s.contactThreshold, 0.001f, 1.0f);
-  s.threads = std::clamp(s.threads, 1, Physics::maxThreads());
+  // Asking the build what it offers starts its worker threads: only ask
+  // when more than one is wanted.
+  s.threads = s.threads > 1 ? std::min(s.threads, Physics::maxThreads()) : 1;
   return s;
 }
 
@@ -493,6 +495,12 @@ void BulletWorld::step(float dt) {
   touching_.clear();
   if (!(dt > 0.0f)) return;
   syncAll();
+#if TILLVANE_PHYSICS_THREADS
+  // The scheduler is shared, and a threaded dispatcher's per-thread buffers
+  // fit the count it was built with: another world may have changed it.
+  if (settings_.threads > 1 && scheduler().getNumThreads() != settings_.threads)
+    scheduler().setNumThreads(settings_.threads);
+#endif
   const int k = settings_.substeps;
   const float h = dt / float(k);
   for (int i = 0; i < k; ++i) {

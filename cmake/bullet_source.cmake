@@ -10,6 +10,27 @@ file(GLOB_RECURSE _bt_sources
   "${_bt}/LinearMath/*.cpp"
   "${_bt}/BulletCollision/*.cpp"
   "${_bt}/BulletDynamics/*.cpp")
+# Bullet 3.24's threaded solver steps over every second friction row when it
+# solves contacts and friction in separate passes: with two friction
+# directions the second is set up and warm-started but never solved, and its
+# stale impulse is applied again every substep until the pile blows apart.
+# Build a corrected copy of that one file.
+set(_bt_mt "${_bt}/BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolverMt.cpp")
+file(READ "${_bt_mt}" _bt_mt_text)
+set(_bt_mt_fault "m_tmpSolverContactFrictionConstraintPool[iFriction++]")
+string(FIND "${_bt_mt_text}" "${_bt_mt_fault}" _bt_mt_at)
+if(NOT _bt_mt_at EQUAL -1)
+  string(REPLACE "${_bt_mt_fault}" "m_tmpSolverContactFrictionConstraintPool[iFriction]"
+    _bt_mt_text "${_bt_mt_text}")
+  set(_bt_mt_fixed "${CMAKE_CURRENT_BINARY_DIR}/bullet_fixed/btSequentialImpulseConstraintSolverMt.cpp")
+  file(WRITE "${_bt_mt_fixed}.new" "${_bt_mt_text}")
+  # Rewritten only when it changed, so a reconfigure does not rebuild it.
+  file(COPY_FILE "${_bt_mt_fixed}.new" "${_bt_mt_fixed}" ONLY_IF_DIFFERENT)
+  list(REMOVE_ITEM _bt_sources "${_bt_mt}")
+  list(APPEND _bt_sources "${_bt_mt_fixed}")
+  set_source_files_properties("${_bt_mt_fixed}" PROPERTIES
+    INCLUDE_DIRECTORIES "${_bt}/BulletDynamics/ConstraintSolver")
+endif()
 add_library(tillvane_bullet STATIC ${_bt_sources})
 target_include_directories(tillvane_bullet SYSTEM PUBLIC "${_bt}")
 target_compile_definitions(tillvane_bullet PUBLIC BT_THREADSAFE=1 TILLVANE_PHYSICS_THREADS=1)

@@ -10,7 +10,8 @@
 // while they wait they are out of play and not inspected.
 //
 //   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T]
-//        [--collision-half-height H] [--contact-threshold T] [--no-ccd] [--verbose]
+//        [--collision-half-height H] [--contact-threshold T] [--no-ccd]
+//        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +59,10 @@ bool parse(int argc, char** argv, Options& o) {
     const bool hasValue = i + 1 < argc;
     if (a == "--no-ccd") {
       o.continuous = false;
+    } else if (a == "--one-friction-direction") {
+      o.physics.twoFrictionDirections = false;
+    } else if (a == "--deep-overlap-recovery" && hasValue) {
+      o.physics.deepOverlapRecovery = float(std::atof(argv[++i]));
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--pieces" && hasValue) {
@@ -77,7 +82,8 @@ bool parse(int argc, char** argv, Options& o) {
     } else {
       std::fprintf(stderr,
                    "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T] "
-                   "[--collision-half-height H] [--contact-threshold T] [--no-ccd] [--verbose]\n");
+                   "[--collision-half-height H] [--contact-threshold T] [--no-ccd] "
+                   "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose]\n");
       return false;
     }
   }
@@ -287,11 +293,13 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) return 2;
   std::fprintf(stderr, "pile: %d coins, seed %llu, %d substeps, %d iterations, collision "
-               "half-height %.3f, contact threshold %.3f, ccd %s\n",
+               "half-height %.3f, contact threshold %.3f, ccd %s, friction directions %d, "
+               "deep overlap recovery %.2f\n",
                options.pieces, static_cast<unsigned long long>(options.seed),
                options.physics.substeps, options.physics.solverIterations,
                options.collisionHalfHeight, options.physics.contactThreshold,
-               options.continuous ? "on" : "off");
+               options.continuous ? "on" : "off", options.physics.twoFrictionDirections ? 2 : 1,
+               options.physics.deepOverlapRecovery);
   Pile pile(options);
   pile.run();
   pile.print();

@@ -106,7 +106,7 @@ class Vehicle {
 struct PhysicsSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
   int substeps = 2;            // internal steps per game step
-  int solverIterations = 10;
+  int solverIterations = 12;  // 10 let a pushed pile of 2,000 press coins into the table
   // Broadphase bounds. A dynamic body whose centre leaves them is taken out of
   // the simulation (logged once) until it is teleported back inside.
   Vec3 worldMin{-100.0f, -100.0f, -100.0f};
@@ -127,6 +127,17 @@ struct PhysicsSettings {
   // the body's thinnest dimension.
   float ccdMotionThreshold = 0.03f;
   float ccdSweptRadius = 0.05f;
+  // Friction across each contact in two fixed directions, kept while the
+  // contact lasts. Bullet's default is one direction that follows the
+  // sliding velocity: a resting coin is then held along one line only, and
+  // a dropped pile crept on for about ten seconds before it slept.
+  bool twoFrictionDirections = true;
+  // Share of an overlap deeper than Bullet's split-impulse threshold (0.04)
+  // that one substep pushes out, without adding speed. Bullet's 0.8 let the
+  // bottom coins of a pushed pile of 2,000 be pressed half into the table;
+  // all of it throws wedged coins apart, and a dropped pile then took twice
+  // as long to come to rest.
+  float deepOverlapRecovery = 0.9f;
   // Threads of one step. One runs the single-thread world, the only one whose
   // results repeat exactly from a seed; more spread collision and solving
   // over cores when Bullet was built with its threads (Physics::maxThreads()

@@ -128,6 +128,9 @@ PhysicsSettings sanitised(PhysicsSettings s) {
   }
   s.maxBodies = std::clamp(s.maxBodies, 16, 1 << 20);
   s.contactThreshold = std::clamp(s.contactThreshold, 0.001f, 1.0f);
+  s.deepOverlapRecovery = std::isfinite(s.deepOverlapRecovery)
+                              ? std::clamp(s.deepOverlapRecovery, 0.0f, 1.0f)
+                              : PhysicsSettings{}.deepOverlapRecovery;
   // Asking the build what it offers starts its worker threads: only ask
   // when more than one is wanted.
   s.threads = s.threads > 1 ? std::min(s.threads, Physics::maxThreads()) : 1;
@@ -351,7 +354,13 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(
   else
     buildSingleThreadWorld();
   world_->setGravity(toBt(settings_.gravity));
-  world_->getSolverInfo().m_numIterations = settings_.solverIterations;
+  btContactSolverInfo& solver = world_->getSolverInfo();
+  solver.m_numIterations = settings_.solverIterations;
+  if (settings_.twoFrictionDirections)
+    solver.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS |
+                           SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
+                           SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
+  solver.m_erp2 = settings_.deepOverlapRecovery;
   // Static bodies never move and sleeping ones are refreshed when woken, so
   // only active bodies need their bounds recomputed each substep.
   world_->setForceUpdateAllAabbs(false);

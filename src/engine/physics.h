@@ -130,14 +130,14 @@ struct PhysicsSettings {
   // Friction across each contact in two fixed directions, kept while the
   // contact lasts. Bullet's default is one direction that follows the
   // sliding velocity: a resting coin is then held along one line only, and
-  // a dropped pile crept on for about ten seconds before it slept.
+  // the coins of a dropped pile crept at up to 0.15 units/s until it slept.
   bool twoFrictionDirections = true;
   // Share of an overlap deeper than Bullet's split-impulse threshold (0.04)
-  // that one substep pushes out, without adding speed. Bullet's 0.8 let the
-  // bottom coins of a pushed pile of 2,000 be pressed half into the table;
-  // all of it throws wedged coins apart, and a dropped pile then took twice
-  // as long to come to rest.
-  float deepOverlapRecovery = 0.9f;
+  // that one substep pushes out, without adding speed. At Bullet's 0.2 the
+  // bottom coins of a pushed pile of 2,000 were pressed into the table; from
+  // about 0.8 wedged coins are thrown apart, and a dropped pile takes longer
+  // to come to rest.
+  float deepOverlapRecovery = 0.5f;
   // Threads of one step. One runs the single-thread world, the only one whose
   // results repeat exactly from a seed; more spread collision and solving
   // over cores when Bullet was built with its threads (Physics::maxThreads()

@@ -124,8 +124,9 @@ TEST_P(PhysicsPile, ThreeHundredDroppedCoinsComeToRestOnTheTable) {
 TEST_P(PhysicsPile, PushedCoinsMoveAheadOfThePusherAndStayOnTheTable) {
   Scene s(settings());
   s.table();
-  const auto coins = s.dropCoins(200, 10, 10, 2.0f, 0.0f);
-  s.engine.runSeconds(3.0);
+  // The pusher stands at the back before the coins fall: one made later
+  // could appear on top of a coin that has slid towards it, and press it
+  // into the table.
   GameObject& carrier = s.engine.create("Carrier");
   carrier.setPosition({-6.0f, 0.0f, 0.0f});
   GameObject& blade = s.engine.create("Blade", &carrier);
@@ -134,6 +135,8 @@ TEST_P(PhysicsPile, PushedCoinsMoveAheadOfThePusherAndStayOnTheTable) {
   def.type = BodyType::Kinematic;
   def.shapes.push_back({ShapeDef::Kind::Box, Vec3(2.0f, 1.0f, 5.95f)});
   s.physics().createBody(blade, def);
+  const auto coins = s.dropCoins(200, 10, 10, 2.0f, 0.0f);
+  s.engine.runSeconds(3.0);
 
   const float speed = 2.25f;
   int inside = 0;

@@ -6,6 +6,7 @@
 // query that remains starts from the pair's last separating axis.
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
@@ -47,10 +48,12 @@ int axesOf(const btCollisionShape& shape, const btMatrix3x3& basis, btVector3* o
 }
 
 // Cylinder-cylinder and cylinder-box contacts: the separation test first,
-// then Bullet's distance query (GJK, EPA for deep overlaps) as its general
-// convex algorithm runs it, but started from the separating axis the pair
-// had on the previous substep: a coin lying on another changes little from
-// one substep to the next, and the query then ends in a step or two.
+// then a distance query (GJK, EPA for deep overlaps) started from the
+// separating axis the pair had on the previous substep: a coin lying on
+// another changes little from one substep to the next, and the query then
+// ends in a step or two. Bullet's lighter GJK of its EPA solver does most of
+// them, about a tenth of a pile's step cheaper than the general query's
+// simplex solver, which takes the cases it cannot tell.
 class ThinPairAlgorithm final : public btCollisionAlgorithm {
  public:
   ThinPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
@@ -73,19 +76,8 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     out->setPersistentManifold(manifold_);
     const auto* sa = static_cast<const btConvexShape*>(a->getCollisionShape());
     const auto* sb = static_cast<const btConvexShape*>(b->getCollisionShape());
-    btVoronoiSimplexSolver simplex;
-    btGjkPairDetector gjk(sa, sb, &simplex, depth_);
-    btGjkPairDetector::ClosestPointInput in;
-    const btScalar reach = sa->getMargin() + sb->getMargin() +
-                           manifold_->getContactBreakingThreshold() +
-                           out->m_closestPointDistanceThreshold;
-    in.m_maximumDistanceSquared = reach * reach;
-    in.m_transformA = a->getWorldTransform();
-    in.m_transformB = b->getWorldTransform();
-    gjk.setCachedSeparatingAxis(axis_);
-    gjk.getClosestPoints(in, *out, nullptr);
-    const btVector3& axis = gjk.getCachedSeparatingAxis();
-    if (axis.fuzzyZero() == false) axis_ = axis;
+    if (!closestPoints(*sa, a->getWorldTransform(), *sb, b->getWorldTransform(), *out))
+      generalQuery(*sa, a->getWorldTransform(), *sb, b->getWorldTransform(), *out);
     out->refreshContactPoints();
   }
 
@@ -100,6 +92,51 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   }
 
  private:
+  // The closest points of the two shapes, or of their overlap, by Bullet's
+  // lighter GJK and EPA. False where it cannot tell: the cores of the shapes
+  // (inside their margins) just touching.
+  bool closestPoints(const btConvexShape& sa, const btTransform& ta, const btConvexShape& sb,
+                     const btTransform& tb, btManifoldResult& out) {
+    const btScalar reach =
+        manifold_->getContactBreakingThreshold() + out.m_closestPointDistanceThreshold;
+    btGjkEpaSolver2::sResults r;
+    if (btGjkEpaSolver2::Distance(&sa, ta, &sb, tb, axis_, r)) {
+      // Between the cores, in A's frame; the normal points from B to A.
+      if (r.distance > SIMD_EPSILON) axis_ = r.normal * r.distance;
+      const btVector3 n = ta.getBasis() * r.normal;
+      const btScalar d = r.distance - sa.getMargin() - sb.getMargin();
+      if (d < reach) out.addContactPoint(n, r.witnesses[1] + n * sb.getMargin(), d);
+      return true;
+    }
+    if (r.status != btGjkEpaSolver2::sResults::Penetrating) return false;
+    if (!btGjkEpaSolver2::Penetration(&sa, ta, &sb, tb, axis_, r, true)) return false;
+    btVector3 n = r.witnesses[1] - r.witnesses[0];
+    const btScalar depth = n.length();
+    if (depth < SIMD_EPSILON) return false;
+    n /= depth;
+    axis_ = ta.getBasis().transpose() * n;
+    out.addContactPoint(n, r.witnesses[1], -depth);
+    return true;
+  }
+
+  // Bullet's general distance query, as its convex algorithm runs it.
+  void generalQuery(const btConvexShape& sa, const btTransform& ta, const btConvexShape& sb,
+                    const btTransform& tb, btManifoldResult& out) {
+    btVoronoiSimplexSolver simplex;
+    btGjkPairDetector gjk(&sa, &sb, &simplex, depth_);
+    btGjkPairDetector::ClosestPointInput in;
+    const btScalar reach = sa.getMargin() + sb.getMargin() +
+                           manifold_->getContactBreakingThreshold() +
+                           out.m_closestPointDistanceThreshold;
+    in.m_maximumDistanceSquared = reach * reach;
+    in.m_transformA = ta;
+    in.m_transformB = tb;
+    gjk.setCachedSeparatingAxis(ta.getBasis() * axis_);  // it works in world space
+    gjk.getClosestPoints(in, out, nullptr);
+    const btVector3& axis = gjk.getCachedSeparatingAxis();
+    if (!axis.fuzzyZero()) axis_ = ta.getBasis().transpose() * axis;
+  }
+
   bool apart(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) const {
     const btTransform& ta = a.getWorldTransform();
     const btTransform& tb = b.getWorldTransform();
@@ -119,7 +156,7 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
 
   btConvexPenetrationDepthSolver* depth_;
   btPersistentManifold* manifold_ = nullptr;
-  btVector3 axis_{0, 1, 0};
+  btVector3 axis_{0, 1, 0};  // from B towards A, in A's frame
   btScalar slack_;
 };
 

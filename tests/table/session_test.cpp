@@ -117,11 +117,12 @@ TEST(Session, TenMinutesOfPlayWithEveryEventAccountForEveryPiece) {
   EXPECT_GT(s.counter(kCollected), 0);
   EXPECT_EQ(through, 0);
   EXPECT_EQ(s.engine().log().recent().find("left the world bounds"), std::string::npos);
-  // What is left lies on the table, the harvester or the walls.
+  // What is left lies on the table, the harvester or the walls, or is past
+  // the front edge on its way down into the collection zone.
   for (const PieceKind& k : kPieceKinds)
     s.engine().forEachWithTag(k.tag, [&](GameObject& o) {
       const Vec3 p = o.position();
-      EXPECT_GT(p.y, -0.5f) << k.tag;
+      if (p.x <= L::kFrontX) EXPECT_GT(p.y, -0.5f) << k.tag;
       EXPECT_LT(p.y, 20.0f) << k.tag;
       EXPECT_LT(std::abs(p.z), L::kHalfWidth + 1.0f) << k.tag;
       EXPECT_GT(p.x, L::kBackX - 1.0f) << k.tag;

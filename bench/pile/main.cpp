@@ -11,7 +11,12 @@
 //
 //   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T]
 //        [--collision-half-height H] [--contact-threshold T] [--no-ccd]
-//        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose]
+//        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
+//
+// --rest drops 300 coins in 9 x 7 layers on the table, with no pusher, and
+// prints when the whole pile first sleeps (null if not within 20 s) and how
+// many coins left the table or sank into it: what a change to the contacts
+// does to a settling pile, over as many seeds as it takes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +56,7 @@ struct Options {
   float collisionHalfHeight = kCoinHalfHeight;
   bool continuous = true;
   bool verbose = false;
+  bool rest = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -65,6 +71,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.physics.deepOverlapRecovery = float(std::atof(argv[++i]));
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--rest") {
+      o.rest = true;
     } else if (a == "--pieces" && hasValue) {
       o.pieces = std::atoi(argv[++i]);
     } else if (a == "--seed" && hasValue) {
@@ -83,11 +91,83 @@ bool parse(int argc, char** argv, Options& o) {
       std::fprintf(stderr,
                    "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T] "
                    "[--collision-half-height H] [--contact-threshold T] [--no-ccd] "
-                   "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose]\n");
+                   "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]\n");
       return false;
     }
   }
   return o.pieces > 0;
+}
+
+tv::EngineConfig config(const Options& o) {
+  tv::EngineConfig c;
+  c.seed = o.seed;
+  c.physics = o.physics;
+  c.physics.worldMin = Vec3(-50.0f);
+  c.physics.worldMax = Vec3(50.0f);
+  return c;
+}
+
+void addTable(tv::Engine& engine) {
+  tv::GameObject& table = engine.create("Table");
+  table.setPosition(Vec3(0.0f, -0.25f, 0.0f));
+  tv::BodyDef def;
+  def.type = tv::BodyType::Static;
+  def.shapes.push_back({tv::ShapeDef::Kind::Box, Vec3(kTableHalfX, 0.25f, kTableHalfZ)});
+  engine.physics().createBody(table, def);
+}
+
+tv::BodyDef coinDef(const Options& o) {
+  tv::BodyDef def;
+  def.mass = 1.0f;
+  def.friction = 0.5f;
+  def.restitution = 0.1f;
+  def.continuous = o.continuous;
+  def.shapes.push_back(
+      {tv::ShapeDef::Kind::Cylinder, Vec3(kCoinRadius, o.collisionHalfHeight, 0.0f)});
+  return def;
+}
+
+tv::Quat randomTilt(tv::Random& r) {
+  return tv::eulerToQuat(
+      Vec3(r.rangeFloat(-15.0f, 15.0f), r.rangeFloat(0.0f, 360.0f), r.rangeFloat(-15.0f, 15.0f)));
+}
+
+// 300 coins in layers of 9 x 7 a little over a coin apart around the table's
+// centre, each layer 0.3 higher, left alone until the pile sleeps.
+void runRest(const Options& o) {
+  constexpr int kCoins = 300, kCols = 9, kRows = 7, kMaxSteps = 1000;
+  tv::Engine engine(config(o));
+  addTable(engine);
+  tv::Random& r = engine.random();
+  const tv::BodyDef def = coinDef(o);
+  std::vector<tv::GameObject*> coins;
+  for (int i = 0; i < kCoins; ++i) {
+    const int cell = i % (kCols * kRows);
+    const float x = 1.1f * (float(cell % kCols) - 0.5f * float(kCols - 1));
+    const float z = 1.1f * (float(cell / kCols) - 0.5f * float(kRows - 1));
+    const Vec3 jitter(r.rangeFloat(-0.25f, 0.25f), 0.0f, r.rangeFloat(-0.25f, 0.25f));
+    tv::GameObject& coin = engine.create("Coin");
+    coin.setPosition(Vec3(x, 0.3f + 0.3f * float(i / (kCols * kRows)), z) + jitter);
+    coin.setRotation(randomTilt(r));
+    engine.physics().createBody(coin, def);
+    coins.push_back(&coin);
+  }
+  int restStep = -1;
+  for (int step = 1; step <= kMaxSteps && restStep < 0; ++step) {
+    engine.runSteps(1);
+    if (engine.physics().stats().awake == 0) restStep = step;
+  }
+  int left = 0, sunk = 0;
+  for (tv::GameObject* c : coins) {
+    const Vec3 p = c->position();
+    if (std::abs(p.x) >= kTableHalfX || std::abs(p.z) >= kTableHalfZ) ++left;
+    else if (p.y < kCoinHalfHeight * 0.5f) ++sunk;
+  }
+  if (restStep < 0)
+    std::printf("{\"rest_s\":null,\"left_table\":%d,\"sunk\":%d}\n", left, sunk);
+  else
+    std::printf("{\"rest_s\":%.2f,\"left_table\":%d,\"sunk\":%d}\n", float(restStep) * kStep,
+                left, sunk);
 }
 
 class Pile {
@@ -125,23 +205,7 @@ class Pile {
   }
 
  private:
-  static tv::EngineConfig config(const Options& o) {
-    tv::EngineConfig c;
-    c.seed = o.seed;
-    c.physics = o.physics;
-    c.physics.worldMin = Vec3(-50.0f);
-    c.physics.worldMax = Vec3(50.0f);
-    return c;
-  }
-
-  void buildTable() {
-    tv::GameObject& table = engine_.create("Table");
-    table.setPosition(Vec3(0.0f, -0.25f, 0.0f));
-    tv::BodyDef def;
-    def.type = tv::BodyType::Static;
-    def.shapes.push_back({tv::ShapeDef::Kind::Box, Vec3(kTableHalfX, 0.25f, kTableHalfZ)});
-    engine_.physics().createBody(table, def);
-  }
+  void buildTable() { addTable(engine_); }
 
   void buildPusher() {
     pusher_ = &engine_.create("Pusher");
@@ -157,23 +221,13 @@ class Pile {
     return Vec3(front_ - kPusherHalf[0], kPusherBottom + kPusherHalf[1], 0.0f);
   }
 
-  tv::Quat randomTilt() {
-    tv::Random& r = engine_.random();
-    return tv::eulerToQuat(
-        Vec3(r.rangeFloat(-15.0f, 15.0f), r.rangeFloat(0.0f, 360.0f), r.rangeFloat(-15.0f, 15.0f)));
-  }
+  tv::Quat randomTilt() { return ::randomTilt(engine_.random()); }
 
   // Rows of 10 x 10 coins a little over a coin apart, each layer 0.3 above
   // the one before and scattered so they do not stack in columns.
   void dropCoins() {
     tv::Random& r = engine_.random();
-    tv::BodyDef def;
-    def.mass = 1.0f;
-    def.friction = 0.5f;
-    def.restitution = 0.1f;
-    def.continuous = options_.continuous;
-    def.shapes.push_back(
-        {tv::ShapeDef::Kind::Cylinder, Vec3(kCoinRadius, options_.collisionHalfHeight, 0.0f)});
+    const tv::BodyDef def = coinDef(options_);
     for (int i = 0; i < options_.pieces; ++i) {
       const int layer = i / 100;
       const int cell = i % 100;
@@ -300,6 +354,10 @@ int main(int argc, char** argv) {
                options.collisionHalfHeight, options.physics.contactThreshold,
                options.continuous ? "on" : "off", options.physics.twoFrictionDirections ? 2 : 1,
                options.physics.deepOverlapRecovery);
+  if (options.rest) {
+    runRest(options);
+    return 0;
+  }
   Pile pile(options);
   pile.run();
   pile.print();

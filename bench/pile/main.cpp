@@ -12,6 +12,7 @@
 //   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T]
 //        [--collision-half-height H] [--contact-threshold T] [--no-ccd]
 //        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
+//        [--bullet-solver]
 //
 // --rest drops 300 coins in 9 x 7 layers on the table, with no pusher, and
 // prints when the whole pile first sleeps (null if not within 20 s) and how
@@ -71,6 +72,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.physics.deepOverlapRecovery = float(std::atof(argv[++i]));
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--bullet-solver") {
+      o.physics.compactSolver = false;
     } else if (a == "--rest") {
       o.rest = true;
     } else if (a == "--pieces" && hasValue) {
@@ -91,7 +94,7 @@ bool parse(int argc, char** argv, Options& o) {
       std::fprintf(stderr,
                    "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T] "
                    "[--collision-half-height H] [--contact-threshold T] [--no-ccd] "
-                   "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]\n");
+                   "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] [--bullet-solver]\n");
       return false;
     }
   }

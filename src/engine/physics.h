@@ -138,6 +138,10 @@ struct PhysicsSettings {
   // about 0.8 wedged coins are thrown apart, and a dropped pile takes longer
   // to come to rest.
   float deepOverlapRecovery = 0.5f;
+  // The single-thread world solves its contacts on a compact copy of
+  // Bullet's rows, a pair of bodies at a time (physics_solver.h); off, it
+  // runs Bullet's own iterations.
+  bool compactSolver = true;
   // Threads of one step. One runs the single-thread world, the only one whose
   // results repeat exactly from a seed; more spread collision and solving
   // over cores when Bullet was built with its threads (Physics::maxThreads()

@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/physics_solver.h"
 
 namespace tv {
 
@@ -369,7 +370,10 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(
 void BulletWorld::buildSingleThreadWorld() {
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   culling_ = std::make_unique<SeparationCulling>(*dispatcher_, *config_);
-  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  if (settings_.compactSolver)
+    solver_ = std::make_unique<CompactContactSolver>();
+  else
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                      solver_.get(), config_.get());
 }

@@ -166,6 +166,59 @@ TEST_P(PhysicsPile, PushedCoinsMoveAheadOfThePusherAndStayOnTheTable) {
   EXPECT_GT(ahead, 100);
 }
 
+// The single-thread world sets up and solves contacts its own way; each
+// case is a motion whose outcome the contact laws fix, run on that solver
+// and on Bullet's own, which must both reach it.
+TEST(PhysicsSolver, ContactSolversAgreeOnSlidingStackingAndPushing) {
+  struct Case {
+    const char* what;
+    float (*run)(Scene&);
+    float expected, tolerance;
+  };
+  const Case cases[] = {
+      {"a box sliding at 3 units/s stops after v^2 / (2 mu g)",
+       [](Scene& s) {
+         GameObject& b = s.box("Box", {-4, 0.25f, 0}, Vec3(0.25f), BodyType::Dynamic);
+         s.engine.runSteps(10);
+         b.body()->setVelocity({3, 0, 0});
+         s.engine.runSeconds(2.0);
+         return b.position().x + 4.0f;
+       },
+       9.0f / (2 * 0.5f * 9.81f), 0.1f},
+      {"the top of six flat coins stacked rests five coin heights up",
+       [](Scene& s) {
+         GameObject* top = nullptr;
+         for (int i = 0; i < 6; ++i) top = &s.coin({0.02f * float(i), 0.07f + 0.125f * float(i), 0});
+         s.engine.runSeconds(3.0);
+         return top->position().y;
+       },
+       kCoinHalfHeight + 10 * kCoinHalfHeight, 0.01f},
+      {"a coin in front of a pusher moving at 2 units/s keeps its pace",
+       [](Scene& s) {
+         GameObject& c = s.coin({-2.0f, 0.07f, 0});
+         GameObject& p = s.box("Pusher", {-3.0f, 0.3f, 0}, {0.45f, 0.3f, 1}, BodyType::Kinematic);
+         s.engine.runSteps(10);
+         const float start = c.position().x;
+         for (int i = 0; i < 100; ++i) {
+           p.translate({2.0f * 0.02f, 0, 0}, Space::World);
+           s.engine.runSteps(1);
+         }
+         return c.position().x - start;
+       },
+       4.0f - 0.05f, 0.1f},
+  };
+  for (const Case& c : cases) {
+    for (const bool compact : {true, false}) {
+      PhysicsSettings settings;
+      settings.compactSolver = compact;
+      Scene s(settings);
+      s.table();
+      EXPECT_NEAR(c.run(s), c.expected, c.tolerance)
+          << c.what << (compact ? ", compact solver" : ", Bullet's solver");
+    }
+  }
+}
+
 TEST(PhysicsDeterminism, IdenticalScenesGiveBitIdenticalPoses) {
   auto run = [] {
     Scene s;

@@ -1,0 +1,115 @@
+// The contact solver of the single-thread world: Bullet's sequential impulse
+// method, with the contact rows set up, solved and written back in a layout
+// made for a pile of coins. Bullet's own code still prepares and integrates
+// the bodies, and solves any group this does not handle (joints, contact
+// points with their own stiffness, anisotropic friction, other friction
+// modes).
+#pragma once
+
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+
+#include <vector>
+
+namespace tv {
+
+class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
+ protected:
+  void convertContacts(btPersistentManifold** manifolds, int numManifolds,
+                       const btContactSolverInfo& info) override;
+  btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
+                                             btPersistentManifold** manifolds, int numManifolds,
+                                             btTypedConstraint** constraints, int numConstraints,
+                                             const btContactSolverInfo& info,
+                                             btIDebugDraw* debugDrawer) override;
+
+ public:
+  // Four lanes, the fourth unused by the arithmetic: SSE on x86, NEON on ARM.
+  using F4 = float __attribute__((vector_size(16)));
+
+  // One row: the impulse along a direction, and how a unit of it changes the
+  // velocities of the pair's two bodies (B takes the opposite linear part).
+  struct Row {
+    F4 n;      // linear direction on A; lane 3: 1 / effective mass
+    F4 c1;     // angular direction on A; lane 3: the impulse wanted
+    F4 c2;     // angular direction on B
+    F4 linA;   // change of A's velocity per unit
+    F4 angA;
+    F4 linB;   // change of B's velocity per unit, subtracted
+    F4 angB;
+    float impulse;
+    float pad[3];
+  };
+
+  // Three components, one lane for each of four pairs of bodies.
+  struct Lanes {
+    F4 x, y, z;
+  };
+
+  // One row of each of four pairs, solved at once: four pairs that share no
+  // body the solver moves. A's velocity changes by n / mass and angA per
+  // unit, B's by the opposite of n / mass and by angB.
+  struct QuadRow {
+    Lanes n, c1, c2, angA, angB;
+    F4 jac, rhs, friction, impulse;
+  };
+
+  // A row against rolling or spinning: angular alone, opposite on the two bodies.
+  struct QuadTurn {
+    Lanes c1, angA, angB;
+    F4 jac, rhs, friction, impulse;
+  };
+
+  // The contact points of one pair of bodies, each with a normal row and two
+  // friction rows, then the resistance to rolling and spinning, which acts
+  // on the pair as a whole.
+  static constexpr int kMaxPoints = 4;  // a Bullet manifold's
+  static constexpr int kRowsPerPoint = 3;
+  static constexpr int kTurns = 3;  // spinning and two directions of rolling
+  struct Block {
+    int a, b;
+    btPersistentManifold* manifold;
+    int point[kMaxPoints];
+    int points;
+  };
+
+  // Four blocks, padded with rows that do nothing to the same shape.
+  struct Batch {
+    int a[4], b[4];
+    int firstRow, points, firstTurn, turns;
+    F4 invMassA, invMassB;
+    F4 rollingCap;  // the most a turn row may take whatever the load, per unit of friction
+  };
+
+  struct Velocity {
+    F4 linear, angular;
+  };
+
+  struct Pair {
+    int a, b;
+  };
+
+ private:
+  bool handles(btPersistentManifold** manifolds, int numManifolds,
+               const btContactSolverInfo& info) const;
+  void collectBlocks(btPersistentManifold** manifolds, int numManifolds,
+                     const btContactSolverInfo& info);
+  void batchBlocks(const btContactSolverInfo& info);
+  void fillBatch(Batch& batch, const int* blocks, const btContactSolverInfo& info);
+  bool fixedBody(int id) const;
+  void solvePenetration(int iterations);
+  void solveVelocities(int iterations);
+  void writeBack();
+
+  bool bullet_ = false;  // the group at hand is Bullet's to solve
+  std::vector<Velocity> velocities_;  // the solver's changes, per Bullet solver body
+  std::vector<Velocity> pushes_;      // the split impulse's, per body
+  std::vector<Block> blocks_;
+  std::vector<Batch> batches_;
+  std::vector<QuadRow> rows_;  // per point: the normal row, then its friction rows
+  std::vector<QuadTurn> turns_;
+  std::vector<btManifoldPoint*> points_;  // each lane of each point; null for padding
+  std::vector<Pair> penetrationPairs_;    // rows of overlaps deep enough to push apart
+  std::vector<Row> penetration_;
+};
+
+}  // namespace tv

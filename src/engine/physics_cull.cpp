@@ -2,8 +2,10 @@
 // coins two layers apart or coins above the table, whose boxes overlap but
 // whose shapes are clearly apart along a face normal; Bullet's general convex
 // algorithm would run a full distance query for each of them on every
-// substep. A separation test with a few dot products rejects those, and the
-// query that remains starts from the pair's last separating axis.
+// substep. A separation test with a few dot products rejects those; a coin
+// lying on a face (the table's, a pusher's, another coin's cap) gets its
+// points from its rim directly; the query that remains starts from the
+// pair's last separating axis.
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -15,6 +17,7 @@
 #include <cmath>
 
 #include "engine/physics_bullet.h"
+#include "engine/physics_contact.h"
 
 namespace tv {
 
@@ -48,7 +51,7 @@ int axesOf(const btCollisionShape& shape, const btMatrix3x3& basis, btVector3* o
 }
 
 // Cylinder-cylinder and cylinder-box contacts: the separation test first,
-// then a distance query (GJK, EPA for deep overlaps) started from the
+// then the coin-on-a-face points where they are exact, else a distance query (GJK, EPA for deep overlaps) started from the
 // separating axis the pair had on the previous substep: a coin lying on
 // another changes little from one substep to the next, and the query then
 // ends in a step or two. Bullet's lighter GJK of its EPA solver does most of
@@ -74,6 +77,10 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     if (!manifold_)
       manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
     out->setPersistentManifold(manifold_);
+    if (analytic(*a, *b, *out)) {
+      out->refreshContactPoints();
+      return;
+    }
     const auto* sa = static_cast<const btConvexShape*>(a->getCollisionShape());
     const auto* sb = static_cast<const btConvexShape*>(b->getCollisionShape());
     if (!closestPoints(*sa, a->getWorldTransform(), *sb, b->getWorldTransform(), *out))
@@ -92,6 +99,39 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   }
 
  private:
+  // A coin lying on a face (the table's, a pusher's, another coin's cap) is
+  // most of a pile's pairs: its points there come from the coin's rim
+  // directly, all of them at once (physics_contact.cpp). False where that
+  // cannot tell, and the distance query below takes the pair.
+  bool analytic(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b,
+                btManifoldResult& out) {
+    const btScalar reach =
+        manifold_->getContactBreakingThreshold() + out.m_closestPointDistanceThreshold;
+    const btCollisionShape* sa = a.getCollisionShape();
+    const btCollisionShape* sb = b.getCollisionShape();
+    const bool coinA = sa->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
+    const bool coinB = sb->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
+    contact::Manifold m;
+    bool found;
+    if (coinA && coinB)
+      found = contact::coinAgainstCoin(static_cast<const btCylinderShape&>(*sa),
+                                       a.getWorldTransform(),
+                                       static_cast<const btCylinderShape&>(*sb),
+                                       b.getWorldTransform(), reach, m);
+    else if (coinA)
+      found = contact::coinAgainstBox(static_cast<const btCylinderShape&>(*sa),
+                                      a.getWorldTransform(), static_cast<const btBoxShape&>(*sb),
+                                      b.getWorldTransform(), reach, true, m);
+    else
+      found = contact::coinAgainstBox(static_cast<const btCylinderShape&>(*sb),
+                                      b.getWorldTransform(), static_cast<const btBoxShape&>(*sa),
+                                      a.getWorldTransform(), reach, false, m);
+    if (!found) return false;
+    for (int i = 0; i < m.count; ++i) out.addContactPoint(m.normal, m.onSecond[i], m.depth[i]);
+    if (m.count > 0) axis_ = a.getWorldTransform().getBasis().transpose() * m.normal;
+    return true;
+  }
+
   // The closest points of the two shapes, or of their overlap, by Bullet's
   // lighter GJK and EPA. False where it cannot tell: the cores of the shapes
   // (inside their margins) just touching.

@@ -31,6 +31,11 @@ constexpr btScalar kOnEdge = btScalar(0.2);
 // substep instead of swapping between two sets.
 constexpr btScalar kTie = btScalar(2e-3);
 
+// Points this far above the lowest one are left out: a tilted coin would
+// have to turn by more than it can in a substep to rest on them, and each
+// point costs the solver rows of its own. A flat cap's rim lies within it.
+constexpr btScalar kSpread = btScalar(0.02);
+
 // Coins resting on coins overlap by a few thousandths; an overlap deeper
 // than this is a collision the general query sorts out.
 constexpr btScalar kShallow = btScalar(0.02);
@@ -264,6 +269,7 @@ bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool 
   const btScalar along = c.axis.dot(f.normal);
   const btScalar deep = -lowest(c, f);  // of the overlap, if they overlap
   if (!shallow(c, owner, k, deep)) return false;
+  const btScalar cutoff = btMin(reach, kSpread - deep);
   if (btScalar(1) - along * along < kFlat * kFlat) {
     btVector3 x[4];
     btScalar inset;
@@ -271,7 +277,7 @@ bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool 
     if (n == 0 || deep > inset) return false;
     for (int i = 0; i < n; ++i) {
       const btScalar h = capHeightOver(c, k, x[i]);
-      if (h < reach) addPoint(f, x[i] + f.normal * h, h, capIsSecond, out);
+      if (h < cutoff) addPoint(f, x[i] + f.normal * h, h, capIsSecond, out);
     }
     return true;
   }
@@ -283,7 +289,7 @@ bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool 
     const btScalar inset = insetIn(k, surface);
     const bool over = inset >= 0;
     if (i == 0 && (!over || deep > inset)) return false;
-    if (over && h < reach) addPoint(f, surface, h, capIsSecond, out);
+    if (over && h < cutoff) addPoint(f, surface, h, capIsSecond, out);
   }
   return true;
 }
@@ -302,12 +308,13 @@ bool coinAgainstBox(const btCylinderShape& coin, const btTransform& coinPose,
   const btScalar low = lowest(c, f);
   if (low >= reach) return true;
   if (-low > inset) return false;
+  const btScalar cutoff = btMin(reach, low + kSpread);
   btVector3 p[5];
   const int n = nearestPoints(c, f, p);
   for (int i = 0; i < n; ++i) {
     btVector3 surface;
     const btScalar h = heightOver(c, f, p[i], surface);
-    if (h < reach) addPoint(f, surface, h, coinFirst, out);
+    if (h < cutoff) addPoint(f, surface, h, coinFirst, out);
   }
   return true;
 }

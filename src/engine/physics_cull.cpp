@@ -23,32 +23,50 @@ namespace tv {
 
 namespace {
 
-// Half the length of the shape's shadow on the unit axis u.
-btScalar extentAlong(const btCollisionShape& shape, const btMatrix3x3& basis, const btVector3& u) {
-  if (shape.getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
-    const auto& cyl = static_cast<const btCylinderShape&>(shape);
-    const btVector3 he = cyl.getHalfExtentsWithMargin();
-    const int up = cyl.getUpAxis();
-    const btScalar h = he[up];
-    const btScalar r = he[up == 0 ? 1 : 0];
-    const btScalar c = btFabs(basis.getColumn(up).dot(u));
-    return h * c + r * btSqrt(btMax(btScalar(0), btScalar(1) - c * c));
-  }
-  const btVector3 he = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
-  return he.x() * btFabs(basis.getColumn(0).dot(u)) + he.y() * btFabs(basis.getColumn(1).dot(u)) +
-         he.z() * btFabs(basis.getColumn(2).dot(u));
-}
+// A shape's outer half extents, read once per pair: the shape's accessors
+// ask for its margin through virtual calls on every use, and the separation
+// test asks for a shadow up to fourteen times a substep.
+struct Outline {
+  const btCollisionShape* shape = nullptr;
+  btScalar half[3] = {};  // a box's half extents; a cylinder's radius and half height
+  int up = -1;            // a cylinder's axis; -1 for a box
 
-// Candidate axes: each shape's own axes (a cylinder's one, a box's three) and
-// the line between the centres, which parts coins lying side by side.
-int axesOf(const btCollisionShape& shape, const btMatrix3x3& basis, btVector3* out) {
-  if (shape.getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
-    out[0] = basis.getColumn(static_cast<const btCylinderShape&>(shape).getUpAxis());
-    return 1;
+  void read(const btCollisionShape* s) {
+    shape = s;
+    if (s->getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
+      const auto& cyl = static_cast<const btCylinderShape&>(*s);
+      const btVector3 he = cyl.getHalfExtentsWithMargin();
+      up = cyl.getUpAxis();
+      half[0] = he[up == 0 ? 1 : 0];
+      half[1] = he[up];
+      return;
+    }
+    const btVector3 he = static_cast<const btBoxShape&>(*s).getHalfExtentsWithMargin();
+    up = -1;
+    for (int i = 0; i < 3; ++i) half[i] = he[i];
   }
-  for (int i = 0; i < 3; ++i) out[i] = basis.getColumn(i);
-  return 3;
-}
+
+  // Half the length of the shape's shadow on the unit axis u.
+  btScalar extentAlong(const btMatrix3x3& basis, const btVector3& u) const {
+    if (up >= 0) {
+      const btScalar c = btFabs(basis.getColumn(up).dot(u));
+      return half[1] * c + half[0] * btSqrt(btMax(btScalar(0), btScalar(1) - c * c));
+    }
+    return half[0] * btFabs(basis.getColumn(0).dot(u)) +
+           half[1] * btFabs(basis.getColumn(1).dot(u)) +
+           half[2] * btFabs(basis.getColumn(2).dot(u));
+  }
+
+  // Candidate axes: a cylinder's one, a box's three.
+  int axes(const btMatrix3x3& basis, btVector3* out) const {
+    if (up >= 0) {
+      out[0] = basis.getColumn(up);
+      return 1;
+    }
+    for (int i = 0; i < 3; ++i) out[i] = basis.getColumn(i);
+    return 3;
+  }
+};
 
 // Cylinder-cylinder and cylinder-box contacts: the separation test first,
 // then the coin-on-a-face points where they are exact, else a distance query (GJK, EPA for deep overlaps) started from the
@@ -69,6 +87,8 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
 
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                         const btDispatcherInfo&, btManifoldResult* out) override {
+    if (a->getCollisionShape() != outlineA_.shape) outlineA_.read(a->getCollisionShape());
+    if (b->getCollisionShape() != outlineB_.shape) outlineB_.read(b->getCollisionShape());
     if (apart(*a, *b)) {
       // What the full query would find: no point within the breaking distance.
       if (manifold_ && manifold_->getNumContacts() > 0) manifold_->clearManifold();
@@ -181,14 +201,17 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     const btTransform& ta = a.getWorldTransform();
     const btTransform& tb = b.getWorldTransform();
     const btVector3 d = tb.getOrigin() - ta.getOrigin();
+    // The line between the centres, which parts coins lying side by side,
+    // and each shape's own axes.
     btVector3 axes[7];
-    int n = axesOf(*a.getCollisionShape(), ta.getBasis(), axes);
-    n += axesOf(*b.getCollisionShape(), tb.getBasis(), axes + n);
+    int n = 0;
     const btScalar len = d.length();
     if (len > SIMD_EPSILON) axes[n++] = d / len;
+    n += outlineA_.axes(ta.getBasis(), axes + n);
+    n += outlineB_.axes(tb.getBasis(), axes + n);
     for (int i = 0; i < n; ++i) {
-      const btScalar reach = extentAlong(*a.getCollisionShape(), ta.getBasis(), axes[i]) +
-                             extentAlong(*b.getCollisionShape(), tb.getBasis(), axes[i]);
+      const btScalar reach = outlineA_.extentAlong(ta.getBasis(), axes[i]) +
+                             outlineB_.extentAlong(tb.getBasis(), axes[i]);
       if (btFabs(d.dot(axes[i])) > reach + slack_) return true;
     }
     return false;
@@ -198,6 +221,8 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   btPersistentManifold* manifold_ = nullptr;
   btVector3 axis_{0, 1, 0};  // from B towards A, in A's frame
   btScalar slack_;
+  Outline outlineA_;
+  Outline outlineB_;
 };
 
 static_assert(sizeof(ThinPairAlgorithm) <= sizeof(btConvexConvexAlgorithm),

@@ -69,10 +69,10 @@ struct Outline {
 };
 
 // Cylinder-cylinder and cylinder-box contacts: the separation test first,
-// then the coin-on-a-face points where they are exact, else a distance query (GJK, EPA for deep overlaps) started from the
-// separating axis the pair had on the previous substep: a coin lying on
-// another changes little from one substep to the next, and the query then
-// ends in a step or two. Bullet's lighter GJK of its EPA solver does most of
+// then the coin-on-a-face points where they are exact, else a distance query
+// (GJK, EPA for deep overlaps) started from the separating axis the pair had
+// on the previous substep: a coin lying on another changes little from one
+// substep to the next, and the query then ends in a step or two. Bullet's lighter GJK of its EPA solver does most of
 // them, about a tenth of a pile's step cheaper than the general query's
 // simplex solver, which takes the cases it cannot tell.
 class ThinPairAlgorithm final : public btCollisionAlgorithm {

@@ -124,9 +124,10 @@ class BulletVehicle final : public Vehicle {
 };
 
 // Cylinder-cylinder and cylinder-box pairs (coins, the table, pushers): a
-// cheap separation test, then Bullet's distance query warm-started from the
-// pair's last separating axis, in place of the general convex algorithm
-// (physics_cull.cpp).
+// cheap separation test, the points of a coin lying on a face worked out
+// directly (physics_contact.cpp), else Bullet's distance query warm-started
+// from the pair's last separating axis, in place of the general convex
+// algorithm (physics_cull.cpp).
 class SeparationCulling {
  public:
   SeparationCulling(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config);

@@ -2,8 +2,10 @@
 // coins two layers apart or coins above the table, whose boxes overlap but
 // whose shapes are clearly apart along a face normal; Bullet's general convex
 // algorithm would run a full distance query for each of them on every
-// substep. A separation test with a few dot products rejects those, and the
-// query that remains starts from the pair's last separating axis.
+// substep. A separation test with a few dot products rejects those; a coin
+// lying on a face (the table's, a pusher's, another coin's cap) gets its
+// points from its rim directly; the query that remains starts from the
+// pair's last separating axis.
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -15,43 +17,62 @@
 #include <cmath>
 
 #include "engine/physics_bullet.h"
+#include "engine/physics_contact.h"
 
 namespace tv {
 
 namespace {
 
-// Half the length of the shape's shadow on the unit axis u.
-btScalar extentAlong(const btCollisionShape& shape, const btMatrix3x3& basis, const btVector3& u) {
-  if (shape.getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
-    const auto& cyl = static_cast<const btCylinderShape&>(shape);
-    const btVector3 he = cyl.getHalfExtentsWithMargin();
-    const int up = cyl.getUpAxis();
-    const btScalar h = he[up];
-    const btScalar r = he[up == 0 ? 1 : 0];
-    const btScalar c = btFabs(basis.getColumn(up).dot(u));
-    return h * c + r * btSqrt(btMax(btScalar(0), btScalar(1) - c * c));
-  }
-  const btVector3 he = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
-  return he.x() * btFabs(basis.getColumn(0).dot(u)) + he.y() * btFabs(basis.getColumn(1).dot(u)) +
-         he.z() * btFabs(basis.getColumn(2).dot(u));
-}
+// A shape's outer half extents, read once per pair: the shape's accessors
+// ask for its margin through virtual calls on every use, and the separation
+// test asks for a shadow up to fourteen times a substep.
+struct Outline {
+  const btCollisionShape* shape = nullptr;
+  btScalar half[3] = {};  // a box's half extents; a cylinder's radius and half height
+  int up = -1;            // a cylinder's axis; -1 for a box
 
-// Candidate axes: each shape's own axes (a cylinder's one, a box's three) and
-// the line between the centres, which parts coins lying side by side.
-int axesOf(const btCollisionShape& shape, const btMatrix3x3& basis, btVector3* out) {
-  if (shape.getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
-    out[0] = basis.getColumn(static_cast<const btCylinderShape&>(shape).getUpAxis());
-    return 1;
+  void read(const btCollisionShape* s) {
+    shape = s;
+    if (s->getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
+      const auto& cyl = static_cast<const btCylinderShape&>(*s);
+      const btVector3 he = cyl.getHalfExtentsWithMargin();
+      up = cyl.getUpAxis();
+      half[0] = he[up == 0 ? 1 : 0];
+      half[1] = he[up];
+      return;
+    }
+    const btVector3 he = static_cast<const btBoxShape&>(*s).getHalfExtentsWithMargin();
+    up = -1;
+    for (int i = 0; i < 3; ++i) half[i] = he[i];
   }
-  for (int i = 0; i < 3; ++i) out[i] = basis.getColumn(i);
-  return 3;
-}
+
+  // Half the length of the shape's shadow on the unit axis u.
+  btScalar extentAlong(const btMatrix3x3& basis, const btVector3& u) const {
+    if (up >= 0) {
+      const btScalar c = btFabs(basis.getColumn(up).dot(u));
+      return half[1] * c + half[0] * btSqrt(btMax(btScalar(0), btScalar(1) - c * c));
+    }
+    return half[0] * btFabs(basis.getColumn(0).dot(u)) +
+           half[1] * btFabs(basis.getColumn(1).dot(u)) +
+           half[2] * btFabs(basis.getColumn(2).dot(u));
+  }
+
+  // Candidate axes: a cylinder's one, a box's three.
+  int axes(const btMatrix3x3& basis, btVector3* out) const {
+    if (up >= 0) {
+      out[0] = basis.getColumn(up);
+      return 1;
+    }
+    for (int i = 0; i < 3; ++i) out[i] = basis.getColumn(i);
+    return 3;
+  }
+};
 
 // Cylinder-cylinder and cylinder-box contacts: the separation test first,
-// then a distance query (GJK, EPA for deep overlaps) started from the
-// separating axis the pair had on the previous substep: a coin lying on
-// another changes little from one substep to the next, and the query then
-// ends in a step or two. Bullet's lighter GJK of its EPA solver does most of
+// then the coin-on-a-face points where they are exact, else a distance query
+// (GJK, EPA for deep overlaps) started from the separating axis the pair had
+// on the previous substep: a coin lying on another changes little from one
+// substep to the next, and the query then ends in a step or two. Bullet's lighter GJK of its EPA solver does most of
 // them, about a tenth of a pile's step cheaper than the general query's
 // simplex solver, which takes the cases it cannot tell.
 class ThinPairAlgorithm final : public btCollisionAlgorithm {
@@ -66,6 +87,8 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
 
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                         const btDispatcherInfo&, btManifoldResult* out) override {
+    if (a->getCollisionShape() != outlineA_.shape) outlineA_.read(a->getCollisionShape());
+    if (b->getCollisionShape() != outlineB_.shape) outlineB_.read(b->getCollisionShape());
     if (apart(*a, *b)) {
       // What the full query would find: no point within the breaking distance.
       if (manifold_ && manifold_->getNumContacts() > 0) manifold_->clearManifold();
@@ -74,6 +97,10 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     if (!manifold_)
       manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
     out->setPersistentManifold(manifold_);
+    if (analytic(*a, *b, *out)) {
+      out->refreshContactPoints();
+      return;
+    }
     const auto* sa = static_cast<const btConvexShape*>(a->getCollisionShape());
     const auto* sb = static_cast<const btConvexShape*>(b->getCollisionShape());
     if (!closestPoints(*sa, a->getWorldTransform(), *sb, b->getWorldTransform(), *out))
@@ -92,6 +119,39 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   }
 
  private:
+  // A coin lying on a face (the table's, a pusher's, another coin's cap) is
+  // most of a pile's pairs: its points there come from the coin's rim
+  // directly, all of them at once (physics_contact.cpp). False where that
+  // cannot tell, and the distance query below takes the pair.
+  bool analytic(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b,
+                btManifoldResult& out) {
+    const btScalar reach =
+        manifold_->getContactBreakingThreshold() + out.m_closestPointDistanceThreshold;
+    const btCollisionShape* sa = a.getCollisionShape();
+    const btCollisionShape* sb = b.getCollisionShape();
+    const bool coinA = sa->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
+    const bool coinB = sb->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
+    contact::Manifold m;
+    bool found;
+    if (coinA && coinB)
+      found = contact::coinAgainstCoin(static_cast<const btCylinderShape&>(*sa),
+                                       a.getWorldTransform(),
+                                       static_cast<const btCylinderShape&>(*sb),
+                                       b.getWorldTransform(), reach, m);
+    else if (coinA)
+      found = contact::coinAgainstBox(static_cast<const btCylinderShape&>(*sa),
+                                      a.getWorldTransform(), static_cast<const btBoxShape&>(*sb),
+                                      b.getWorldTransform(), reach, true, m);
+    else
+      found = contact::coinAgainstBox(static_cast<const btCylinderShape&>(*sb),
+                                      b.getWorldTransform(), static_cast<const btBoxShape&>(*sa),
+                                      a.getWorldTransform(), reach, false, m);
+    if (!found) return false;
+    for (int i = 0; i < m.count; ++i) out.addContactPoint(m.normal, m.onSecond[i], m.depth[i]);
+    if (m.count > 0) axis_ = a.getWorldTransform().getBasis().transpose() * m.normal;
+    return true;
+  }
+
   // The closest points of the two shapes, or of their overlap, by Bullet's
   // lighter GJK and EPA. False where it cannot tell: the cores of the shapes
   // (inside their margins) just touching.
@@ -141,14 +201,17 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     const btTransform& ta = a.getWorldTransform();
     const btTransform& tb = b.getWorldTransform();
     const btVector3 d = tb.getOrigin() - ta.getOrigin();
+    // The line between the centres, which parts coins lying side by side,
+    // and each shape's own axes.
     btVector3 axes[7];
-    int n = axesOf(*a.getCollisionShape(), ta.getBasis(), axes);
-    n += axesOf(*b.getCollisionShape(), tb.getBasis(), axes + n);
+    int n = 0;
     const btScalar len = d.length();
     if (len > SIMD_EPSILON) axes[n++] = d / len;
+    n += outlineA_.axes(ta.getBasis(), axes + n);
+    n += outlineB_.axes(tb.getBasis(), axes + n);
     for (int i = 0; i < n; ++i) {
-      const btScalar reach = extentAlong(*a.getCollisionShape(), ta.getBasis(), axes[i]) +
-                             extentAlong(*b.getCollisionShape(), tb.getBasis(), axes[i]);
+      const btScalar reach = outlineA_.extentAlong(ta.getBasis(), axes[i]) +
+                             outlineB_.extentAlong(tb.getBasis(), axes[i]);
       if (btFabs(d.dot(axes[i])) > reach + slack_) return true;
     }
     return false;
@@ -158,6 +221,8 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   btPersistentManifold* manifold_ = nullptr;
   btVector3 axis_{0, 1, 0};  // from B towards A, in A's frame
   btScalar slack_;
+  Outline outlineA_;
+  Outline outlineB_;
 };
 
 static_assert(sizeof(ThinPairAlgorithm) <= sizeof(btConvexConvexAlgorithm),

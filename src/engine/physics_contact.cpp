@@ -1,0 +1,348 @@
+// Coin contacts against flat faces. Bullet's cylinder is a core cylinder
+// rounded by its margin, a box likewise; a face is the flat part of the
+// rounded surface, its plane the core's face pushed out by the margin.
+//
+// Why this is exact: the shape that owns a face lies wholly behind the face's
+// plane, so the other shape's height over the plane is a lower bound of their
+// distance, and it is the distance itself when the other shape's lowest point
+// lies over the flat part of the face. That lowest point of a coin is a rim
+// point of the cap turned to the face. For an overlap the face normal is the
+// shortest way out (what Bullet's penetration query finds) while the coin's
+// centre is in front of the face and the overlap is shallower than the way
+// out sideways, past the face's rim; deeper ones are the query's.
+#include "engine/physics_contact.h"
+
+namespace tv::contact {
+
+namespace {
+
+// A cap tilted less than this (the sine) lies flat on the face: its rim
+// heights differ by at most a hundredth, and its points are four rim points
+// fixed in the coin, so that the manifold finds the same four on the next
+// substep and the solver starts from their last impulses.
+constexpr btScalar kFlat = btScalar(0.02);
+
+// A coin whose axis is within this (the cosine) of lying along the face
+// stands on its edge: both caps' rims touch.
+constexpr btScalar kOnEdge = btScalar(0.2);
+
+// Two caps that part the coins by amounts this close give the same answer;
+// the second coin's is taken, so the points stay the same from substep to
+// substep instead of swapping between two sets.
+constexpr btScalar kTie = btScalar(2e-3);
+
+// Points this far above the lowest one are left out: a tilted coin would
+// have to turn by more than it can in a substep to rest on them, and each
+// point costs the solver rows of its own. A flat cap's rim lies within it.
+constexpr btScalar kSpread = btScalar(0.02);
+
+// Coins resting on coins overlap by a few thousandths; an overlap deeper
+// than this is a collision the general query sorts out.
+constexpr btScalar kShallow = btScalar(0.02);
+
+struct Coin {
+  btVector3 centre;
+  btVector3 axis;
+  btVector3 side[2];  // the two radial axes
+  btScalar radius;    // of the core
+  btScalar half;      // half height of the core
+  btScalar margin;
+};
+
+Coin coinOf(const btCylinderShape& shape, const btTransform& pose) {
+  const int up = shape.getUpAxis();
+  const btVector3 core = shape.getHalfExtentsWithoutMargin();
+  const btMatrix3x3& basis = pose.getBasis();
+  Coin c;
+  c.centre = pose.getOrigin();
+  c.axis = basis.getColumn(up);
+  c.side[0] = basis.getColumn((up + 1) % 3);
+  c.side[1] = basis.getColumn((up + 2) % 3);
+  c.radius = core[up == 0 ? 1 : 0];
+  c.half = core[up];
+  c.margin = shape.getMargin();
+  return c;
+}
+
+// The outer plane of a face: points x with normal . x == offset, the normal
+// pointing out of the face, towards the coin.
+struct Face {
+  btVector3 normal;
+  btScalar offset;
+};
+
+// The coin's lowest point over the face's plane, as a height (negative when
+// below it).
+btScalar lowest(const Coin& c, const Face& f) {
+  const btScalar along = c.axis.dot(f.normal);
+  const btScalar across = btSqrt(btMax(btScalar(0), btScalar(1) - along * along));
+  return f.normal.dot(c.centre) - c.half * btFabs(along) - c.radius * across - c.margin -
+         f.offset;
+}
+
+// Half the length of the coin's shadow on the unit axis u.
+btScalar extentAlong(const Coin& c, const btVector3& u) {
+  const btScalar along = btFabs(c.axis.dot(u));
+  const btScalar across = btSqrt(btMax(btScalar(0), btScalar(1) - along * along));
+  return (c.half + c.margin) * along + (c.radius + c.margin) * across;
+}
+
+// The centre of the coin's cap turned to the face.
+btVector3 facingCap(const Coin& c, const Face& f) {
+  return c.axis.dot(f.normal) >= 0 ? c.centre - c.axis * c.half : c.centre + c.axis * c.half;
+}
+
+// Core points of the coin nearest the face, the lowest first: four fixed rim
+// points for a flat cap; for a tilted one the lowest rim point, the rim's
+// quarters beside and opposite it (a coin nearly flat rests on them too) and
+// the point under it on the other cap (a coin on its edge rests on both).
+int nearestPoints(const Coin& c, const Face& f, btVector3* out) {
+  const btVector3 cap = facingCap(c, f);
+  const btScalar along = c.axis.dot(f.normal);
+  const btVector3 slope = f.normal - c.axis * along;
+  const btScalar across = slope.length();
+  if (across < kFlat) {
+    out[0] = cap + c.side[0] * c.radius;
+    out[1] = cap + c.side[1] * c.radius;
+    out[2] = cap - c.side[0] * c.radius;
+    out[3] = cap - c.side[1] * c.radius;
+    return 4;
+  }
+  const btVector3 down = slope * (-1 / across);
+  const btVector3 beside = c.axis.cross(down) * c.radius;
+  out[0] = cap + down * c.radius;
+  out[1] = cap + beside;
+  out[2] = cap - beside;
+  out[3] = cap - down * c.radius;
+  // The other cap's rim is a lowest point only for a coin standing up; on a
+  // tilted one it lies over the coin's own body.
+  if (btFabs(along) > kOnEdge) return 4;
+  out[4] = out[0] + (c.centre - cap) * 2;
+  return 5;
+}
+
+// Where the core point p's rounded surface meets the face's plane, and how
+// high over it that is.
+btScalar heightOver(const Coin& c, const Face& f, const btVector3& p, btVector3& surface) {
+  surface = p - f.normal * c.margin;
+  return f.normal.dot(surface) - f.offset;
+}
+
+// Adds a point found over the face: `surface` on the coin, `height` over the
+// plane. Bullet's normal and point belong to the second shape.
+void addPoint(const Face& f, const btVector3& surface, btScalar height, bool faceIsSecond,
+              Manifold& out) {
+  if (faceIsSecond)
+    out.add(surface - f.normal * height, height);
+  else
+    out.add(surface, height);
+}
+
+void setNormal(const Face& f, bool faceIsSecond, Manifold& out) {
+  out.normal = faceIsSecond ? f.normal : -f.normal;
+}
+
+// ---------------------------------------------------------------------------
+// Against a box
+
+// The face the coin's centre is in front of, if the coin's whole shadow on it
+// falls on its flat part; `inset` is how far inside the face's rim that
+// shadow stays.
+bool boxFace(const Coin& c, const btBoxShape& box, const btTransform& pose, Face& f,
+             btScalar& inset) {
+  const btVector3 core = box.getHalfExtentsWithoutMargin();
+  const btScalar margin = box.getMargin();
+  const btVector3 local = pose.invXform(c.centre);
+  int face = 0;
+  btScalar out = -BT_LARGE_FLOAT;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar o = btFabs(local[i]) - core[i] - margin;
+    if (o > out) {
+      out = o;
+      face = i;
+    }
+  }
+  if (out <= 0) return false;
+  const btMatrix3x3& basis = pose.getBasis();
+  inset = 2 * (core[face] + margin);  // out through the far face
+  for (int j = 0; j < 3; ++j)
+    if (j != face)
+      inset = btMin(inset, core[j] - btFabs(local[j]) - extentAlong(c, basis.getColumn(j)));
+  if (inset < 0) return false;
+  f.normal = local[face] >= 0 ? basis.getColumn(face) : -basis.getColumn(face);
+  f.offset = f.normal.dot(pose.getOrigin()) + core[face] + margin;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Against another coin's cap
+
+struct Cap {
+  Face face;
+  btVector3 centre;  // on the plane
+  btScalar radius;   // of the flat part
+  btScalar thickness;
+};
+
+Cap capOf(const Coin& owner, const btVector3& towards) {
+  Cap k;
+  k.face.normal = owner.axis.dot(towards - owner.centre) >= 0 ? owner.axis : -owner.axis;
+  k.face.offset = k.face.normal.dot(owner.centre) + owner.half + owner.margin;
+  k.centre = owner.centre + k.face.normal * (owner.half + owner.margin);
+  k.radius = owner.radius;
+  k.thickness = 2 * (owner.half + owner.margin);
+  return k;
+}
+
+// How far inside the cap's flat part the point lies over it (negative when
+// past its rim).
+btScalar insetIn(const Cap& k, const btVector3& p) {
+  const btVector3 d = p - k.centre;
+  return k.radius - (d - k.face.normal * k.face.normal.dot(d)).length();
+}
+
+// The height over the cap's plane of the coin's facing cap (its outer plane),
+// straight over the point x of the cap's plane.
+btScalar capHeightOver(const Coin& c, const Cap& k, const btVector3& x) {
+  const Face other = capOf(c, k.centre).face;  // turned to k, so nearly -k's normal
+  return (other.offset - other.normal.dot(x)) / other.normal.dot(k.face.normal);
+}
+
+// Points of the cap's plane where a coin lying flat on it touches: where the
+// coin's centre is well inside the cap, its four fixed rim directions cut at
+// the cap's rim; else the corners and the two tips of the lens the discs
+// share. False where the discs do not overlap (coins rim to rim).
+int flatPoints(const Coin& c, const Cap& k, btVector3* out, btScalar& inset) {
+  const btVector3& n = k.face.normal;
+  btVector3 offset = c.centre - k.centre;
+  offset -= n * n.dot(offset);
+  const btScalar d = offset.length();
+  inset = c.radius + k.radius - d;  // the width of the lens
+  if (d < btScalar(0.5) * k.radius) {
+    for (int i = 0; i < 4; ++i) {
+      btVector3 u = c.side[i & 1] * (i < 2 ? 1 : -1);
+      u = (u - n * n.dot(u)).normalized();
+      const btScalar b = offset.dot(u);
+      const btScalar exit = -b + btSqrt(btMax(btScalar(0), b * b - d * d + k.radius * k.radius));
+      out[i] = k.centre + offset + u * btMin(c.radius, exit);
+    }
+    return 4;
+  }
+  if (d >= c.radius + k.radius) return 0;
+  const btVector3 along = offset / d;
+  const btScalar chord = (d * d + k.radius * k.radius - c.radius * c.radius) / (2 * d);
+  const btScalar halfChord2 = k.radius * k.radius - chord * chord;
+  if (halfChord2 <= 0) return 0;  // one disc inside the other: not coins alike
+  const btVector3 across = n.cross(along) * btSqrt(halfChord2);
+  out[0] = k.centre + along * chord + across;
+  out[1] = k.centre + along * k.radius;
+  out[2] = k.centre + along * chord - across;
+  out[3] = k.centre + offset - along * c.radius;
+  return 4;
+}
+
+// An overlap of two coins is taken along the cap's normal only while it is
+// shallow and the coins overlap more across, along the line of their centres
+// (the other coin's cap is the other candidate, tried as well). Coins dropped
+// side by side and tilted meet rim through rim, and pushing those apart along
+// a cap's normal would fling them.
+bool shallow(const Coin& c, const Coin& owner, const Cap& k, btScalar deep) {
+  if (deep <= 0) return true;
+  if (deep > kShallow) return false;
+  const btVector3& n = k.face.normal;
+  const btVector3 d = c.centre - owner.centre;
+  const btVector3 across = d - n * n.dot(d);
+  const btScalar len = across.length();
+  if (len <= SIMD_EPSILON) return true;
+  const btVector3 u = across / len;
+  return extentAlong(c, u) + extentAlong(owner, u) - len >= deep;
+}
+
+// The coin against the cap of `owner`: false where its lowest point does not
+// lie over the cap, its centre is not in front of it, or they overlap too
+// deeply to tell the way out.
+bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool capIsSecond,
+           Manifold& out) {
+  const Face& f = k.face;
+  if (f.normal.dot(c.centre) <= f.offset) return false;
+  setNormal(f, capIsSecond, out);
+  const btScalar along = c.axis.dot(f.normal);
+  const btScalar deep = -lowest(c, f);  // of the overlap, if they overlap
+  if (!shallow(c, owner, k, deep)) return false;
+  const btScalar cutoff = btMin(reach, kSpread - deep);
+  if (btScalar(1) - along * along < kFlat * kFlat) {
+    btVector3 x[4];
+    btScalar inset;
+    const int n = flatPoints(c, k, x, inset);
+    if (n == 0 || deep > inset) return false;
+    for (int i = 0; i < n; ++i) {
+      const btScalar h = capHeightOver(c, k, x[i]);
+      if (h < cutoff) addPoint(f, x[i] + f.normal * h, h, capIsSecond, out);
+    }
+    return true;
+  }
+  btVector3 p[5];
+  const int n = nearestPoints(c, f, p);
+  for (int i = 0; i < n; ++i) {
+    btVector3 surface;
+    const btScalar h = heightOver(c, f, p[i], surface);
+    const btScalar inset = insetIn(k, surface);
+    const bool over = inset >= 0;
+    if (i == 0 && (!over || deep > inset)) return false;
+    if (over && h < cutoff) addPoint(f, surface, h, capIsSecond, out);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool coinAgainstBox(const btCylinderShape& coin, const btTransform& coinPose,
+                    const btBoxShape& box, const btTransform& boxPose, btScalar reach,
+                    bool coinFirst, Manifold& out) {
+  out.count = 0;
+  const Coin c = coinOf(coin, coinPose);
+  Face f;
+  btScalar inset;
+  if (!boxFace(c, box, boxPose, f, inset)) return false;
+  setNormal(f, coinFirst, out);
+  const btScalar low = lowest(c, f);
+  if (low >= reach) return true;
+  if (-low > inset) return false;
+  const btScalar cutoff = btMin(reach, low + kSpread);
+  btVector3 p[5];
+  const int n = nearestPoints(c, f, p);
+  for (int i = 0; i < n; ++i) {
+    btVector3 surface;
+    const btScalar h = heightOver(c, f, p[i], surface);
+    if (h < cutoff) addPoint(f, surface, h, coinFirst, out);
+  }
+  return true;
+}
+
+bool coinAgainstCoin(const btCylinderShape& first, const btTransform& firstPose,
+                     const btCylinderShape& second, const btTransform& secondPose,
+                     btScalar reach, Manifold& out) {
+  out.count = 0;
+  const Coin a = coinOf(first, firstPose);
+  const Coin b = coinOf(second, secondPose);
+  const Cap capB = capOf(b, a.centre);
+  const Cap capA = capOf(a, b.centre);
+  const btScalar overB = lowest(a, capB.face);
+  const btScalar overA = lowest(b, capA.face);
+  // Either plane parts them by the reach: nothing to report.
+  if (overB >= reach || overA >= reach) return true;
+  // The plane that parts them more is the true one where both hold.
+  Manifold onB;
+  Manifold onA;
+  const bool byB = onCap(a, b, capB, reach, true, onB);
+  const bool byA = onCap(b, a, capA, reach, false, onA);
+  if (byB && (!byA || overB + kTie >= overA))
+    out = onB;
+  else if (byA)
+    out = onA;
+  else
+    return false;
+  return true;
+}
+
+}  // namespace tv::contact

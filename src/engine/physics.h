@@ -33,8 +33,9 @@ struct BodyDef {
   float linearDamping = 0.0f;
   float angularDamping = 0.05f;
   // Resistance to rolling and to spinning about the contact normal (a
-  // length). A little keeps coins from rocking on their rims for ever.
-  float rollingFriction = 0.02f;
+  // length). A little keeps coins from rocking on their rims for ever; at
+  // 0.02 a coin landing on its rim in a dropped pile could roll off the table.
+  float rollingFriction = 0.04f;
   float spinningFriction = 0.02f;
   bool trigger = false;       // reports enter/stay, never pushes
   bool continuous = false;    // swept collision for fast, thin bodies (falling coins)

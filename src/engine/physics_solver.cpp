@@ -488,48 +488,74 @@ void CompactContactSolver::solvePenetration(int iterations) {
             pushes_[std::size_t(penetrationPairs_[i].b)]);
 }
 
+// Each iteration solves every pair's contacts and friction, then every
+// pair's turning. Turning solved in the same pass as its pair's friction
+// made coins rolling on their rims roll further: a dropped pile settled
+// slower and, on 2 seeds in 48, a coin rolled off the table.
 void CompactContactSolver::solveVelocities(int iterations) {
-  const F4 zero = splat(0.0f), infinite = splat(SIMD_INFINITY);
   for (int it = 0; it < iterations; ++it) {
-    for (const Batch& batch : batches_) {
-      QuadState s{};
-      for (int l = 0; l < kLanes; ++l) {
-        const Velocity& a = velocities_[std::size_t(batch.a[l])];
-        const Velocity& b = velocities_[std::size_t(batch.b[l])];
-        gather(s.va, l, a.linear);
-        gather(s.wa, l, a.angular);
-        gather(s.vb, l, b.linear);
-        gather(s.wb, l, b.angular);
-      }
-      QuadRow* const first = &rows_[std::size_t(batch.firstRow)];
-      QuadRow* const end = first + batch.points * kRowsPerPoint;
-      const F4 ma = batch.invMassA, mb = batch.invMassB;
-      for (QuadRow* p = first; p != end; p += kRowsPerPoint) solve(*p, zero, infinite, ma, mb, s);
-      F4 load = zero;
-      for (QuadRow* p = first; p != end; p += kRowsPerPoint) {
-        // A point pushing nothing holds nothing.
-        const F4 normal = p->impulse > zero ? p->impulse : zero;
-        load += normal;
-        for (int k = 1; k < kRowsPerPoint; ++k) {
-          const F4 limit = p[k].friction * normal;
-          solve(p[k], -limit, limit, ma, mb, s);
-        }
-      }
-      const F4 share = load < batch.rollingCap ? load : batch.rollingCap;
-      QuadTurn* const turns = &turns_[std::size_t(batch.firstTurn)];
-      for (QuadTurn* r = turns; r != turns + batch.turns; ++r) {
-        const F4 limit = r->friction * share;
-        solve(*r, -limit, limit, s);
-      }
-      for (int l = 0; l < kLanes; ++l) {
-        Velocity& a = velocities_[std::size_t(batch.a[l])];
-        Velocity& b = velocities_[std::size_t(batch.b[l])];
-        scatter(s.va, l, a.linear);
-        scatter(s.wa, l, a.angular);
-        scatter(s.vb, l, b.linear);
-        scatter(s.wb, l, b.angular);
-      }
+    for (const Batch& batch : batches_) solveContacts(batch);
+    for (const Batch& batch : batches_)
+      if (batch.turns > 0) solveTurns(batch);
+  }
+}
+
+void CompactContactSolver::solveContacts(const Batch& batch) {
+  const F4 zero = splat(0.0f), infinite = splat(SIMD_INFINITY);
+  QuadState s{};
+  for (int l = 0; l < kLanes; ++l) {
+    const Velocity& a = velocities_[std::size_t(batch.a[l])];
+    const Velocity& b = velocities_[std::size_t(batch.b[l])];
+    gather(s.va, l, a.linear);
+    gather(s.wa, l, a.angular);
+    gather(s.vb, l, b.linear);
+    gather(s.wb, l, b.angular);
+  }
+  QuadRow* const first = &rows_[std::size_t(batch.firstRow)];
+  QuadRow* const end = first + batch.points * kRowsPerPoint;
+  const F4 ma = batch.invMassA, mb = batch.invMassB;
+  for (QuadRow* p = first; p != end; p += kRowsPerPoint) solve(*p, zero, infinite, ma, mb, s);
+  for (QuadRow* p = first; p != end; p += kRowsPerPoint) {
+    // A point pushing nothing holds nothing.
+    const F4 normal = p->impulse > zero ? p->impulse : zero;
+    for (int k = 1; k < kRowsPerPoint; ++k) {
+      const F4 limit = p[k].friction * normal;
+      solve(p[k], -limit, limit, ma, mb, s);
     }
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    Velocity& a = velocities_[std::size_t(batch.a[l])];
+    Velocity& b = velocities_[std::size_t(batch.b[l])];
+    scatter(s.va, l, a.linear);
+    scatter(s.wa, l, a.angular);
+    scatter(s.vb, l, b.linear);
+    scatter(s.wb, l, b.angular);
+  }
+}
+
+// Rolling and spinning are held back by up to their share of the pair's load.
+void CompactContactSolver::solveTurns(const Batch& batch) {
+  const F4 zero = splat(0.0f);
+  QuadState s{};
+  for (int l = 0; l < kLanes; ++l) {
+    gather(s.wa, l, velocities_[std::size_t(batch.a[l])].angular);
+    gather(s.wb, l, velocities_[std::size_t(batch.b[l])].angular);
+  }
+  const QuadRow* const first = &rows_[std::size_t(batch.firstRow)];
+  F4 load = zero;
+  for (int p = 0; p < batch.points; ++p) {
+    const F4 normal = first[p * kRowsPerPoint].impulse;
+    load += normal > zero ? normal : zero;
+  }
+  const F4 share = load < batch.rollingCap ? load : batch.rollingCap;
+  QuadTurn* const turns = &turns_[std::size_t(batch.firstTurn)];
+  for (QuadTurn* r = turns; r != turns + batch.turns; ++r) {
+    const F4 limit = r->friction * share;
+    solve(*r, -limit, limit, s);
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    scatter(s.wa, l, velocities_[std::size_t(batch.a[l])].angular);
+    scatter(s.wb, l, velocities_[std::size_t(batch.b[l])].angular);
   }
 }
 

@@ -98,6 +98,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   bool fixedBody(int id) const;
   void solvePenetration(int iterations);
   void solveVelocities(int iterations);
+  void solveContacts(const Batch& batch);
+  void solveTurns(const Batch& batch);
   void writeBack();
 
   bool bullet_ = false;  // the group at hand is Bullet's to solve

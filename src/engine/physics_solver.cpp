@@ -244,6 +244,31 @@ constexpr int kFrictionMode = SOLVER_USE_2_FRICTION_DIRECTIONS |
                               SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
                               SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
 
+// Points are kept while the bodies are up to a contact threshold apart, for
+// when they close, and in a pile a fifth of them lie more than 0.015 apart.
+// A point that the bodies' approach would close by no more than half its
+// gap in this substep gets no rows: it pushes nothing unless the solve
+// itself throws the bodies together faster, and then the next substep has
+// it back with what little overlap that left.
+constexpr btScalar kSpeculativeGap = 0.01f;
+
+btVector3 pointVelocity(const btCollisionObject& o, const btVector3& at) {
+  const btRigidBody* rb = btRigidBody::upcast(&o);
+  return rb ? rb->getVelocityInLocalPoint(at - o.getWorldTransform().getOrigin())
+            : btVector3(0, 0, 0);
+}
+
+bool mayClose(const btCollisionObject& a, const btCollisionObject& b, const btManifoldPoint& cp,
+              const btContactSolverInfo& info) {
+  const btScalar gap = cp.getDistance();
+  if (gap <= kSpeculativeGap) return true;
+  const btVector3 approach =
+      pointVelocity(a, cp.getPositionWorldOnA()) - pointVelocity(b, cp.getPositionWorldOnB());
+  // Gravity's pull over the substep, whichever way the pair lies.
+  const btScalar closing = -cp.m_normalWorldOnB.dot(approach) + btScalar(9.81) * info.m_timeStep;
+  return closing * info.m_timeStep > btScalar(0.5) * gap;
+}
+
 bool plainBody(const btCollisionObject* o) {
   if (o->hasAnisotropicFriction(btCollisionObject::CF_ANISOTROPIC_FRICTION |
                                 btCollisionObject::CF_ANISOTROPIC_ROLLING_FRICTION))
@@ -293,9 +318,11 @@ void CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
         m_tmpSolverBodyPool[b].m_invMass.fuzzyZero())
       continue;
     Block block{a, b, m, {}, 0};
-    for (int j = 0; j < m->getNumContacts() && block.points < kMaxPoints; ++j)
-      if (m->getContactPoint(j).getDistance() <= m->getContactProcessingThreshold())
+    for (int j = 0; j < m->getNumContacts() && block.points < kMaxPoints; ++j) {
+      const btManifoldPoint& cp = m->getContactPoint(j);
+      if (cp.getDistance() <= m->getContactProcessingThreshold() && mayClose(*o0, *o1, cp, info))
         block.point[block.points++] = j;
+    }
     if (block.points > 0) blocks_.push_back(block);
   }
 }

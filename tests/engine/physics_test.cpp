@@ -193,6 +193,18 @@ TEST(PhysicsSolver, ContactSolversAgreeOnSlidingStackingAndPushing) {
          return top->position().y;
        },
        kCoinHalfHeight + 10 * kCoinHalfHeight, 0.01f},
+      {"a coin dropped flat from 1 unit onto a resting one stops on it, not in it",
+       [](Scene& s) {
+         s.coin({0, kCoinHalfHeight, 0});
+         GameObject& falling = s.coin({0.1f, 1.0f, 0});
+         float lowest = 10;
+         for (int i = 0; i < 100; ++i) {
+           s.engine.runSteps(1);
+           lowest = std::min(lowest, falling.position().y);
+         }
+         return lowest;
+       },
+       3 * kCoinHalfHeight, 0.012f},
       {"a coin in front of a pusher moving at 2 units/s keeps its pace",
        [](Scene& s) {
          GameObject& c = s.coin({-2.0f, 0.07f, 0});

@@ -385,9 +385,13 @@ void BulletWorld::buildThreadedWorld() {
   dispatcher_ = std::make_unique<btCollisionDispatcherMt>(config_.get());
   culling_ = std::make_unique<SeparationCulling>(*dispatcher_, *config_);
   // A pushed pile is one island: small islands go to the pool, the pile to
-  // the solver that splits its contacts into batches across the threads.
+  // the compact solver on this thread (faster than Bullet's, which splits
+  // its contacts into batches across the threads), or to Bullet's.
   auto pool = std::make_unique<btConstraintSolverPoolMt>(settings_.threads);
-  solver_ = std::make_unique<btSequentialImpulseConstraintSolverMt>();
+  if (settings_.compactSolver)
+    solver_ = std::make_unique<CompactContactSolver>();
+  else
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolverMt>();
   world_ = std::make_unique<btDiscreteDynamicsWorldMt>(dispatcher_.get(), broadphase_.get(),
                                                        pool.get(), solver_.get(), config_.get());
   solverPool_ = std::move(pool);

@@ -40,6 +40,20 @@ constexpr btScalar kSpread = btScalar(0.02);
 // than this is a collision the general query sorts out.
 constexpr btScalar kShallow = btScalar(0.02);
 
+// Rim to rim and rim to side wall the nearest points are found by Newton
+// steps on the rim angles, at most kSteps of them, done when a step turns a
+// rim by less than kTurned (a ten-thousandth of the rim's length at most);
+// a step is held to kLongest so that a poor start cannot throw it past the
+// minimum. The answer stands when nothing of either core passes the plane
+// across the line between the two points by more than kProof. Cores closer
+// than kCoresTouch have no line between them to speak of.
+constexpr int kSteps = 8;
+constexpr btScalar kTurned = btScalar(1e-5);
+constexpr btScalar kLongest = btScalar(0.5);
+constexpr btScalar kCurved = btScalar(1e-3);
+constexpr btScalar kProof = btScalar(2e-4);
+constexpr btScalar kCoresTouch = btScalar(1e-4);
+
 struct Coin {
   btVector3 centre;
   btVector3 axis;
@@ -294,6 +308,186 @@ bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool 
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Rim to rim
+
+// A rim of the core: its centre, and its point as the radius vector from
+// the centre, turned about the axis by Newton's steps.
+struct Rim {
+  btVector3 centre;
+  btVector3 axis;
+  btScalar radius;
+};
+
+// The rim of the cap turned to `towards`.
+Rim rimOf(const Coin& c, const btVector3& towards) {
+  const btScalar side = c.axis.dot(towards - c.centre) >= 0 ? c.half : -c.half;
+  return {c.centre + c.axis * side, c.axis, c.radius};
+}
+
+// The radius vector of the rim's point nearest the direction d (false where
+// d runs along the axis and every rim point is as near).
+bool aimAt(const Rim& r, const btVector3& d, btVector3& radial) {
+  const btVector3 across = d - r.axis * r.axis.dot(d);
+  const btScalar len = across.length();
+  if (len <= SIMD_EPSILON) return false;
+  radial = across * (r.radius / len);
+  return true;
+}
+
+// The radius vector turned about the rim's axis by `angle`.
+btVector3 turned(const Rim& r, const btVector3& radial, btScalar angle) {
+  return radial * btCos(angle) + r.axis.cross(radial) * btSin(angle);
+}
+
+// The least eigenvalue of the symmetric matrix [a c; c b].
+btScalar leastCurvature(btScalar a, btScalar b, btScalar c) {
+  const btScalar half = (a - b) / 2;
+  return (a + b) / 2 - btSqrt(half * half + c * c);
+}
+
+btScalar held(btScalar step) { return btMax(-kLongest, btMin(kLongest, step)); }
+
+// The core's point nearest p. A solid cylinder is a segment along its axis
+// times a disc across it, and the nearest point of such a product is made of
+// the nearest point of each.
+btVector3 nearestOnCore(const Coin& c, const btVector3& p) {
+  const btVector3 d = p - c.centre;
+  const btScalar along = d.dot(c.axis);
+  btVector3 across = d - c.axis * along;
+  const btScalar len2 = across.length2();
+  if (len2 > c.radius * c.radius) across *= c.radius / btSqrt(len2);
+  return c.centre + c.axis * btMax(-c.half, btMin(c.half, along)) + across;
+}
+
+// How far the core reaches along the unit axis u.
+btScalar coreReach(const Coin& c, const btVector3& u) {
+  const btScalar along = c.axis.dot(u);
+  const btScalar across = btSqrt(btMax(btScalar(0), btScalar(1) - along * along));
+  return u.dot(c.centre) + c.half * btFabs(along) + c.radius * across;
+}
+
+// p on a's core and q on b's are the cores' nearest points when neither core
+// passes the plane across the line between them: the plane then parts the
+// cores by as much as p and q are apart. One point, as the distance query
+// gives. False where the cores touch or the plane does not part them.
+bool proven(const Coin& a, const Coin& b, const btVector3& p, const btVector3& q,
+            btScalar reach, Manifold& out) {
+  const btVector3 apart = p - q;  // from b towards a
+  const btScalar gap = apart.length();
+  if (gap < kCoresTouch) return false;
+  const btVector3 n = apart / gap;
+  const btScalar parted = -coreReach(a, -n) - coreReach(b, n);
+  if (parted <= 0 || gap - parted > kProof) return false;
+  const btScalar d = gap - a.margin - b.margin;
+  out.normal = n;
+  if (d < reach) out.add(q + n * b.margin, d);
+  return true;
+}
+
+// The nearest points of two rims: Newton's steps on the two angles, from
+// each rim's point aimed at the other's centre. False where the steps do not
+// settle on a minimum.
+bool nearestRims(const Rim& a, const Rim& b, btVector3& p, btVector3& q) {
+  btVector3 ra;
+  btVector3 rb;
+  if (!aimAt(a, b.centre - a.centre, ra) || !aimAt(b, a.centre - b.centre, rb)) return false;
+  for (int i = 0; i < kSteps; ++i) {
+    const btVector3 ta = a.axis.cross(ra);  // each point's speed as its angle turns
+    const btVector3 tb = b.axis.cross(rb);
+    const btVector3 d = (a.centre + ra) - (b.centre + rb);
+    // The gradient and Hessian of half the squared distance.
+    const btScalar gs = d.dot(ta);
+    const btScalar gt = -d.dot(tb);
+    btScalar hss = ta.length2() - d.dot(ra);
+    btScalar htt = tb.length2() + d.dot(rb);
+    const btScalar hst = -ta.dot(tb);
+    // Far from the minimum the Hessian need not curve up: it is lifted until
+    // it does, and the step turns towards plain descent.
+    const btScalar lift = btMax(btScalar(0), kCurved - leastCurvature(hss, htt, hst));
+    hss += lift;
+    htt += lift;
+    const btScalar det = hss * htt - hst * hst;
+    const btScalar ds = held((htt * gs - hst * gt) / det);
+    const btScalar dt = held((hss * gt - hst * gs) / det);
+    ra = turned(a, ra, -ds);
+    rb = turned(b, rb, -dt);
+    if (btFabs(ds) + btFabs(dt) < kTurned) {
+      p = a.centre + ra;
+      q = b.centre + rb;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The point of the rim nearest the side wall of `wall`, taken as endless:
+// Newton's steps on the rim angle for the least distance from the wall's
+// axis. False where they do not settle on a minimum.
+bool rimNearestWall(const Rim& r, const Coin& wall, btVector3& p) {
+  btVector3 radial;
+  if (!aimAt(r, wall.centre - r.centre, radial)) return false;
+  for (int i = 0; i < kSteps; ++i) {
+    const btVector3 t = r.axis.cross(radial);
+    btVector3 w = r.centre + radial - wall.centre;
+    w -= wall.axis * wall.axis.dot(w);
+    const btScalar rho = w.length();
+    if (rho <= SIMD_EPSILON) return false;
+    const btVector3 u = w / rho;
+    const btVector3 tAcross = t - wall.axis * wall.axis.dot(t);
+    // The first and second derivatives of the distance from the axis.
+    const btScalar d1 = u.dot(t);
+    const btScalar d2 = (tAcross.length2() - d1 * d1) / rho - u.dot(radial);
+    if (d2 <= 0) return false;
+    const btScalar step = held(d1 / d2);
+    radial = turned(r, radial, -step);
+    if (btFabs(step) < kTurned) {
+      p = r.centre + radial;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The nearest points of two side walls whose axes cross: along the line
+// square to both axes. False where the axes run alike or the points would
+// lie past an end of either wall.
+bool nearestWalls(const Coin& a, const Coin& b, btVector3& p, btVector3& q) {
+  const btScalar c = a.axis.dot(b.axis);
+  const btScalar skew = 1 - c * c;
+  if (skew < kFlat * kFlat) return false;
+  const btVector3 d = a.centre - b.centre;
+  const btScalar da = a.axis.dot(d);
+  const btScalar db = b.axis.dot(d);
+  const btScalar s = (c * db - da) / skew;  // along a's axis
+  const btScalar t = (db - c * da) / skew;  // along b's
+  if (btFabs(s) > a.half || btFabs(t) > b.half) return false;
+  const btVector3 onA = a.centre + a.axis * s;
+  const btVector3 onB = b.centre + b.axis * t;
+  const btVector3 line = onA - onB;
+  const btScalar len = line.length();
+  if (len <= a.radius + b.radius) return false;
+  const btVector3 n = line / len;
+  p = onA - n * a.radius;
+  q = onB + n * b.radius;
+  return true;
+}
+
+// Coins whose nearest points lie on their rims or side walls, by the
+// candidates in turn: the two rims turned to each other, either coin's rim
+// against the other's side wall, the two side walls. False where none holds,
+// and the distance query takes the pair.
+bool rimToRim(const Coin& a, const Coin& b, btScalar reach, Manifold& out) {
+  const Rim ra = rimOf(a, b.centre);
+  const Rim rb = rimOf(b, a.centre);
+  btVector3 p;
+  btVector3 q;
+  if (nearestRims(ra, rb, p, q) && proven(a, b, p, q, reach, out)) return true;
+  if (rimNearestWall(ra, b, p) && proven(a, b, p, nearestOnCore(b, p), reach, out)) return true;
+  if (rimNearestWall(rb, a, q) && proven(a, b, nearestOnCore(a, q), q, reach, out)) return true;
+  return nearestWalls(a, b, p, q) && proven(a, b, p, q, reach, out);
+}
+
 }  // namespace
 
 bool coinAgainstBox(const btCylinderShape& coin, const btTransform& coinPose,
@@ -341,7 +535,7 @@ bool coinAgainstCoin(const btCylinderShape& first, const btTransform& firstPose,
   else if (byA)
     out = onA;
   else
-    return false;
+    return rimToRim(a, b, reach, out);
   return true;
 }
 

@@ -182,10 +182,73 @@ TEST(CoinContact, CoinOnACoinMatchesTheDistanceQuery) {
       {"beyond the reach", coin, pose(0.3, 0.26, -0.2), coin, below, true, 0},
       {"tilted, its rim past the other's", coin, pose(0.5, 0.418, -0.2, {0, 0, 1}, -30), coin,
        below, true},
-      // Rim against rim: no cap holds the nearest points.
-      {"side by side", coin, pose(1.3, 0.06, -0.2), coin, below, false},
-      {"on edge, rim to rim", coin, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90), coin,
-       pose(0.3, 0.5, -0.2, {1, 0, 0}, 90), false},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// The first pose moved along `way` until the query parts the shapes by
+// `distance`: cases that stay within the reach however the poses are
+// written.
+btTransform movedTo(btScalar distance, btTransform first, const btVector3& way,
+                    const btConvexShape& a, const btConvexShape& b, const btTransform& second) {
+  const btVector3 start = first.getOrigin();
+  const btVector3 u = way.normalized();
+  btScalar near = -0.5;
+  btScalar far = 0.5;
+  for (int i = 0; i < 40; ++i) {
+    const btScalar mid = (near + far) / 2;
+    first.setOrigin(start + u * mid);
+    (query(a, first, b, second).distance < distance ? near : far) = mid;
+  }
+  first.setOrigin(start + u * near);
+  return first;
+}
+
+// No cap holds the nearest points: rim against rim, rim against side wall,
+// side wall against side wall.
+TEST(CoinContact, CoinsRimToRimMatchTheDistanceQuery) {
+  const Shapes s;
+  const btCylinderShape* coin = &s.coin;
+  const btTransform below = pose(0.3, 0.06, -0.2, {1, 0, 0}, 0, 20);
+  const btTransform standing = pose(0.3, 0.5, -0.2, {1, 0, 0}, 90);
+  const btVector3 x(1, 0, 0);
+  const auto beside = [&](btScalar d, const btTransform& t, const btVector3& way = {1, 0, 0},
+                          const btTransform& other = pose(0.3, 0.06, -0.2, {1, 0, 0}, 0, 20)) {
+    return movedTo(d, t, way, *coin, *coin, other);
+  };
+  const std::vector<Case> cases = {
+      {"side by side", coin, beside(0, pose(1.3, 0.06, -0.2)), coin, below, true},
+      {"side by side, a gap", coin, beside(0.03, pose(1.3, 0.07, -0.1, {0, 0, 1}, 4, 30)), coin,
+       below, true},
+      {"side by side, one higher", coin, beside(-0.01, pose(1.3, 0.12, -0.2)), coin, below, true},
+      {"a layer up, past its rim", coin, beside(0.01, pose(1.35, 0.22, -0.2), {1, 1, 0}), coin,
+       below, true},
+      {"tilted, past its rim", coin, beside(-0.005, pose(1.3, 0.3, -0.2, {0, 0, 1}, 20), {1, 1, 0}),
+       coin, below, true},
+      {"tilted away, past its rim", coin,
+       beside(0.01, pose(1.3, 0.3, -0.2, {0, 0, 1}, -25), {1, 1, 0}), coin, below, true},
+      {"rims crossing", coin,
+       beside(0.02, pose(1.1, 0.3, 0.4, {1, 0, 1}, 40), {1, 1, 1},
+              pose(0.3, 0.06, -0.2, {1, 0, -1}, 20)),
+       coin, pose(0.3, 0.06, -0.2, {1, 0, -1}, 20), true},
+      {"leaning on its rim", coin, beside(-0.005, pose(1.3, 0.45, -0.2, {0, 0, 1}, 60)), coin,
+       below, true},
+      {"on edge, side to side", coin, beside(0, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90), x, standing),
+       coin, standing, true},
+      {"on edge beside one flat", coin, beside(0.005, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90, 90)),
+       coin, below, true},
+      {"on edge, rims crossed", coin,
+       beside(0.01, pose(1.0, 0.5, 0.5, {0, 0, 1}, 90), {1, 0, 1}, standing), coin, standing,
+       true},
+      {"on edge across one on edge", coin,
+       beside(-0.005, pose(0.3, 1.5, -0.2, {0, 0, 1}, 90), {0, 1, 0}, standing), coin, standing,
+       true},
+      {"the tilted one second", coin, below, coin,
+       movedTo(-0.01, pose(1.3, 0.13, -0.2, {0, 0, 1}, 15), x, *coin, *coin, below), true},
+      {"neighbours beyond the reach", coin, pose(1.4, 0.08, -0.2, {0, 0, 1}, 10), coin, below,
+       true, 0},
+      // Cores through each other: the penetration query's.
+      {"rims through each other", coin, pose(1.25, 0.06, -0.2), coin, below, false},
   };
   for (const Case& c : cases) check(c);
 }

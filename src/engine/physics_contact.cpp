@@ -17,10 +17,14 @@ namespace tv::contact {
 namespace {
 
 // A cap tilted less than this (the sine) lies flat on the face: its rim
-// heights differ by at most a hundredth, and its points are four rim points
-// fixed in the coin, so that the manifold finds the same four on the next
-// substep and the solver starts from their last impulses.
+// heights differ by at most a hundredth, and its points are rim points fixed
+// in the coin, so that the manifold finds the same ones on the next substep
+// and the solver starts from their last impulses.
 constexpr btScalar kFlat = btScalar(0.02);
+
+// A flat coin rests on three rim points a third of the rim apart: they hold
+// it as well as four, and each point costs the solver rows of its own.
+constexpr int kRimPoints = 3;
 
 // A coin whose axis is within this (the cosine) of lying along the face
 // stands on its edge: both caps' rims touch.
@@ -106,7 +110,14 @@ btVector3 facingCap(const Coin& c, const Face& f) {
   return c.axis.dot(f.normal) >= 0 ? c.centre - c.axis * c.half : c.centre + c.axis * c.half;
 }
 
-// Core points of the coin nearest the face, the lowest first: four fixed rim
+// The i-th of the flat coin's fixed rim directions.
+btVector3 rimDirection(const Coin& c, int i) {
+  static const btScalar kCos[3] = {1, btScalar(-0.5), btScalar(-0.5)};
+  static const btScalar kSin[3] = {0, btScalar(0.8660254), btScalar(-0.8660254)};
+  return c.side[0] * kCos[i] + c.side[1] * kSin[i];
+}
+
+// Core points of the coin nearest the face, the lowest first: fixed rim
 // points for a flat cap; for a tilted one the lowest rim point, the rim's
 // quarters beside and opposite it (a coin nearly flat rests on them too) and
 // the point under it on the other cap (a coin on its edge rests on both).
@@ -116,11 +127,8 @@ int nearestPoints(const Coin& c, const Face& f, btVector3* out) {
   const btVector3 slope = f.normal - c.axis * along;
   const btScalar across = slope.length();
   if (across < kFlat) {
-    out[0] = cap + c.side[0] * c.radius;
-    out[1] = cap + c.side[1] * c.radius;
-    out[2] = cap - c.side[0] * c.radius;
-    out[3] = cap - c.side[1] * c.radius;
-    return 4;
+    for (int i = 0; i < kRimPoints; ++i) out[i] = cap + rimDirection(c, i) * c.radius;
+    return kRimPoints;
   }
   const btVector3 down = slope * (-1 / across);
   const btVector3 beside = c.axis.cross(down) * c.radius;
@@ -223,7 +231,7 @@ btScalar capHeightOver(const Coin& c, const Cap& k, const btVector3& x) {
 }
 
 // Points of the cap's plane where a coin lying flat on it touches: where the
-// coin's centre is well inside the cap, its four fixed rim directions cut at
+// coin's centre is well inside the cap, its fixed rim directions cut at
 // the cap's rim; else the corners and the two tips of the lens the discs
 // share. False where the discs do not overlap (coins rim to rim).
 int flatPoints(const Coin& c, const Cap& k, btVector3* out, btScalar& inset) {
@@ -233,14 +241,14 @@ int flatPoints(const Coin& c, const Cap& k, btVector3* out, btScalar& inset) {
   const btScalar d = offset.length();
   inset = c.radius + k.radius - d;  // the width of the lens
   if (d < btScalar(0.5) * k.radius) {
-    for (int i = 0; i < 4; ++i) {
-      btVector3 u = c.side[i & 1] * (i < 2 ? 1 : -1);
+    for (int i = 0; i < kRimPoints; ++i) {
+      btVector3 u = rimDirection(c, i);
       u = (u - n * n.dot(u)).normalized();
       const btScalar b = offset.dot(u);
       const btScalar exit = -b + btSqrt(btMax(btScalar(0), b * b - d * d + k.radius * k.radius));
       out[i] = k.centre + offset + u * btMin(c.radius, exit);
     }
-    return 4;
+    return kRimPoints;
   }
   if (d >= c.radius + k.radius) return 0;
   const btVector3 along = offset / d;

@@ -125,11 +125,11 @@ TEST(CoinContact, CoinOnABoxFaceMatchesTheDistanceQuery) {
   const btTransform pusher = pose(-1, 0.25, 0);  // front face at x = 1, top at 0.8
   const btTransform turned = pose(-1, 0.25, 0, {0, 1, 0}, 15);
   const std::vector<Case> cases = {
-      {"flat, resting", &s.coin, pose(2.3, 0.06, -1.7, {1, 0, 0}, 0, 40), &s.table, table, true, 4},
-      {"flat, a little above", &s.coin, pose(2.3, 0.09, -1.7), &s.table, table, true, 4},
-      {"flat, sunk", &s.coin, pose(2.3, 0.05, -1.7, {1, 0, 0}, 0, 10), &s.table, table, true, 4},
+      {"flat, resting", &s.coin, pose(2.3, 0.06, -1.7, {1, 0, 0}, 0, 40), &s.table, table, true, 3},
+      {"flat, a little above", &s.coin, pose(2.3, 0.09, -1.7), &s.table, table, true, 3},
+      {"flat, sunk", &s.coin, pose(2.3, 0.05, -1.7, {1, 0, 0}, 0, 10), &s.table, table, true, 3},
       {"nearly flat", &s.coin, pose(1, touchingHeight(0.8) + 0.005, 1, {1, 0, 1}, 0.8), &s.table,
-       table, true, 4, btScalar(4e-3)},
+       table, true, 3, btScalar(4e-3)},
       {"tilted a little", &s.coin, pose(1, touchingHeight(2), 1, {1, 0, 0}, 2), &s.table, table,
        true, 3},
       {"resting on its rim", &s.coin, pose(-3, touchingHeight(10), 2, {1, 0, 1}, 10, 70), &s.table,
@@ -145,9 +145,9 @@ TEST(CoinContact, CoinOnABoxFaceMatchesTheDistanceQuery) {
       {"flat against the pusher's front", &s.coin, pose(1.52, 0.06, 0.4), &s.pusher, pusher, true,
        2},
       {"face to the pusher's front", &s.coin, pose(1.07, 0.25, 0, {0, 0, 1}, 90), &s.pusher,
-       pusher, true, 4},
+       pusher, true, 3},
       {"on a turned pusher's top", &s.coin, pose(-1, 0.865, 0.3, {1, 0, 0}, 0, 30), &s.pusher,
-       turned, true, 4},
+       turned, true, 3},
       {"pusher first", &s.pusher, pusher, &s.coin, pose(1.5, 0.06, 0.4, {1, 0, 0}, 3), true},
       // Near an edge of the box, or inside it, the nearest feature may be
       // the rounded edge: the general query's.
@@ -163,20 +163,20 @@ TEST(CoinContact, CoinOnACoinMatchesTheDistanceQuery) {
   const btCylinderShape* coin = &s.coin;
   const btTransform below = pose(0.3, 0.06, -0.2, {1, 0, 0}, 0, 20);
   const std::vector<Case> cases = {
-      {"stacked", coin, pose(0.3, 0.18, -0.2), coin, below, true, 4},
-      {"stacked with a gap", coin, pose(0.3, 0.2, -0.2, {1, 0, 0}, 0, 45), coin, below, true, 4},
-      {"stacked, overlapping", coin, pose(0.3, 0.17, -0.2), coin, below, true, 4},
-      {"a little off centre", coin, pose(0.4, 0.18, -0.2, {1, 0, 0}, 0, 5), coin, below, true, 4},
+      {"stacked", coin, pose(0.3, 0.18, -0.2), coin, below, true, 3},
+      {"stacked with a gap", coin, pose(0.3, 0.2, -0.2, {1, 0, 0}, 0, 45), coin, below, true, 3},
+      {"stacked, overlapping", coin, pose(0.3, 0.17, -0.2), coin, below, true, 3},
+      {"a little off centre", coin, pose(0.4, 0.18, -0.2, {1, 0, 0}, 0, 5), coin, below, true, 3},
       {"half off", coin, pose(0.6, 0.2, -0.2), coin, below, true, 4},
       {"barely over", coin, pose(0.3, 0.18, 0.6), coin, below, true, 4},
       {"stacked, nearly flat", coin, pose(0.2, 0.18 + 0.004, -0.2, {0, 0, 1}, 0.5), coin, below,
-       true, 4, btScalar(4e-3)},
+       true, 3, btScalar(4e-3)},
       {"tilted on it", coin, pose(0.3, 0.12 + touchingHeight(12), -0.35, {1, 0, 0}, 12), coin,
        below, true},
       {"tilted above it", coin, pose(0.2, 0.15 + touchingHeight(25), -0.2, {0, 0, 1}, 25), coin,
        below, true},
       {"on edge on it", coin, pose(0.3, 0.62, -0.2, {1, 0, 0}, 90, 30), coin, below, true, 2},
-      {"upper one second", coin, below, coin, pose(0.35, 0.175, -0.2), true, 4},
+      {"upper one second", coin, below, coin, pose(0.35, 0.175, -0.2), true, 3},
       {"on a tilted one", coin, pose(0.3, 0.235, -0.2), coin, pose(0.3, 0.06, -0.2, {1, 0, 0}, 6),
        true},
       {"beyond the reach", coin, pose(0.3, 0.26, -0.2), coin, below, true, 0},
@@ -281,7 +281,7 @@ TEST(CoinContact, FlatCoinsGiveTheSamePointsFromSubstepToSubstep) {
       const contact::Manifold m =
           run(Case{mv.name, &s.coin, t, mv.second, mv.secondPose, true}, answered);
       ASSERT_TRUE(answered);
-      ASSERT_EQ(m.count, 4);
+      ASSERT_EQ(m.count, 3);
       std::vector<btVector3> local;
       for (int i = 0; i < m.count; ++i)
         local.push_back(t.invXform(m.onSecond[i] + m.normal * m.depth[i]));
@@ -294,6 +294,37 @@ TEST(CoinContact, FlatCoinsGiveTheSamePointsFromSubstepToSubstep) {
         for (const btVector3& k : kept) nearest = btMin(nearest, (k - local[i]).length());
         EXPECT_LT(nearest, kReach) << "point " << i << " would start without its impulse";
       }
+    }
+  }
+}
+
+// A flat coin rests on its few points only if its centre lies over the
+// polygon they span, well inside each side of it: else it would tip over
+// one side and rock from substep to substep.
+TEST(CoinContact, AFlatCoinsPointsHoldItsCentre) {
+  const Shapes s;
+  const btTransform table = pose(0, -0.25, 0);
+  const btTransform below = pose(0.3, 0.06, -0.2, {1, 0, 0}, 0, 20);
+  const std::vector<Case> cases = {
+      {"on the table", &s.coin, pose(1, 0.06, 1, {1, 0, 0}, 0, 10), &s.table, table, true},
+      {"nearly flat on the table", &s.coin, pose(1, 0.062, 1, {1, 0, 1}, 0.8, 70), &s.table,
+       table, true},
+      {"stacked", &s.coin, pose(0.3, 0.18, -0.2, {1, 0, 0}, 0, 50), &s.coin, below, true},
+      {"stacked off centre", &s.coin, pose(0.52, 0.18, -0.1, {1, 0, 0}, 0, 80), &s.coin, below,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool answered = false;
+    const contact::Manifold m = run(c, answered);
+    ASSERT_TRUE(answered);
+    ASSERT_GE(m.count, 3);
+    const btVector3 centre = c.firstPose.getOrigin();
+    for (int i = 0; i < m.count; ++i) {
+      const btVector3& p = m.onSecond[i];
+      const btVector3 side = m.onSecond[(i + 1) % m.count] - p;
+      const btVector3 inward = m.normal.cross(side).normalized();
+      EXPECT_GT(inward.dot(centre - p), btScalar(0.1)) << "side " << i;
     }
   }
 }

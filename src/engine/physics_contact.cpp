@@ -17,10 +17,14 @@ namespace tv::contact {
 namespace {
 
 // A cap tilted less than this (the sine) lies flat on the face: its rim
-// heights differ by at most a hundredth, and its points are four rim points
-// fixed in the coin, so that the manifold finds the same four on the next
-// substep and the solver starts from their last impulses.
+// heights differ by at most a hundredth, and its points are rim points fixed
+// in the coin, so that the manifold finds the same ones on the next substep
+// and the solver starts from their last impulses.
 constexpr btScalar kFlat = btScalar(0.02);
+
+// A flat coin rests on three rim points a third of the rim apart: they hold
+// it as well as four, and each point costs the solver rows of its own.
+constexpr int kRimPoints = 3;
 
 // A coin whose axis is within this (the cosine) of lying along the face
 // stands on its edge: both caps' rims touch.
@@ -39,6 +43,20 @@ constexpr btScalar kSpread = btScalar(0.02);
 // Coins resting on coins overlap by a few thousandths; an overlap deeper
 // than this is a collision the general query sorts out.
 constexpr btScalar kShallow = btScalar(0.02);
+
+// Rim to rim and rim to side wall the nearest points are found by Newton
+// steps on the rim angles, at most kSteps of them, done when a step turns a
+// rim by less than kTurned (a ten-thousandth of the rim's length at most);
+// a step is held to kLongest so that a poor start cannot throw it past the
+// minimum. The answer stands when nothing of either core passes the plane
+// across the line between the two points by more than kProof. Cores closer
+// than kCoresTouch have no line between them to speak of.
+constexpr int kSteps = 8;
+constexpr btScalar kTurned = btScalar(1e-5);
+constexpr btScalar kLongest = btScalar(0.5);
+constexpr btScalar kCurved = btScalar(1e-3);
+constexpr btScalar kProof = btScalar(2e-4);
+constexpr btScalar kCoresTouch = btScalar(1e-4);
 
 struct Coin {
   btVector3 centre;
@@ -92,7 +110,14 @@ btVector3 facingCap(const Coin& c, const Face& f) {
   return c.axis.dot(f.normal) >= 0 ? c.centre - c.axis * c.half : c.centre + c.axis * c.half;
 }
 
-// Core points of the coin nearest the face, the lowest first: four fixed rim
+// The i-th of the flat coin's fixed rim directions.
+btVector3 rimDirection(const Coin& c, int i) {
+  static const btScalar kCos[3] = {1, btScalar(-0.5), btScalar(-0.5)};
+  static const btScalar kSin[3] = {0, btScalar(0.8660254), btScalar(-0.8660254)};
+  return c.side[0] * kCos[i] + c.side[1] * kSin[i];
+}
+
+// Core points of the coin nearest the face, the lowest first: fixed rim
 // points for a flat cap; for a tilted one the lowest rim point, the rim's
 // quarters beside and opposite it (a coin nearly flat rests on them too) and
 // the point under it on the other cap (a coin on its edge rests on both).
@@ -102,11 +127,8 @@ int nearestPoints(const Coin& c, const Face& f, btVector3* out) {
   const btVector3 slope = f.normal - c.axis * along;
   const btScalar across = slope.length();
   if (across < kFlat) {
-    out[0] = cap + c.side[0] * c.radius;
-    out[1] = cap + c.side[1] * c.radius;
-    out[2] = cap - c.side[0] * c.radius;
-    out[3] = cap - c.side[1] * c.radius;
-    return 4;
+    for (int i = 0; i < kRimPoints; ++i) out[i] = cap + rimDirection(c, i) * c.radius;
+    return kRimPoints;
   }
   const btVector3 down = slope * (-1 / across);
   const btVector3 beside = c.axis.cross(down) * c.radius;
@@ -209,7 +231,7 @@ btScalar capHeightOver(const Coin& c, const Cap& k, const btVector3& x) {
 }
 
 // Points of the cap's plane where a coin lying flat on it touches: where the
-// coin's centre is well inside the cap, its four fixed rim directions cut at
+// coin's centre is well inside the cap, its fixed rim directions cut at
 // the cap's rim; else the corners and the two tips of the lens the discs
 // share. False where the discs do not overlap (coins rim to rim).
 int flatPoints(const Coin& c, const Cap& k, btVector3* out, btScalar& inset) {
@@ -219,14 +241,14 @@ int flatPoints(const Coin& c, const Cap& k, btVector3* out, btScalar& inset) {
   const btScalar d = offset.length();
   inset = c.radius + k.radius - d;  // the width of the lens
   if (d < btScalar(0.5) * k.radius) {
-    for (int i = 0; i < 4; ++i) {
-      btVector3 u = c.side[i & 1] * (i < 2 ? 1 : -1);
+    for (int i = 0; i < kRimPoints; ++i) {
+      btVector3 u = rimDirection(c, i);
       u = (u - n * n.dot(u)).normalized();
       const btScalar b = offset.dot(u);
       const btScalar exit = -b + btSqrt(btMax(btScalar(0), b * b - d * d + k.radius * k.radius));
       out[i] = k.centre + offset + u * btMin(c.radius, exit);
     }
-    return 4;
+    return kRimPoints;
   }
   if (d >= c.radius + k.radius) return 0;
   const btVector3 along = offset / d;
@@ -294,6 +316,186 @@ bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool 
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Rim to rim
+
+// A rim of the core: its centre, and its point as the radius vector from
+// the centre, turned about the axis by Newton's steps.
+struct Rim {
+  btVector3 centre;
+  btVector3 axis;
+  btScalar radius;
+};
+
+// The rim of the cap turned to `towards`.
+Rim rimOf(const Coin& c, const btVector3& towards) {
+  const btScalar side = c.axis.dot(towards - c.centre) >= 0 ? c.half : -c.half;
+  return {c.centre + c.axis * side, c.axis, c.radius};
+}
+
+// The radius vector of the rim's point nearest the direction d (false where
+// d runs along the axis and every rim point is as near).
+bool aimAt(const Rim& r, const btVector3& d, btVector3& radial) {
+  const btVector3 across = d - r.axis * r.axis.dot(d);
+  const btScalar len = across.length();
+  if (len <= SIMD_EPSILON) return false;
+  radial = across * (r.radius / len);
+  return true;
+}
+
+// The radius vector turned about the rim's axis by `angle`.
+btVector3 turned(const Rim& r, const btVector3& radial, btScalar angle) {
+  return radial * btCos(angle) + r.axis.cross(radial) * btSin(angle);
+}
+
+// The least eigenvalue of the symmetric matrix [a c; c b].
+btScalar leastCurvature(btScalar a, btScalar b, btScalar c) {
+  const btScalar half = (a - b) / 2;
+  return (a + b) / 2 - btSqrt(half * half + c * c);
+}
+
+btScalar held(btScalar step) { return btMax(-kLongest, btMin(kLongest, step)); }
+
+// The core's point nearest p. A solid cylinder is a segment along its axis
+// times a disc across it, and the nearest point of such a product is made of
+// the nearest point of each.
+btVector3 nearestOnCore(const Coin& c, const btVector3& p) {
+  const btVector3 d = p - c.centre;
+  const btScalar along = d.dot(c.axis);
+  btVector3 across = d - c.axis * along;
+  const btScalar len2 = across.length2();
+  if (len2 > c.radius * c.radius) across *= c.radius / btSqrt(len2);
+  return c.centre + c.axis * btMax(-c.half, btMin(c.half, along)) + across;
+}
+
+// How far the core reaches along the unit axis u.
+btScalar coreReach(const Coin& c, const btVector3& u) {
+  const btScalar along = c.axis.dot(u);
+  const btScalar across = btSqrt(btMax(btScalar(0), btScalar(1) - along * along));
+  return u.dot(c.centre) + c.half * btFabs(along) + c.radius * across;
+}
+
+// p on a's core and q on b's are the cores' nearest points when neither core
+// passes the plane across the line between them: the plane then parts the
+// cores by as much as p and q are apart. One point, as the distance query
+// gives. False where the cores touch or the plane does not part them.
+bool proven(const Coin& a, const Coin& b, const btVector3& p, const btVector3& q,
+            btScalar reach, Manifold& out) {
+  const btVector3 apart = p - q;  // from b towards a
+  const btScalar gap = apart.length();
+  if (gap < kCoresTouch) return false;
+  const btVector3 n = apart / gap;
+  const btScalar parted = -coreReach(a, -n) - coreReach(b, n);
+  if (parted <= 0 || gap - parted > kProof) return false;
+  const btScalar d = gap - a.margin - b.margin;
+  out.normal = n;
+  if (d < reach) out.add(q + n * b.margin, d);
+  return true;
+}
+
+// The nearest points of two rims: Newton's steps on the two angles, from
+// each rim's point aimed at the other's centre. False where the steps do not
+// settle on a minimum.
+bool nearestRims(const Rim& a, const Rim& b, btVector3& p, btVector3& q) {
+  btVector3 ra;
+  btVector3 rb;
+  if (!aimAt(a, b.centre - a.centre, ra) || !aimAt(b, a.centre - b.centre, rb)) return false;
+  for (int i = 0; i < kSteps; ++i) {
+    const btVector3 ta = a.axis.cross(ra);  // each point's speed as its angle turns
+    const btVector3 tb = b.axis.cross(rb);
+    const btVector3 d = (a.centre + ra) - (b.centre + rb);
+    // The gradient and Hessian of half the squared distance.
+    const btScalar gs = d.dot(ta);
+    const btScalar gt = -d.dot(tb);
+    btScalar hss = ta.length2() - d.dot(ra);
+    btScalar htt = tb.length2() + d.dot(rb);
+    const btScalar hst = -ta.dot(tb);
+    // Far from the minimum the Hessian need not curve up: it is lifted until
+    // it does, and the step turns towards plain descent.
+    const btScalar lift = btMax(btScalar(0), kCurved - leastCurvature(hss, htt, hst));
+    hss += lift;
+    htt += lift;
+    const btScalar det = hss * htt - hst * hst;
+    const btScalar ds = held((htt * gs - hst * gt) / det);
+    const btScalar dt = held((hss * gt - hst * gs) / det);
+    ra = turned(a, ra, -ds);
+    rb = turned(b, rb, -dt);
+    if (btFabs(ds) + btFabs(dt) < kTurned) {
+      p = a.centre + ra;
+      q = b.centre + rb;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The point of the rim nearest the side wall of `wall`, taken as endless:
+// Newton's steps on the rim angle for the least distance from the wall's
+// axis. False where they do not settle on a minimum.
+bool rimNearestWall(const Rim& r, const Coin& wall, btVector3& p) {
+  btVector3 radial;
+  if (!aimAt(r, wall.centre - r.centre, radial)) return false;
+  for (int i = 0; i < kSteps; ++i) {
+    const btVector3 t = r.axis.cross(radial);
+    btVector3 w = r.centre + radial - wall.centre;
+    w -= wall.axis * wall.axis.dot(w);
+    const btScalar rho = w.length();
+    if (rho <= SIMD_EPSILON) return false;
+    const btVector3 u = w / rho;
+    const btVector3 tAcross = t - wall.axis * wall.axis.dot(t);
+    // The first and second derivatives of the distance from the axis.
+    const btScalar d1 = u.dot(t);
+    const btScalar d2 = (tAcross.length2() - d1 * d1) / rho - u.dot(radial);
+    if (d2 <= 0) return false;
+    const btScalar step = held(d1 / d2);
+    radial = turned(r, radial, -step);
+    if (btFabs(step) < kTurned) {
+      p = r.centre + radial;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The nearest points of two side walls whose axes cross: along the line
+// square to both axes. False where the axes run alike or the points would
+// lie past an end of either wall.
+bool nearestWalls(const Coin& a, const Coin& b, btVector3& p, btVector3& q) {
+  const btScalar c = a.axis.dot(b.axis);
+  const btScalar skew = 1 - c * c;
+  if (skew < kFlat * kFlat) return false;
+  const btVector3 d = a.centre - b.centre;
+  const btScalar da = a.axis.dot(d);
+  const btScalar db = b.axis.dot(d);
+  const btScalar s = (c * db - da) / skew;  // along a's axis
+  const btScalar t = (db - c * da) / skew;  // along b's
+  if (btFabs(s) > a.half || btFabs(t) > b.half) return false;
+  const btVector3 onA = a.centre + a.axis * s;
+  const btVector3 onB = b.centre + b.axis * t;
+  const btVector3 line = onA - onB;
+  const btScalar len = line.length();
+  if (len <= a.radius + b.radius) return false;
+  const btVector3 n = line / len;
+  p = onA - n * a.radius;
+  q = onB + n * b.radius;
+  return true;
+}
+
+// Coins whose nearest points lie on their rims or side walls, by the
+// candidates in turn: the two rims turned to each other, either coin's rim
+// against the other's side wall, the two side walls. False where none holds,
+// and the distance query takes the pair.
+bool rimToRim(const Coin& a, const Coin& b, btScalar reach, Manifold& out) {
+  const Rim ra = rimOf(a, b.centre);
+  const Rim rb = rimOf(b, a.centre);
+  btVector3 p;
+  btVector3 q;
+  if (nearestRims(ra, rb, p, q) && proven(a, b, p, q, reach, out)) return true;
+  if (rimNearestWall(ra, b, p) && proven(a, b, p, nearestOnCore(b, p), reach, out)) return true;
+  if (rimNearestWall(rb, a, q) && proven(a, b, nearestOnCore(a, q), q, reach, out)) return true;
+  return nearestWalls(a, b, p, q) && proven(a, b, p, q, reach, out);
+}
+
 }  // namespace
 
 bool coinAgainstBox(const btCylinderShape& coin, const btTransform& coinPose,
@@ -341,7 +543,7 @@ bool coinAgainstCoin(const btCylinderShape& first, const btTransform& firstPose,
   else if (byA)
     out = onA;
   else
-    return false;
+    return rimToRim(a, b, reach, out);
   return true;
 }
 

@@ -69,12 +69,13 @@ struct Outline {
 };
 
 // Cylinder-cylinder and cylinder-box contacts: the separation test first,
-// then the coin-on-a-face points where they are exact, else a distance query
-// (GJK, EPA for deep overlaps) started from the separating axis the pair had
-// on the previous substep: a coin lying on another changes little from one
-// substep to the next, and the query then ends in a step or two. Bullet's lighter GJK of its EPA solver does most of
-// them, about a tenth of a pile's step cheaper than the general query's
-// simplex solver, which takes the cases it cannot tell.
+// then the coin-on-a-face and rim-to-rim points where they are exact, else a
+// distance query (GJK, EPA for deep overlaps) started from the separating
+// axis the pair had on the previous substep: a coin near another changes
+// little from one substep to the next, and the query then ends in a step or
+// two. Bullet's lighter GJK of its EPA solver does most of them, about a
+// tenth of a pile's step cheaper than the general query's simplex solver,
+// which takes the cases it cannot tell.
 class ThinPairAlgorithm final : public btCollisionAlgorithm {
  public:
   ThinPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
@@ -121,8 +122,9 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
  private:
   // A coin lying on a face (the table's, a pusher's, another coin's cap) is
   // most of a pile's pairs: its points there come from the coin's rim
-  // directly, all of them at once (physics_contact.cpp). False where that
-  // cannot tell, and the distance query below takes the pair.
+  // directly, all of them at once (physics_contact.cpp); coins beside each
+  // other, rim to rim, are most of the rest. False where that cannot tell,
+  // and the distance query below takes the pair.
   bool analytic(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b,
                 btManifoldResult& out) {
     const btScalar reach =

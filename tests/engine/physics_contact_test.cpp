@@ -125,11 +125,11 @@ TEST(CoinContact, CoinOnABoxFaceMatchesTheDistanceQuery) {
   const btTransform pusher = pose(-1, 0.25, 0);  // front face at x = 1, top at 0.8
   const btTransform turned = pose(-1, 0.25, 0, {0, 1, 0}, 15);
   const std::vector<Case> cases = {
-      {"flat, resting", &s.coin, pose(2.3, 0.06, -1.7, {1, 0, 0}, 0, 40), &s.table, table, true, 4},
-      {"flat, a little above", &s.coin, pose(2.3, 0.09, -1.7), &s.table, table, true, 4},
-      {"flat, sunk", &s.coin, pose(2.3, 0.05, -1.7, {1, 0, 0}, 0, 10), &s.table, table, true, 4},
+      {"flat, resting", &s.coin, pose(2.3, 0.06, -1.7, {1, 0, 0}, 0, 40), &s.table, table, true, 3},
+      {"flat, a little above", &s.coin, pose(2.3, 0.09, -1.7), &s.table, table, true, 3},
+      {"flat, sunk", &s.coin, pose(2.3, 0.05, -1.7, {1, 0, 0}, 0, 10), &s.table, table, true, 3},
       {"nearly flat", &s.coin, pose(1, touchingHeight(0.8) + 0.005, 1, {1, 0, 1}, 0.8), &s.table,
-       table, true, 4, btScalar(4e-3)},
+       table, true, 3, btScalar(4e-3)},
       {"tilted a little", &s.coin, pose(1, touchingHeight(2), 1, {1, 0, 0}, 2), &s.table, table,
        true, 3},
       {"resting on its rim", &s.coin, pose(-3, touchingHeight(10), 2, {1, 0, 1}, 10, 70), &s.table,
@@ -145,9 +145,9 @@ TEST(CoinContact, CoinOnABoxFaceMatchesTheDistanceQuery) {
       {"flat against the pusher's front", &s.coin, pose(1.52, 0.06, 0.4), &s.pusher, pusher, true,
        2},
       {"face to the pusher's front", &s.coin, pose(1.07, 0.25, 0, {0, 0, 1}, 90), &s.pusher,
-       pusher, true, 4},
+       pusher, true, 3},
       {"on a turned pusher's top", &s.coin, pose(-1, 0.865, 0.3, {1, 0, 0}, 0, 30), &s.pusher,
-       turned, true, 4},
+       turned, true, 3},
       {"pusher first", &s.pusher, pusher, &s.coin, pose(1.5, 0.06, 0.4, {1, 0, 0}, 3), true},
       // Near an edge of the box, or inside it, the nearest feature may be
       // the rounded edge: the general query's.
@@ -163,29 +163,92 @@ TEST(CoinContact, CoinOnACoinMatchesTheDistanceQuery) {
   const btCylinderShape* coin = &s.coin;
   const btTransform below = pose(0.3, 0.06, -0.2, {1, 0, 0}, 0, 20);
   const std::vector<Case> cases = {
-      {"stacked", coin, pose(0.3, 0.18, -0.2), coin, below, true, 4},
-      {"stacked with a gap", coin, pose(0.3, 0.2, -0.2, {1, 0, 0}, 0, 45), coin, below, true, 4},
-      {"stacked, overlapping", coin, pose(0.3, 0.17, -0.2), coin, below, true, 4},
-      {"a little off centre", coin, pose(0.4, 0.18, -0.2, {1, 0, 0}, 0, 5), coin, below, true, 4},
+      {"stacked", coin, pose(0.3, 0.18, -0.2), coin, below, true, 3},
+      {"stacked with a gap", coin, pose(0.3, 0.2, -0.2, {1, 0, 0}, 0, 45), coin, below, true, 3},
+      {"stacked, overlapping", coin, pose(0.3, 0.17, -0.2), coin, below, true, 3},
+      {"a little off centre", coin, pose(0.4, 0.18, -0.2, {1, 0, 0}, 0, 5), coin, below, true, 3},
       {"half off", coin, pose(0.6, 0.2, -0.2), coin, below, true, 4},
       {"barely over", coin, pose(0.3, 0.18, 0.6), coin, below, true, 4},
       {"stacked, nearly flat", coin, pose(0.2, 0.18 + 0.004, -0.2, {0, 0, 1}, 0.5), coin, below,
-       true, 4, btScalar(4e-3)},
+       true, 3, btScalar(4e-3)},
       {"tilted on it", coin, pose(0.3, 0.12 + touchingHeight(12), -0.35, {1, 0, 0}, 12), coin,
        below, true},
       {"tilted above it", coin, pose(0.2, 0.15 + touchingHeight(25), -0.2, {0, 0, 1}, 25), coin,
        below, true},
       {"on edge on it", coin, pose(0.3, 0.62, -0.2, {1, 0, 0}, 90, 30), coin, below, true, 2},
-      {"upper one second", coin, below, coin, pose(0.35, 0.175, -0.2), true, 4},
+      {"upper one second", coin, below, coin, pose(0.35, 0.175, -0.2), true, 3},
       {"on a tilted one", coin, pose(0.3, 0.235, -0.2), coin, pose(0.3, 0.06, -0.2, {1, 0, 0}, 6),
        true},
       {"beyond the reach", coin, pose(0.3, 0.26, -0.2), coin, below, true, 0},
       {"tilted, its rim past the other's", coin, pose(0.5, 0.418, -0.2, {0, 0, 1}, -30), coin,
        below, true},
-      // Rim against rim: no cap holds the nearest points.
-      {"side by side", coin, pose(1.3, 0.06, -0.2), coin, below, false},
-      {"on edge, rim to rim", coin, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90), coin,
-       pose(0.3, 0.5, -0.2, {1, 0, 0}, 90), false},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// The first pose moved along `way` until the query parts the shapes by
+// `distance`: cases that stay within the reach however the poses are
+// written.
+btTransform movedTo(btScalar distance, btTransform first, const btVector3& way,
+                    const btConvexShape& a, const btConvexShape& b, const btTransform& second) {
+  const btVector3 start = first.getOrigin();
+  const btVector3 u = way.normalized();
+  btScalar near = -0.5;
+  btScalar far = 0.5;
+  for (int i = 0; i < 40; ++i) {
+    const btScalar mid = (near + far) / 2;
+    first.setOrigin(start + u * mid);
+    (query(a, first, b, second).distance < distance ? near : far) = mid;
+  }
+  first.setOrigin(start + u * near);
+  return first;
+}
+
+// No cap holds the nearest points: rim against rim, rim against side wall,
+// side wall against side wall.
+TEST(CoinContact, CoinsRimToRimMatchTheDistanceQuery) {
+  const Shapes s;
+  const btCylinderShape* coin = &s.coin;
+  const btTransform below = pose(0.3, 0.06, -0.2, {1, 0, 0}, 0, 20);
+  const btTransform standing = pose(0.3, 0.5, -0.2, {1, 0, 0}, 90);
+  const btVector3 x(1, 0, 0);
+  const auto beside = [&](btScalar d, const btTransform& t, const btVector3& way = {1, 0, 0},
+                          const btTransform& other = pose(0.3, 0.06, -0.2, {1, 0, 0}, 0, 20)) {
+    return movedTo(d, t, way, *coin, *coin, other);
+  };
+  const std::vector<Case> cases = {
+      {"side by side", coin, beside(0, pose(1.3, 0.06, -0.2)), coin, below, true},
+      {"side by side, a gap", coin, beside(0.03, pose(1.3, 0.07, -0.1, {0, 0, 1}, 4, 30)), coin,
+       below, true},
+      {"side by side, one higher", coin, beside(-0.01, pose(1.3, 0.12, -0.2)), coin, below, true},
+      {"a layer up, past its rim", coin, beside(0.01, pose(1.35, 0.22, -0.2), {1, 1, 0}), coin,
+       below, true},
+      {"tilted, past its rim", coin, beside(-0.005, pose(1.3, 0.3, -0.2, {0, 0, 1}, 20), {1, 1, 0}),
+       coin, below, true},
+      {"tilted away, past its rim", coin,
+       beside(0.01, pose(1.3, 0.3, -0.2, {0, 0, 1}, -25), {1, 1, 0}), coin, below, true},
+      {"rims crossing", coin,
+       beside(0.02, pose(1.1, 0.3, 0.4, {1, 0, 1}, 40), {1, 1, 1},
+              pose(0.3, 0.06, -0.2, {1, 0, -1}, 20)),
+       coin, pose(0.3, 0.06, -0.2, {1, 0, -1}, 20), true},
+      {"leaning on its rim", coin, beside(-0.005, pose(1.3, 0.45, -0.2, {0, 0, 1}, 60)), coin,
+       below, true},
+      {"on edge, side to side", coin, beside(0, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90), x, standing),
+       coin, standing, true},
+      {"on edge beside one flat", coin, beside(0.005, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90, 90)),
+       coin, below, true},
+      {"on edge, rims crossed", coin,
+       beside(0.01, pose(1.0, 0.5, 0.5, {0, 0, 1}, 90), {1, 0, 1}, standing), coin, standing,
+       true},
+      {"on edge across one on edge", coin,
+       beside(-0.005, pose(0.3, 1.5, -0.2, {0, 0, 1}, 90), {0, 1, 0}, standing), coin, standing,
+       true},
+      {"the tilted one second", coin, below, coin,
+       movedTo(-0.01, pose(1.3, 0.13, -0.2, {0, 0, 1}, 15), x, *coin, *coin, below), true},
+      {"neighbours beyond the reach", coin, pose(1.4, 0.08, -0.2, {0, 0, 1}, 10), coin, below,
+       true, 0},
+      // Cores through each other: the penetration query's.
+      {"rims through each other", coin, pose(1.25, 0.06, -0.2), coin, below, false},
   };
   for (const Case& c : cases) check(c);
 }
@@ -218,7 +281,7 @@ TEST(CoinContact, FlatCoinsGiveTheSamePointsFromSubstepToSubstep) {
       const contact::Manifold m =
           run(Case{mv.name, &s.coin, t, mv.second, mv.secondPose, true}, answered);
       ASSERT_TRUE(answered);
-      ASSERT_EQ(m.count, 4);
+      ASSERT_EQ(m.count, 3);
       std::vector<btVector3> local;
       for (int i = 0; i < m.count; ++i)
         local.push_back(t.invXform(m.onSecond[i] + m.normal * m.depth[i]));
@@ -231,6 +294,37 @@ TEST(CoinContact, FlatCoinsGiveTheSamePointsFromSubstepToSubstep) {
         for (const btVector3& k : kept) nearest = btMin(nearest, (k - local[i]).length());
         EXPECT_LT(nearest, kReach) << "point " << i << " would start without its impulse";
       }
+    }
+  }
+}
+
+// A flat coin rests on its few points only if its centre lies over the
+// polygon they span, well inside each side of it: else it would tip over
+// one side and rock from substep to substep.
+TEST(CoinContact, AFlatCoinsPointsHoldItsCentre) {
+  const Shapes s;
+  const btTransform table = pose(0, -0.25, 0);
+  const btTransform below = pose(0.3, 0.06, -0.2, {1, 0, 0}, 0, 20);
+  const std::vector<Case> cases = {
+      {"on the table", &s.coin, pose(1, 0.06, 1, {1, 0, 0}, 0, 10), &s.table, table, true},
+      {"nearly flat on the table", &s.coin, pose(1, 0.062, 1, {1, 0, 1}, 0.8, 70), &s.table,
+       table, true},
+      {"stacked", &s.coin, pose(0.3, 0.18, -0.2, {1, 0, 0}, 0, 50), &s.coin, below, true},
+      {"stacked off centre", &s.coin, pose(0.52, 0.18, -0.1, {1, 0, 0}, 0, 80), &s.coin, below,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool answered = false;
+    const contact::Manifold m = run(c, answered);
+    ASSERT_TRUE(answered);
+    ASSERT_GE(m.count, 3);
+    const btVector3 centre = c.firstPose.getOrigin();
+    for (int i = 0; i < m.count; ++i) {
+      const btVector3& p = m.onSecond[i];
+      const btVector3 side = m.onSecond[(i + 1) % m.count] - p;
+      const btVector3 inward = m.normal.cross(side).normalized();
+      EXPECT_GT(inward.dot(centre - p), btScalar(0.1)) << "side " << i;
     }
   }
 }

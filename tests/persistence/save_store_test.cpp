@@ -186,7 +186,11 @@ TEST_F(SaveStoreTest, PasswordIsASetting) {
     EXPECT_EQ(*store_->readKey<std::int32_t>(kStats, "coin", other), 3);
     const auto wrong = store_->readKey<std::int32_t>(kStats, "coin");
     ASSERT_FALSE(wrong.ok());
-    EXPECT_NE(wrong.error().find("padding"), std::string::npos) << wrong.error();
+    // The file has no checksum: about one wrong key in 256 leaves a last
+    // block whose padding looks right, and then the text is no document.
+    const bool refused = wrong.error().find("padding") != std::string::npos ||
+                         wrong.error().find("not JSON") != std::string::npos;
+    EXPECT_TRUE(refused) << wrong.error();
     // The buffer size changes how the bytes are handed over, not what is written.
     SaveSettings chunked;
     chunked.bufferSize = 7;

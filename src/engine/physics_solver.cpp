@@ -29,7 +29,6 @@ using QuadTurn = CompactContactSolver::QuadTurn;
 using Lanes = CompactContactSolver::Lanes;
 using Velocity = CompactContactSolver::Velocity;
 
-constexpr int kLanes = 4;
 // Open batches per number of points: more fill more lanes, and move the
 // pairs further from Bullet's order.
 constexpr int kOpenBatches = 4;
@@ -331,11 +330,8 @@ void CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
 // order as far as that allows; blocks of as many points go together, so
 // little is padded.
 void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
-  struct Open {
-    std::array<int, kLanes> blocks;
-    int used;
-  };
-  std::array<std::vector<Open>, kMaxPoints + 1> open;
+  auto& open = openBatches_;
+  for (auto& list : open) list.clear();
   batches_.clear();
   rows_.clear();
   turns_.clear();
@@ -345,7 +341,7 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   auto emit = [&](Open& o) {
     for (int l = o.used; l < kLanes; ++l) o.blocks[std::size_t(l)] = -1;
     batches_.emplace_back();
-    fillBatch(batches_.back(), o.blocks.data(), info);
+    fillBatch(batches_.back(), o.blocks, info);
   };
   auto holds = [&](const Open& o, int body) {
     if (fixedBody(body)) return false;

@@ -88,6 +88,13 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     int a, b;
   };
 
+  static constexpr int kLanes = 4;
+  // A batch still taking blocks.
+  struct Open {
+    int blocks[kLanes];
+    int used;
+  };
+
  private:
   bool handles(btPersistentManifold** manifolds, int numManifolds,
                const btContactSolverInfo& info) const;
@@ -106,6 +113,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<Velocity> velocities_;  // the solver's changes, per Bullet solver body
   std::vector<Velocity> pushes_;      // the split impulse's, per body
   std::vector<Block> blocks_;
+  std::vector<Open> openBatches_[kMaxPoints + 1];  // by points per block
   std::vector<Batch> batches_;
   std::vector<QuadRow> rows_;  // per point: the normal row, then its friction rows
   std::vector<QuadTurn> turns_;

@@ -371,7 +371,7 @@ void BulletWorld::buildSingleThreadWorld() {
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   culling_ = std::make_unique<SeparationCulling>(*dispatcher_, *config_);
   if (settings_.compactSolver)
-    solver_ = std::make_unique<CompactContactSolver>();
+    solver_ = std::make_unique<CompactContactSolver>(toBt(settings_.gravity).length());
   else
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
@@ -389,7 +389,7 @@ void BulletWorld::buildThreadedWorld() {
   // its contacts into batches across the threads), or to Bullet's.
   auto pool = std::make_unique<btConstraintSolverPoolMt>(settings_.threads);
   if (settings_.compactSolver)
-    solver_ = std::make_unique<CompactContactSolver>();
+    solver_ = std::make_unique<CompactContactSolver>(toBt(settings_.gravity).length());
   else
     solver_ = std::make_unique<btSequentialImpulseConstraintSolverMt>();
   world_ = std::make_unique<btDiscreteDynamicsWorldMt>(dispatcher_.get(), broadphase_.get(),

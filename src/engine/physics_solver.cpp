@@ -14,7 +14,6 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
-#include <array>
 
 namespace tv {
 
@@ -64,6 +63,12 @@ inline void solve(Row& r, float lo, float hi, Velocity& a, Velocity& b) {
   b.angular += r.angB * delta;
 }
 
+inline void addScaled(Lanes& to, const Lanes& v, F4 s) {
+  to.x += v.x * s;
+  to.y += v.y * s;
+  to.z += v.z * s;
+}
+
 // The velocities of the four pairs of a batch, a component per register.
 struct QuadState {
   Lanes va, wa, vb, wb;
@@ -76,19 +81,10 @@ inline void solve(QuadRow& r, F4 lo, F4 hi, F4 invMassA, F4 invMassB, QuadState&
   const F4 sum = clamp4(r.impulse + r.rhs - jv * r.jac, lo, hi);
   const F4 delta = sum - r.impulse;
   r.impulse = sum;
-  const F4 da = delta * invMassA, db = delta * invMassB;
-  s.va.x += r.n.x * da;
-  s.va.y += r.n.y * da;
-  s.va.z += r.n.z * da;
-  s.vb.x -= r.n.x * db;
-  s.vb.y -= r.n.y * db;
-  s.vb.z -= r.n.z * db;
-  s.wa.x += r.angA.x * delta;
-  s.wa.y += r.angA.y * delta;
-  s.wa.z += r.angA.z * delta;
-  s.wb.x += r.angB.x * delta;
-  s.wb.y += r.angB.y * delta;
-  s.wb.z += r.angB.z * delta;
+  addScaled(s.va, r.n, delta * invMassA);
+  addScaled(s.vb, r.n, -(delta * invMassB));
+  addScaled(s.wa, r.angA, delta);
+  addScaled(s.wb, r.angB, delta);
 }
 
 inline void solve(QuadTurn& r, F4 lo, F4 hi, QuadState& s) {
@@ -97,12 +93,8 @@ inline void solve(QuadTurn& r, F4 lo, F4 hi, QuadState& s) {
   const F4 sum = clamp4(r.impulse + r.rhs - jv * r.jac, lo, hi);
   const F4 delta = sum - r.impulse;
   r.impulse = sum;
-  s.wa.x += r.angA.x * delta;
-  s.wa.y += r.angA.y * delta;
-  s.wa.z += r.angA.z * delta;
-  s.wb.x += r.angB.x * delta;
-  s.wb.y += r.angB.y * delta;
-  s.wb.z += r.angB.z * delta;
+  addScaled(s.wa, r.angA, delta);
+  addScaled(s.wb, r.angB, delta);
 }
 
 inline void gather(Lanes& l, int lane, const F4& v) {
@@ -258,14 +250,19 @@ btVector3 pointVelocity(const btCollisionObject& o, const btVector3& at) {
 }
 
 bool mayClose(const btCollisionObject& a, const btCollisionObject& b, const btManifoldPoint& cp,
-              const btContactSolverInfo& info) {
+              const btContactSolverInfo& info, btScalar gravity) {
   const btScalar gap = cp.getDistance();
   if (gap <= kSpeculativeGap) return true;
   const btVector3 approach =
       pointVelocity(a, cp.getPositionWorldOnA()) - pointVelocity(b, cp.getPositionWorldOnB());
   // Gravity's pull over the substep, whichever way the pair lies.
-  const btScalar closing = -cp.m_normalWorldOnB.dot(approach) + btScalar(9.81) * info.m_timeStep;
+  const btScalar closing = -cp.m_normalWorldOnB.dot(approach) + gravity * info.m_timeStep;
   return closing * info.m_timeStep > btScalar(0.5) * gap;
+}
+
+bool handledPoint(const btManifoldPoint& cp) {
+  return !(cp.m_contactPointFlags & kUnhandledPointFlags) && cp.m_frictionCFM == 0 &&
+         cp.m_contactMotion1 == 0 && cp.m_contactMotion2 == 0;
 }
 
 bool plainBody(const btCollisionObject* o) {
@@ -278,24 +275,11 @@ bool plainBody(const btCollisionObject* o) {
 
 }  // namespace
 
-bool CompactContactSolver::handles(btPersistentManifold** manifolds, int numManifolds,
-                                   const btContactSolverInfo& info) const {
-  if (m_tmpSolverNonContactConstraintPool.size() != 0) return false;
-  if ((info.m_solverMode & kFrictionMode) != kFrictionMode ||
-      (info.m_solverMode & SOLVER_RANDMIZE_ORDER) || info.m_leastSquaresResidualThreshold > 0 ||
-      info.m_globalCfm != 0)
-    return false;
-  for (int i = 0; i < numManifolds; ++i) {
-    const btPersistentManifold& m = *manifolds[i];
-    if (!plainBody(m.getBody0()) || !plainBody(m.getBody1())) return false;
-    for (int j = 0; j < m.getNumContacts(); ++j) {
-      const btManifoldPoint& cp = m.getContactPoint(j);
-      if ((cp.m_contactPointFlags & kUnhandledPointFlags) || cp.m_frictionCFM != 0 ||
-          cp.m_contactMotion1 != 0 || cp.m_contactMotion2 != 0)
-        return false;
-    }
-  }
-  return true;
+bool CompactContactSolver::handles(const btContactSolverInfo& info) const {
+  return m_tmpSolverNonContactConstraintPool.size() == 0 &&
+         (info.m_solverMode & kFrictionMode) == kFrictionMode &&
+         !(info.m_solverMode & SOLVER_RANDMIZE_ORDER) &&
+         info.m_leastSquaresResidualThreshold <= 0 && info.m_globalCfm == 0;
 }
 
 bool CompactContactSolver::fixedBody(int id) const {
@@ -303,15 +287,19 @@ bool CompactContactSolver::fixedBody(int id) const {
   return !b.m_originalBody || b.internalGetInvMass().isZero();
 }
 
-void CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int numManifolds,
+// False at the first body or point this solver does not handle.
+bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int numManifolds,
                                          const btContactSolverInfo& info) {
   blocks_.clear();
   for (int i = 0; i < numManifolds; ++i) {
     btPersistentManifold* m = manifolds[i];
     auto* o0 = const_cast<btCollisionObject*>(m->getBody0());
     auto* o1 = const_cast<btCollisionObject*>(m->getBody1());
+    if (!plainBody(o0) || !plainBody(o1)) return false;
     const int a = getOrInitSolverBody(*o0, info.m_timeStep);
     const int b = getOrInitSolverBody(*o1, info.m_timeStep);
+    for (int j = 0; j < m->getNumContacts(); ++j)
+      if (!handledPoint(m->getContactPoint(j))) return false;
     // Two bodies that cannot move have nothing to solve.
     if (m_tmpSolverBodyPool[a].m_invMass.fuzzyZero() &&
         m_tmpSolverBodyPool[b].m_invMass.fuzzyZero())
@@ -319,11 +307,13 @@ void CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
     Block block{a, b, m, {}, 0};
     for (int j = 0; j < m->getNumContacts() && block.points < kMaxPoints; ++j) {
       const btManifoldPoint& cp = m->getContactPoint(j);
-      if (cp.getDistance() <= m->getContactProcessingThreshold() && mayClose(*o0, *o1, cp, info))
+      if (cp.getDistance() <= m->getContactProcessingThreshold() &&
+          mayClose(*o0, *o1, cp, info, gravity_))
         block.point[block.points++] = j;
     }
     if (block.points > 0) blocks_.push_back(block);
   }
+  return true;
 }
 
 // Groups the blocks in fours that share no moving body, keeping to Bullet's
@@ -483,12 +473,12 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
 
 void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
                                            const btContactSolverInfo& info) {
-  bullet_ = !handles(manifolds, numManifolds, info);
+  // Bullet's solver bodies made on the way stay valid for its own pass.
+  bullet_ = !handles(info) || !collectBlocks(manifolds, numManifolds, info);
   if (bullet_) {
     btSequentialImpulseConstraintSolver::convertContacts(manifolds, numManifolds, info);
     return;
   }
-  collectBlocks(manifolds, numManifolds, info);
   // Solver bodies are all known now; one more, never moved, stands in the
   // lanes a batch leaves empty.
   const int nb = m_tmpSolverBodyPool.size();

@@ -13,6 +13,11 @@
 namespace tv {
 
 class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
+ public:
+  // The world's pull, whichever way: how fast a step's gravity alone can
+  // close a gap between two bodies.
+  explicit CompactContactSolver(btScalar gravity) : gravity_(gravity) {}
+
  protected:
   void convertContacts(btPersistentManifold** manifolds, int numManifolds,
                        const btContactSolverInfo& info) override;
@@ -96,9 +101,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   };
 
  private:
-  bool handles(btPersistentManifold** manifolds, int numManifolds,
-               const btContactSolverInfo& info) const;
-  void collectBlocks(btPersistentManifold** manifolds, int numManifolds,
+  bool handles(const btContactSolverInfo& info) const;
+  bool collectBlocks(btPersistentManifold** manifolds, int numManifolds,
                      const btContactSolverInfo& info);
   void batchBlocks(const btContactSolverInfo& info);
   void fillBatch(Batch& batch, const int* blocks, const btContactSolverInfo& info);
@@ -109,6 +113,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void solveTurns(const Batch& batch);
   void writeBack();
 
+  btScalar gravity_;
   bool bullet_ = false;  // the group at hand is Bullet's to solve
   std::vector<Velocity> velocities_;  // the solver's changes, per Bullet solver body
   std::vector<Velocity> pushes_;      // the split impulse's, per body

@@ -1,4 +1,4 @@
-// The standard pile: N thin coins dropped in layers on a 16 x 12 table, left
+// The bench's own pile: N thin coins dropped in layers on a 16 x 12 table, left
 // to settle for 5 s, then pushed by a kinematic box stroking 9 units at
 // 2.25 units/s (100 steps of warm-up, 400 measured). Prints one JSON line:
 // the cost of the physics world's 1/50 s step over the measured steps, and
@@ -12,12 +12,16 @@
 //   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T]
 //        [--collision-half-height H] [--contact-threshold T] [--no-ccd]
 //        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
-//        [--bullet-solver]
+//        [--bullet-solver] [--standard]
 //
 // --rest drops 300 coins in 9 x 7 layers on the table, with no pusher, and
 // prints when the whole pile first sleeps (null if not within 20 s) and how
 // many coins left the table or sank into it: what a change to the contacts
 // does to a settling pile, over as many seeds as it takes.
+//
+// --standard runs the standard pile scene instead (standard.cpp), the one
+// other engines are measured on, with the same keys in its JSON line; of the
+// flags above it takes --pieces, --seed and the physics settings.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "standard.h"
 
 namespace {
 
@@ -58,6 +63,7 @@ struct Options {
   bool continuous = true;
   bool verbose = false;
   bool rest = false;
+  bool standard = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -76,6 +82,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.physics.compactSolver = false;
     } else if (a == "--rest") {
       o.rest = true;
+    } else if (a == "--standard") {
+      o.standard = true;
     } else if (a == "--pieces" && hasValue) {
       o.pieces = std::atoi(argv[++i]);
     } else if (a == "--seed" && hasValue) {
@@ -94,7 +102,8 @@ bool parse(int argc, char** argv, Options& o) {
       std::fprintf(stderr,
                    "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T] "
                    "[--collision-half-height H] [--contact-threshold T] [--no-ccd] "
-                   "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] [--bullet-solver]\n");
+                   "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] [--bullet-solver] "
+                   "[--standard]\n");
       return false;
     }
   }
@@ -357,6 +366,10 @@ int main(int argc, char** argv) {
                options.collisionHalfHeight, options.physics.contactThreshold,
                options.continuous ? "on" : "off", options.physics.twoFrictionDirections ? 2 : 1,
                options.physics.deepOverlapRecovery);
+  if (options.standard) {
+    pile::runStandard({options.pieces, options.seed, options.physics});
+    return 0;
+  }
   if (options.rest) {
     runRest(options);
     return 0;

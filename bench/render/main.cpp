@@ -114,8 +114,7 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
     std::fprintf(stderr, "render: %s (run it under xvfb-run)\n", why.c_str());
     return 1;
   }
-  tv::MeshLibrary meshes(tv::TableShape{tv::TableLayout::kBackX, tv::TableLayout::kFrontX, tv::TableLayout::kHalfWidth,
-                                         tv::TableLayout::kTopY});
+  tv::MeshLibrary meshes(tv::TableShape{});
   tv::Renderer renderer;
   tv::ImGuiLayer ui;
   if (!renderer.init(meshes, e.log(), why) || !ui.init(e.log(), why)) {

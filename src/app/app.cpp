@@ -84,7 +84,7 @@ void App::registerCommands() {
   // or a loss zone is paid on the next physics step exactly as a pushed one.
   // Successive pieces are spread over a grid, well inside the zone, so they
   // do not start inside each other.
-  using L = TableLayout;
+  namespace L = layout;
   auto dropInto = [this](GameObject* zone, Vec3 centre, const char* cmd) {
     return [this, zone, centre, cmd](const std::vector<std::string>& args) {
       if (args.size() != 1) return console_->error(std::string("usage: ") + cmd + " KIND");

@@ -105,7 +105,7 @@ class WindowRun {
         e_(app.engine()),
         window_(window),
         o_(app.options()),
-        meshes_(TableShape{TableLayout::kBackX, TableLayout::kFrontX, TableLayout::kHalfWidth, TableLayout::kTopY}) {}
+        meshes_(TableShape{}) {}
 
   int run() {
     Log& log = e_.log();
@@ -119,12 +119,7 @@ class WindowRun {
       return -1;
     }
     Scene& s = app_.scene();
-    using L = TableLayout;
     HudPainter::Refs refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e_.camera()};
-    refs.tapPoint = Vec3((L::kTapMinX + L::kTapMaxX) / 2, L::kTapY, 0.0f);
-    refs.frontEdge = Vec3(L::kFrontX, L::kTopY + 0.2f, 0.0f);
-    refs.leftLoss = Vec3(L::kFrontX - 3.0f, L::kTopY, -(L::kHalfWidth + 0.8f));
-    refs.rightLoss = Vec3(L::kFrontX - 3.0f, L::kTopY, L::kHalfWidth + 0.8f);
     hud_ = std::make_unique<HudPainter>(refs);
     sound_ = OpenALAudio::open(why);
     if (sound_) {

@@ -28,7 +28,7 @@ namespace tv {
 
 namespace {
 
-using L = TableLayout;
+namespace L = layout;
 
 ShapeDef boxShape(Vec3 half, Vec3 offset = Vec3(0.0f)) {
   ShapeDef s;
@@ -83,15 +83,15 @@ GameObject& kinematicBox(Engine& e, const char* name, GameObject* parent, Vec3 l
 
 void buildTable(Engine& e, Scene& s) {
   const float length = L::kFrontX - L::kBackX;
-  s.table = &staticBox(e, "Table", Vec3((L::kFrontX + L::kBackX) / 2, L::kTopY - 0.25f, 0),
-                       Vec3(length / 2, 0.25f, L::kHalfWidth), "table");
+  const float half = L::kTopThickness / 2;
+  s.table = &staticBox(e, "Table", Vec3((L::kFrontX + L::kBackX) / 2, L::kTopY - half, 0),
+                       Vec3(length / 2, half, L::kHalfWidth), "table");
   // A bar above the harvester's deck scrapes off coins that land on it as it
   // drives back, as on a real pusher.
-  staticBox(e, "DeckScraper", Vec3(-7.6f, 1.59f, 0), Vec3(0.3f, 0.75f, L::kHalfWidth), "scraper");
+  staticBox(e, "DeckScraper", Vec3(L::kScraperX, 1.59f, 0), Vec3(0.3f, 0.75f, L::kHalfWidth), "scraper");
   // Along the harvester's channel the sides are railed, as on a real pusher:
   // pieces are lost over the sides only where the pile lies ahead of it.
-  const float railEnd = L::kHarvesterStartX + 9.0f + L::kBladeReach;  // the blade's furthest normal reach
-  const float railHalf = (railEnd - L::kBackX) / 2;
+  const float railHalf = (L::kRailEndX - L::kBackX) / 2;
   staticBox(e, "RailLeft", Vec3(L::kBackX + railHalf, 0.6f, -(L::kHalfWidth + 0.1f)), Vec3(railHalf, 0.6f, 0.1f), "rail");
   staticBox(e, "RailRight", Vec3(L::kBackX + railHalf, 0.6f, L::kHalfWidth + 0.1f), Vec3(railHalf, 0.6f, 0.1f), "rail");
   // Behind the harvester: nothing may slide off the back.
@@ -106,7 +106,7 @@ void buildHarvester(Engine& e, Scene& s) {
   s.trebbia = &h.add<Trebbia>();
   // The blade: low and wide, its bottom just below the table top so coins
   // cannot slip under it.
-  GameObject& c1 = kinematicBox(e, "Collider1", &h, Vec3(L::kBladeReach - 2.0f, 0.55f - 0.3f, 0),
+  GameObject& c1 = kinematicBox(e, "Collider1", &h, Vec3(L::kBladeReach - 2.0f, 0.55f - L::kBladeDepth, 0),
                                 Vec3(2.0f, 0.55f, L::kHalfWidth - 0.05f));
   // The body above the blade, which stops pieces piled high.
   GameObject& c2 = kinematicBox(e, "Collider2", &h, Vec3(-2.5f, 1.6f, 0), Vec3(2.0f, 0.5f, L::kHalfWidth - 0.05f));
@@ -150,18 +150,15 @@ void buildWalls(Engine& e, Scene& s, float downY) {
   // Their inner faces stand just clear of the table's edge: touching the
   // collection zone, which reaches under the front edge across the table's
   // width, would have it destroy them as they move.
-  s.wallLeft = &wall("MurettoS", -(L::kHalfWidth + 0.25f));
-  s.wallRight = &wall("MurettoD", L::kHalfWidth + 0.25f);
+  s.wallLeft = &wall("MurettoS", -L::kWallZ);
+  s.wallRight = &wall("MurettoD", L::kWallZ);
 }
 
 void buildZones(Engine& e, Scene& s) {
-  // Below and beyond the front edge is collected, below and beyond the sides
-  // (and behind the table) is lost. A coin tips over the front edge and drops
-  // close to it, so the collection zone reaches a little under the table; at
-  // the front corners the side wins. The zones reach far enough for pieces a
-  // tornado throws, and never overlap, so a piece is handled by one of them.
-  const float f = L::kFrontX, hw = L::kHalfWidth, far = 60.0f;
-  const float under = f - 1.0f, corner = f + 0.6f;
+  // The zones never overlap, so a piece is handled by one of them (layout.h).
+  const float hw = L::kHalfWidth, far = L::kZoneFar;
+  const float under = L::kCollectUnderX, corner = L::kCollectCornerX;
+  const float top = L::kZoneTopY, bottom = L::kZoneBottomY;
   auto region = [](float x0, float x1, float z0, float z1, float y0, float y1) {
     return boxShape(Vec3((x1 - x0) / 2, (y1 - y0) / 2, (z1 - z0) / 2),
                     Vec3((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2));
@@ -170,12 +167,12 @@ void buildZones(Engine& e, Scene& s) {
     return std::vector<ShapeDef>{region(under, far, -hw, hw, y0, y1), region(corner, far, -far, -hw, y0, y1),
                                  region(corner, far, hw, far, y0, y1)};
   };
-  s.winZone = &zone(e, "WinZone", front(-9.0f, -1.0f));
-  s.lostZoneLeft = &zone(e, "LostZoneLeft", {region(-far, corner, -far, -hw, -9.0f, -1.0f),
-                                             region(-far, under, -hw, 0.0f, -9.0f, -1.0f)});
-  s.lostZoneRight = &zone(e, "LostZoneRight", {region(-far, corner, hw, far, -9.0f, -1.0f),
-                                               region(-far, under, 0.0f, hw, -9.0f, -1.0f)});
-  s.fallZone = &zone(e, "FallZone", front(-0.95f, -0.25f));
+  s.winZone = &zone(e, "WinZone", front(bottom, top));
+  s.lostZoneLeft = &zone(e, "LostZoneLeft", {region(-far, corner, -far, -hw, bottom, top),
+                                             region(-far, under, -hw, 0.0f, bottom, top)});
+  s.lostZoneRight = &zone(e, "LostZoneRight", {region(-far, corner, hw, far, bottom, top),
+                                               region(-far, under, 0.0f, hw, bottom, top)});
+  s.fallZone = &zone(e, "FallZone", front(L::kFallZoneBottomY, L::kFallZoneTopY));
   s.tapSurface = &zone(e, "TapSurface", Vec3((L::kTapMinX + L::kTapMaxX) / 2, L::kTapY, 0),
                        Vec3((L::kTapMaxX - L::kTapMinX) / 2, 0.05f, L::kHalfWidth));
 }
@@ -187,8 +184,8 @@ void buildStartPile(Engine& e, Scene& s) {
   int n = 0;
   for (int layer = 0; layer < 2; ++layer) {
     const float off = layer * 0.5f;
-    for (float x = -2.6f + off; x <= L::kFrontX - 0.6f; x += 1.02f)
-      for (float z = -3.6f + off; z <= 3.6f; z += 1.02f) {
+    for (float x = L::kStartPileBackX + off; x <= L::kStartPileFrontX; x += L::kStartPileSpacing)
+      for (float z = -L::kStartPileHalfZ + off; z <= L::kStartPileHalfZ; z += L::kStartPileSpacing) {
         const float y = CoinShape::kHalfHeight + layer * (2 * CoinShape::kHalfHeight + 0.004f) + 0.002f;
         if (GameObject* c = e.instantiate("Prefabs/Coin", Vec3(x, y, z), Vec3(0.0f))) {
           c->setParent(&pile);
@@ -264,10 +261,8 @@ Scene buildScene(Engine& e) {
   finger.Audio = s.sound;
   finger.DQ = s.dq;
 
-  // From behind the harvester, high enough to see its whole stroke and the
-  // pile up to the front edge below the HUD's top bar.
-  e.camera().lookAt(Vec3(-16.0f, 26.0f, 0.0f), Vec3(-4.0f, -1.0f, 0.0f));
-  e.camera().fovYDegrees = 42.0f;
+  e.camera().lookAt(L::kCameraEye, L::kCameraTarget);
+  e.camera().fovYDegrees = L::kCameraFovYDegrees;
 
   TextManager& tm = *s.tm;
   tm.gm = s.gm;

@@ -9,6 +9,7 @@
 
 #include "engine/math.h"
 #include "engine/ui.h"
+#include "table/layout.h"
 
 namespace tv {
 
@@ -34,12 +35,11 @@ class HudPainter {
     Game_Services* services = nullptr;
     PrizesInfo* pi = nullptr;
     const Camera* camera = nullptr;
-    // Where the start tutorial points, in the world: the tap zone, the front
-    // edge where pieces are won and a point beyond each side where they are lost.
-    Vec3 tapPoint{-4.6f, 2.5f, 0.0f};
-    Vec3 frontEdge{3.0f, 0.2f, 0.0f};
-    Vec3 leftLoss{0.0f, 0.0f, -6.3f};
-    Vec3 rightLoss{0.0f, 0.0f, 6.3f};
+    // Where the start tutorial points, in the world.
+    Vec3 tapPoint = layout::kHintTap;
+    Vec3 frontEdge = layout::kHintFrontEdge;
+    Vec3 leftLoss = layout::kHintLossLeft;
+    Vec3 rightLoss = layout::kHintLossRight;
   };
 
   // A place on the canvas that takes presses: a button, a slider, or the

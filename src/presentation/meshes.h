@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "table/layout.h"
 
 namespace tv {
 
@@ -74,12 +75,12 @@ struct DecalSet {
   float at(int layer, int x, int y) const { return pixels[std::size_t((layer * size + y) * size + x)] / 255.0f; }
 };
 
-// Where the table lies, as the scene builds it (world units, y up, front +x).
+// Where the table lies; the scene's own by default.
 struct TableShape {
-  float backX = -18.0f;
-  float frontX = 8.0f;
-  float halfWidth = 5.5f;
-  float topY = 0.0f;
+  float backX = layout::kBackX;
+  float frontX = layout::kFrontX;
+  float halfWidth = layout::kHalfWidth;
+  float topY = layout::kTopY;
 };
 
 class MeshLibrary {

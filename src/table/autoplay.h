@@ -4,6 +4,7 @@
 // from the game's one generator, so a seed replays its taps too.
 #include "engine/component.h"
 #include "engine/reflect.h"
+#include "table/layout.h"
 
 namespace tv {
 
@@ -11,9 +12,9 @@ class Autoplay : public Component {
  public:
   GameObject* surface = nullptr;  // the tap surface
   float interval = 1.2f;          // seconds between taps
-  float minX = -7.0f;             // the drop area, world x and |z|
-  float maxX = -2.5f;
-  float halfWidth = 4.8f;
+  float minX = layout::kAutoplayMinX;  // the tap area, world x and |z|
+  float maxX = layout::kAutoplayMaxX;
+  float halfWidth = layout::kAutoplayHalfWidth;
   int taps = 0;                   // presses made
 
   const char* typeName() const override { return "Autoplay"; }

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "table/events.h"
 #include "table/game_manager.h"
+#include "table/layout.h"
 #include "table/outcalls.h"
 #include "table/piece.h"
 #include "table/piece_kinds.h"
@@ -16,14 +17,12 @@ namespace tv {
 
 namespace {
 
-// Drops fall at x = -5.5, just ahead of where the harvester's normal stroke
-// turns back, across the middle of the table.
-constexpr float kDropX = -5.5f;
-constexpr float kDropY = 11.0f;
-constexpr float kGiantDropY = 14.0f;
-constexpr float kGiantMarkY = 2.0f;
-constexpr float kDropMinZ = -3.36f;
-constexpr float kDropMaxZ = 3.48f;
+using layout::kDropMaxZ;
+using layout::kDropMinZ;
+using layout::kDropX;
+using layout::kDropY;
+using layout::kGiantDropY;
+using layout::kGiantMarkY;
 
 struct ConversionRow {
   int upTo;  // last value of f for this row

@@ -6,6 +6,7 @@
 #include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
+#include "table/layout.h"
 
 namespace tv {
 
@@ -24,9 +25,9 @@ class Trebbia : public Component {
   ScreenEffects* sceff = nullptr;
   Game_Services* Services = nullptr;
   float Speed = 3;
-  float startP = -15;
-  float endP = -6;
-  float fullP = 14;
+  float startP = layout::kHarvesterStartX;
+  float endP = layout::kHarvesterStrokeEndX;
+  float fullP = layout::kHarvesterSweepEndX;
   bool avantiMove = false;
   bool indietroMove = false;
   bool fullMove = false;

@@ -4,6 +4,7 @@
 
 #include "presentation/text_manager.h"
 #include "table/finger_trigger.h"
+#include "table/layout.h"
 #include "table_rig.h"
 
 namespace tv {
@@ -18,12 +19,12 @@ struct TapRig : tabletest::Rig {
 
   TapRig() {
     surface = &engine.create("TapSurface");
-    surface->setPosition(Vec3(-4.6f, 2.5f, 0));
+    surface->setPosition(Vec3((layout::kTapMinX + layout::kTapMaxX) / 2, layout::kTapY, 0));
     BodyDef d;
     d.type = BodyType::Static;
     d.trigger = true;
     ShapeDef s;
-    s.size = Vec3(2.6f, 0.05f, 5.5f);
+    s.size = Vec3((layout::kTapMaxX - layout::kTapMinX) / 2, 0.05f, layout::kHalfWidth);
     d.shapes = {s};
     engine.physics().createBody(*surface, d);
     tm = &engine.create("HUD2").add<TextManager>();
@@ -41,7 +42,7 @@ struct TapRig : tabletest::Rig {
   }
   // A press over world point (x, z) of the surface; false when the press hit nothing.
   bool tap(float x, float z) {
-    const Vec3 screen = engine.camera().worldToScreen(Vec3(x, 2.5f, z));
+    const Vec3 screen = engine.camera().worldToScreen(Vec3(x, layout::kTapY, z));
     return engine.press(Vec2(screen.x, screen.y));
   }
   std::size_t coins() const { return engine.countWithTag("Coin"); }

@@ -11,7 +11,7 @@ namespace tv {
 namespace {
 
 using tabletest::TempDir;
-using L = TableLayout;
+namespace L = layout;
 
 AppOptions sessionOptions(const TempDir& dir, std::uint64_t seed) {
   AppOptions o;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "table/events.h"
+#include "table/layout.h"
 #include "table/spawn_tables.h"
 #include "table_rig.h"
 
@@ -125,10 +126,10 @@ TEST(Shower, DropsItsCoinsAtFourTenthsApartAndLeavesThePurse) {
   EXPECT_EQ(rig.sceff->callLog.calls, std::vector<std::string>{"AddShower()"});
   EXPECT_EQ(rig.engine.counters[kShowers], 1);
   for (GameObject* c : rig.engine.findWithTag("Coin")) {
-    EXPECT_FLOAT_EQ(c->position().x, -5.5f);
-    EXPECT_FLOAT_EQ(c->position().y, 11.0f);
-    EXPECT_GE(c->position().z, -3.36f);
-    EXPECT_LE(c->position().z, 3.48f);
+    EXPECT_FLOAT_EQ(c->position().x, layout::kDropX);
+    EXPECT_FLOAT_EQ(c->position().y, layout::kDropY);
+    EXPECT_GE(c->position().z, layout::kDropMinZ);
+    EXPECT_LE(c->position().z, layout::kDropMaxZ);
   }
 }
 
@@ -155,8 +156,8 @@ TEST(PrizeDrop, DropsThePrizeWithAFireworkOverTheDropLine) {
   const PieceKind* k = onlyPrize(rig.engine);
   ASSERT_NE(k, nullptr);
   GameObject* prize = rig.engine.findWithTag(k->tag)[0];
-  EXPECT_FLOAT_EQ(prize->position().x, -5.5f);
-  EXPECT_FLOAT_EQ(prize->position().y, 11.0f);
+  EXPECT_FLOAT_EQ(prize->position().x, layout::kDropX);
+  EXPECT_FLOAT_EQ(prize->position().y, layout::kDropY);
   EXPECT_FLOAT_EQ(prize->position().z, 0.0f);
   ASSERT_NE(rig.engine.find("Firework"), nullptr);
   EXPECT_EQ(rig.sound->callLog.calls, std::vector<std::string>{"PlaySound(prizedrop)"});
@@ -253,8 +254,8 @@ TEST(GiantCoinDrop, FallsFromFourteenOverItsMarkAtTableHeight) {
   ASSERT_EQ(coins.size(), 1u);
   GameObject* mark = rig.engine.find("GiantCoin");
   ASSERT_NE(mark, nullptr);
-  EXPECT_FLOAT_EQ(coins[0]->position().x, -5.5f);
-  EXPECT_FLOAT_EQ(coins[0]->position().y, 14.0f);
+  EXPECT_FLOAT_EQ(coins[0]->position().x, layout::kDropX);
+  EXPECT_FLOAT_EQ(coins[0]->position().y, layout::kGiantDropY);
   EXPECT_FLOAT_EQ(mark->position().y, 2.0f);
   EXPECT_FLOAT_EQ(mark->position().z, coins[0]->position().z);
   EXPECT_LT(coins[0]->up().y, -0.01f);  // turned over, tilted by 30 to 89 degrees

@@ -8,7 +8,7 @@ namespace tv {
 namespace {
 
 using tabletest::TableScene;
-using L = TableLayout;
+namespace L = layout;
 
 // One resting layer of coins over x0..x1, |z| <= halfZ.
 int layCoins(TableScene& t, float x0, float x1, float halfZ, float y = CoinShape::kHalfHeight + 0.002f) {
@@ -115,7 +115,7 @@ TEST(Harvester, ADroppedCoinIsPushedThroughTheStartPileAndPaidOffTheFront) {
   // The normal stroke alone, with a steady player dropping a coin at the drop
   // line every 3 s: the first coin dropped is paid within a bounded time.
   TableScene t(1, TableScene::Pile::Start);
-  GameObject* coin = t.spawn("Coin", Vec3(-5.5f, 3.0f, 0.0f), Vec3(180, 0, 40));
+  GameObject* coin = t.spawn("Coin", Vec3(L::kDropX, 3.0f, 0.0f), Vec3(180, 0, 40));
   const std::uint64_t id = coin->id();
   Vec3 last = coin->position();
   auto track = [&] {
@@ -126,7 +126,7 @@ TEST(Harvester, ADroppedCoinIsPushedThroughTheStartPileAndPaidOffTheFront) {
   const int limit = 400;
   int seconds = 0;
   for (; seconds < limit && track(); ++seconds) {
-    if (seconds % 3 == 0) t.spawn("Coin", Vec3(-5.5f, 3.0f, t.engine.random().rangeFloat(-3.36f, 3.48f)), Vec3(180, 0, 35));
+    if (seconds % 3 == 0) t.spawn("Coin", Vec3(L::kDropX, 3.0f, t.engine.random().rangeFloat(L::kDropMinZ, L::kDropMaxZ)), Vec3(180, 0, 35));
     for (int i = 0; i < 50 && track(); ++i) t.engine.runSteps(1);
   }
   EXPECT_LT(seconds, limit);
@@ -137,7 +137,7 @@ TEST(Harvester, ADroppedCoinIsPushedThroughTheStartPileAndPaidOffTheFront) {
 
 TEST(Harvester, ADroppedCoinIsPushedIntoThePileAndOffTheFrontByTheNextSweep) {
   TableScene t(1, TableScene::Pile::Start);
-  GameObject* coin = t.spawn("Coin", Vec3(-5.5f, 3.0f, 0.5f), Vec3(180, 0, 40));
+  GameObject* coin = t.spawn("Coin", Vec3(L::kDropX, 3.0f, 0.5f), Vec3(180, 0, 40));
   const std::uint64_t id = coin->id();
   Vec3 last = coin->position();
   auto track = [&] {
@@ -223,7 +223,7 @@ TEST(GiantCoin, ArmsOnLandingAndThrowsThePileTowardsTheFront) {
 TEST(GiantCoin, ExplodesOnceAndOnlyWhenArmed) {
   TableScene t;
   // Dropped without its mark: never armed.
-  GameObject* plain = t.spawn("CoinGiant", Vec3(-5.5f, 3, 0));
+  GameObject* plain = t.spawn("CoinGiant", Vec3(L::kDropX, 3, 0));
   t.engine.runSeconds(3.0);
   GiantCoin& fuse = GiantCoin::of(*plain);
   EXPECT_FALSE(fuse.onlyOneTime);

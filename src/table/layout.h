@@ -1,0 +1,104 @@
+#pragma once
+// The table's geometry, written once. World units, y up, the front edge (where
+// pieces are collected) towards +x, the harvester at the back towards -x.
+//
+// Everything that places, aims at or draws a part of the table reads it from
+// here: the scene, the spawners, the meshes, the HUD's hints, autoplay and the
+// tests. A new coordinate mapping gets a section of its own below, named for
+// what it places.
+#include "engine/math.h"
+
+namespace tv::layout {
+
+// ---- Table top -------------------------------------------------------------
+// A shallow pile collects better than a deep one, which mostly spilled over
+// the sides: the top is wide and short ahead of the harvester.
+inline constexpr float kTopY = 0.0f;
+inline constexpr float kBackX = -18.0f;
+inline constexpr float kFrontX = 3.0f;  // the front edge
+inline constexpr float kHalfWidth = 5.5f;
+inline constexpr float kTopThickness = 0.5f;
+
+// ---- Harvester (the pusher) -------------------------------------------------
+// Its origin drives between the normal stroke's ends, and to the sweep's end
+// on a full sweep; the blade reaches ahead of the origin, its bottom a little
+// below the table top so coins cannot slip under it.
+inline constexpr float kHarvesterStartX = -15.0f;
+inline constexpr float kHarvesterStrokeEndX = -6.0f;
+inline constexpr float kHarvesterSweepEndX = 14.0f;
+inline constexpr float kBladeReach = 2.5f;
+inline constexpr float kBladeDepth = 0.3f;  // blade bottom below the table top
+
+// ---- Deck scraper and rails -------------------------------------------------
+// A static bar just above the blade that scrapes coins off the harvester's
+// deck as it backs; rails line the harvester's channel up to the blade's
+// furthest normal reach.
+inline constexpr float kScraperX = -7.6f;
+inline constexpr float kRailEndX = kHarvesterStrokeEndX + kBladeReach;
+
+// ---- Side walls (MurettoS / MurettoD) ----------------------------------------
+// Their inner faces stand just clear of the table's edge; the wall's object y
+// is the height the rules test (GameManager's WallDown / WallUp).
+inline constexpr float kWallZ = kHalfWidth + 0.25f;
+
+// ---- Tap surface -------------------------------------------------------------
+// The plane a press is aimed at, above the pile and ahead of the deck scraper.
+inline constexpr float kTapY = 2.5f;
+inline constexpr float kTapMinX = -7.2f;
+inline constexpr float kTapMaxX = -2.0f;
+
+// ---- Drops ---------------------------------------------------------------------
+// Bought coins, showers and prizes fall at one x, just ahead of where the
+// harvester's normal stroke turns back, across the middle of the table.
+inline constexpr float kDropX = -5.5f;
+inline constexpr float kDropY = 11.0f;
+inline constexpr float kGiantDropY = 14.0f;
+inline constexpr float kGiantMarkY = 2.0f;  // the giant coin's marker
+inline constexpr float kDropMinZ = -3.36f;
+inline constexpr float kDropMaxZ = 3.48f;
+
+// ---- Start pile ------------------------------------------------------------------------
+// Two staggered layers of resting coins ahead of the harvester, up to a coin's
+// width short of the front edge.
+inline constexpr float kStartPileBackX = -2.6f;
+inline constexpr float kStartPileFrontX = kFrontX - 0.6f;
+inline constexpr float kStartPileHalfZ = 3.6f;
+inline constexpr float kStartPileSpacing = 1.02f;
+
+// ---- Autoplay's tap area ----------------------------------------------------------
+// Inside the tap surface, kept off its borders.
+inline constexpr float kAutoplayMinX = -7.0f;
+inline constexpr float kAutoplayMaxX = -2.5f;
+inline constexpr float kAutoplayHalfWidth = 4.8f;
+
+// ---- Collection and loss zones ------------------------------------------------------
+// Below and beyond the front edge is collected, below and beyond the sides
+// (and behind the table) is lost. A coin tips over the front edge and drops
+// close to it, so the collection zone reaches a little under the table; at the
+// front corners the side wins. The zones reach far enough for pieces a tornado
+// throws, and never overlap.
+inline constexpr float kZoneTopY = -1.0f;
+inline constexpr float kZoneBottomY = -9.0f;
+inline constexpr float kZoneFar = 60.0f;
+inline constexpr float kCollectUnderX = kFrontX - 1.0f;  // collection within the table's width
+inline constexpr float kCollectCornerX = kFrontX + 0.6f;  // collection beyond it
+// The falling zone (the get-all offer): as the collection zone, higher.
+inline constexpr float kFallZoneTopY = -0.25f;
+inline constexpr float kFallZoneBottomY = -0.95f;
+
+// ---- HUD hints ------------------------------------------------------------------------
+// Where the start tutorial points: the tap surface, the front edge where
+// pieces are won and a point beyond each side where they are lost.
+inline constexpr Vec3 kHintTap{(kTapMinX + kTapMaxX) / 2, kTapY, 0.0f};
+inline constexpr Vec3 kHintFrontEdge{kFrontX, kTopY + 0.2f, 0.0f};
+inline constexpr Vec3 kHintLossLeft{kFrontX - 3.0f, kTopY, -(kHalfWidth + 0.8f)};
+inline constexpr Vec3 kHintLossRight{kFrontX - 3.0f, kTopY, kHalfWidth + 0.8f};
+
+// ---- Camera --------------------------------------------------------------------------
+// From behind the harvester, high enough to see its whole stroke and the pile
+// up to the front edge below the HUD's top bar.
+inline constexpr Vec3 kCameraEye{-16.0f, 26.0f, 0.0f};
+inline constexpr Vec3 kCameraTarget{-4.0f, -1.0f, 0.0f};
+inline constexpr float kCameraFovYDegrees = 42.0f;
+
+}  // namespace tv::layout

@@ -71,9 +71,11 @@ TEST(LegacySave, FixturesReadOrAreRefusedAsTheirSidecarsSay) {
         }
         ASSERT_TRUE(data.ok()) << data.error();
         expectGameData(sidecar["gameData"], *data);
-        for (const auto& [name, hex] : sidecar["floatBits"].items()) {
+        for (const auto& [key, hex] : sidecar["floatBits"].items()) {
             const std::uint32_t bits = static_cast<std::uint32_t>(std::stoul(hex.get<std::string>(), nullptr, 16));
             float value = 0;
+            // A named copy: clang 14 cannot capture a structured binding.
+            const std::string name = key;
             forEachField(*data, [&](std::string_view n, const auto& f) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(f)>, float>) {
                     if (n == name) value = f;

@@ -46,6 +46,14 @@ std::vector<GameObjectsList> legacyTable(const std::vector<std::optional<CoinLis
 }  // namespace
 
 void GameManager::LoadGame() {
+  // Migrating over current saves would replace the game the player has now by
+  // one from before it; a migration that could not delete its legacy file
+  // would repeat at every start.
+  if (sgs && sgs->HasStatsFile() && SaveSystem::Exists(engine())) {
+    SaveSystem::SetAside(engine());
+    sgs->LoadAll();
+    return;
+  }
   std::optional<GameData> data = SaveSystem::LoadData(engine());
   if (!data) {
     if (sgs) sgs->LoadAll();
@@ -125,8 +133,11 @@ void GameManager::LoadGame() {
     log.error("the legacy save could not be written to the current save files; it stays for the next start");
     return;
   }
-  SaveSystem::DeleteSave(engine());
-  log.info("Sposto i dati nel secondo db e cancello il primo db");
+  if (SaveSystem::DeleteSave(engine())) {
+    log.info("Sposto i dati nel secondo db e cancello il primo db");
+  } else {
+    log.error("the legacy save was moved into the current save files but not deleted; the next start sets it aside");
+  }
 }
 
 void GameManager::DeleteSave() {

@@ -185,6 +185,8 @@ SaveStore SaveGameSystem::store() const {
   return s;
 }
 
+bool SaveGameSystem::HasStatsFile() const { return store().exists(statsFile()); }
+
 bool SaveGameSystem::write(const std::string& path, const SaveStore::Entries& entries, std::size_t bufferSize) {
   SaveSettings s;
   s.password = encp;

@@ -108,6 +108,9 @@ class SaveGameSystem : public Component {
   void ShowOffCoins();
   void SwitchSnow(bool on);
 
+  // True when a stats file (or its backup) is there to load.
+  bool HasStatsFile() const;
+
   // Store paths ("Save/tillvaner.kvx").
   std::string statsFile() const { return directory + "/" + statspath; }
   std::string tableFile() const { return directory + "/" + tablepath; }

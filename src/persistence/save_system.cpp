@@ -27,10 +27,31 @@ std::optional<GameData> LoadData(Engine& engine) {
   return std::move(*data);
 }
 
-void DeleteSave(Engine& engine) {
+bool DeleteSave(Engine& engine) {
   const std::string path = LegacyPath(engine.platform().dataDir());
   std::error_code ec;
-  if (std::filesystem::remove(path, ec); ec) engine.log().error("cannot delete {}: {}", path, ec.message());
+  std::filesystem::remove(path, ec);
+  if (ec) engine.log().error("cannot delete {}: {}", path, ec.message());
+  return !ec;
+}
+
+bool Exists(Engine& engine) {
+  std::error_code ec;
+  const std::string path = LegacyPath(engine.platform().dataDir());
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
+void SetAside(Engine& engine) {
+  const std::string path = LegacyPath(engine.platform().dataDir());
+  const std::string old = path + ".old";
+  std::error_code ec;
+  std::filesystem::rename(path, old, ec);
+  if (ec) {
+    engine.log().error("{} lies beside the current saves and cannot be moved aside ({}); it is not read", path,
+                       ec.message());
+  } else {
+    engine.log().warning("{} lies beside the current saves, which are newer; moved to {} and not read", path, old);
+  }
 }
 
 }  // namespace tv::SaveSystem

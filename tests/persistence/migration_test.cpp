@@ -172,26 +172,77 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedLegacy, ::testing::ValuesIn(legacySide
 
 constexpr std::int64_t kOldestSavedAt = 637165249271234567;
 
-TEST(Migration, TheLegacySaveWinsOverCurrentFilesBesideIt) {
+// The current saves are the newer game: a legacy file beside them is moved out
+// of the way and never read, whether it was left by an older version or by a
+// migration that could not delete it.
+struct BesideCase {
+  const char* name;
+  bool statsAsBackupOnly;  // only Save/tillvaner.kvx.bak is there
+  bool oldAlreadyThere;    // an earlier start moved a legacy file aside before
+  friend void PrintTo(const BesideCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LegacyBesideCurrentSaves : public ::testing::TestWithParam<BesideCase> {};
+
+TEST_P(LegacyBesideCurrentSaves, IsMovedAsideAndTheCurrentGameLoads) {
+  const BesideCase& c = GetParam();
   TempDir dir;
   {
     SaveGame g(dir.path(), kNoon);
     g.start();
-    g.gm->Coin = 999;
+    g.gm->Coin = 99;
     g.gm->Livello = 50;
     g.gm->DataInstallazioneGioco = "1-1-2000";
-    for (int i = 0; i < 4; ++i) g.engine.instantiate("Prefabs/Car1", Vec3(float(i), 0, 0), Vec3(0.0f));
+    for (int i = 0; i < 4; ++i) g.engine.instantiate("Prefabs/Car1", Vec3(float(i) * 2.0f, 0, 0), Vec3(0.0f));
+    g.sgs->SaveAll();
+  }
+  if (c.statsAsBackupOnly) fs::rename(dir / kStatsPath, dir / (std::string(kStatsPath) + ".bak"));
+  if (c.oldAlreadyThere) copyInto(legacyFixture("fresh-game.save"), dir / "plenth.save.old");
+  copyInto(legacyFixture("oldest-v01.save"), dir / "plenth.save");
+  const std::string legacyBytes = readBytes(dir / "plenth.save");
+
+  for (int start = 0; start < 2; ++start) {
+    SaveGame g(dir.path(), kNoon);
+    g.start();
+    EXPECT_EQ(g.gm->Coin, 99);
+    EXPECT_EQ(g.gm->Livello, 50);
+    EXPECT_EQ(g.gm->DataInstallazioneGioco, "1-1-2000");
+    EXPECT_EQ(g.pieces().size(), 4u + SaveGame::kPileCoins);
+    EXPECT_TRUE(g.gm->GameLoaded);
+    EXPECT_FALSE(fs::exists(dir / "plenth.save"));
+    EXPECT_EQ(readBytes(dir / "plenth.save.old"), legacyBytes);
+    EXPECT_EQ(g.logged("moved to " + SaveSystem::LegacyPath(dir.path().string()) + ".old"), start == 0);
+    EXPECT_FALSE(g.logged("Sposto i dati"));
+    g.sgs->SaveAll();
+    EXPECT_EQ(readKey<std::int32_t>(dir.path(), kStatsPath, "livello"), 50);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LegacyBesideCurrentSaves,
+                         ::testing::Values(BesideCase{"statsFile", false, false},
+                                           BesideCase{"onlyTheStatsBackup", true, false},
+                                           BesideCase{"anOlderOneAlreadyAside", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A migration whose delete failed leaves the legacy file beside the files it
+// wrote: the next start keeps the game played since then.
+TEST(Migration, HappensOnceEvenWhenTheLegacyFileComesBack) {
+  TempDir dir;
+  copyInto(legacyFixture("oldest-v01.save"), dir / "plenth.save");
+  {
+    SaveGame g(dir.path(), kOldestSavedAt);
+    g.start();
+    EXPECT_EQ(g.gm->Livello, 7);
+    EXPECT_TRUE(g.logged("Sposto i dati nel secondo db e cancello il primo db"));
+    g.gm->Livello = 8;
     g.sgs->SaveAll();
   }
   copyInto(legacyFixture("oldest-v01.save"), dir / "plenth.save");
   SaveGame g(dir.path(), kOldestSavedAt);
   g.start();
-  EXPECT_EQ(g.gm->Coin, 23);
-  EXPECT_EQ(g.gm->Livello, 7);
-  EXPECT_EQ(g.pieces().size(), 7u);
-  EXPECT_EQ(readKey<std::int32_t>(dir.path(), kStatsPath, "coin"), 23);
-  EXPECT_EQ(readKey<RecordList<GameObjectsList>>(dir.path(), kTablePath, "coinlist")->size(), 7u);
-  EXPECT_EQ(readKey<Text>(dir.path(), kPreferencePath, "datainstallazionegioco"), "VecchiaInstallazione");
+  EXPECT_EQ(g.gm->Livello, 8);
+  EXPECT_FALSE(g.logged("Sposto i dati"));
+  EXPECT_TRUE(fs::exists(dir / "plenth.save.old"));
 }
 
 TEST(Migration, CoinsForTheTimeSinceTheLegacySaveAreGrantedAndSaved) {

@@ -118,6 +118,7 @@ class WindowRun {
       log.error("UI: {}", why);
       return -1;
     }
+    e_.particles().setLive(true);
     Scene& s = app_.scene();
     HudPainter::Refs refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e_.camera()};
     hud_ = std::make_unique<HudPainter>(refs);

@@ -26,6 +26,7 @@
 #include "engine/component.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/physics.h"
 #include "engine/platform.h"
 #include "engine/random.h"
@@ -65,6 +66,8 @@ class Engine {
   Platform& platform() { return platform_; }
   Physics& physics() { return *physics_; }
   Camera& camera() { return camera_; }
+  // Effects' particles: drawn by the window, only recorded headless.
+  Particles& particles() { return particles_; }
   const Time& time() const { return time_; }
   void setTimeScale(float s) { time_.timeScale = s < 0 ? 0 : s; }
 
@@ -179,6 +182,7 @@ class Engine {
   std::unique_ptr<Physics> physics_;
   Camera camera_;
   Time time_;
+  Particles particles_{time_};
   std::uint64_t nextId_ = 1;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::unordered_map<std::string, std::map<std::uint64_t, GameObject*>> tags_;

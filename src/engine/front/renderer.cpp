@@ -186,14 +186,6 @@ float hash(vec2 p) {
 uniform sampler2D uNoise;
 float noise(vec2 p) { return texture(uNoise, p * (1.0 / 64.0)).r; }
 
-// Dithered transparency for fading effects in an opaque pass.
-bool dithered(float alpha) {
-  ivec2 q = ivec2(gl_FragCoord.xy) & 3;
-  int i = q.x + 4 * q.y;
-  const float bayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-  return alpha * 16.0 <= bayer[i] + 0.5;
-}
-
 // A studio sky for polished metal: bright horizon, darker ground, so chrome reads as chrome.
 vec3 metalSky(vec3 d) {
   float v = d.y > 0.0 ? mix(1.15, 0.5, smoothstep(0.05, 0.9, d.y)) + 0.6 * exp(-abs(d.y - 0.55) * 18.0)
@@ -363,28 +355,36 @@ void main() {
 #if HAS_3
   if (mat == 3) {
     float on = 1.0;
+    float weight = 1.0;
 #if HAS_FLICKER
-    // The bolt flickers; a mark's column of light pulses, seen through.
+    // The bolt flickers; a mark's column of light pulses, seen through; the
+    // bolt's glow is seen through, with the bolt. Drawn blended, adding light.
     if (vUV.x > 0.5 && vUV.x < 1.5) on = step(0.3, hash(vec2(floor(uTime * 20.0), 7.0)));
     if (vUV.x > 1.5 && vUV.x < 2.5) {
       on = 0.55 + 0.45 * sin(uTime * 6.0);
-      if (dithered(0.35 * on)) discard;
+      weight = 0.35 * on;
     }
     if (vUV.x > 2.5) {
-      // The bolt's glow: with the bolt, seen through.
       on = step(0.3, hash(vec2(floor(uTime * 20.0), 7.0)));
-      if (dithered(0.4)) discard;
+      weight = 0.4;
     }
     if (on < 0.5) discard;
 #endif
+#if BLENDED
+    fragColour = vec4(toScreen(albedo * 1.6 * on) * weight, 0.0);
+#else
     fragColour = vec4(toScreen(albedo * 1.6 * on), 1.0);
+#endif
     return;
   }
 #endif
 #if HAS_10
   if (mat == 10) {
-    if (vFade <= 0.0 || dithered(vFade)) discard;
-    fragColour = vec4(toScreen(albedo * (0.6 + 1.2 * vFade)), 1.0);
+    if (vFade <= 0.0) discard;
+    // Soft-edged blobs that fade as they fly: sparks add light, smoke (the
+    // bursts that grow) covers what is behind it.
+    float a = vFade * max(dot(N, V), 0.0);
+    fragColour = vec4(toScreen(albedo * (0.6 + 1.2 * vFade)) * a, vColour.a > 0.5 ? a : 0.0);
     return;
   }
 #endif
@@ -488,6 +488,16 @@ unsigned link(const std::string& vs, const std::string& fs, std::string& why) {
 
 int materialOf(const MeshVertex& v) { return int(v.material + 0.5f); }
 
+// Effects seen through: bursts and glows, drawn after the opaque scene with
+// blending (adding their light) and without writing depth.
+bool blendedMesh(const MeshData& m) {
+  for (const MeshVertex& v : m.vertices) {
+    const int mat = materialOf(v);
+    if (mat == int(Material::Spark) || (mat == int(Material::Emissive) && v.uv.x > 0.5f)) return true;
+  }
+  return false;
+}
+
 // The defines of the shader variant a mesh needs, or the part of it in one
 // material.
 std::string variantOf(const MeshData& m, int material = -1) {
@@ -512,6 +522,7 @@ std::string variantOf(const MeshData& m, int material = -1) {
   if (count == 1) d += "#define ONLY_MAT " + std::to_string(only) + "\n";
   if (finish) d += "#define HAS_FINISH 1\n";
   if (flicker) d += "#define HAS_FLICKER 1\n";
+  if (blendedMesh(m)) d += "#define BLENDED 1\n";
   if (cut) d += "#define HAS_CUT 1\n";
   // The table's coins (not the giant one, whose bevel needs its normals).
   if (cut && count == 2 && has[4] && has[5]) d += "#define COIN 1\n";
@@ -571,6 +582,7 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   const std::string head = "#version 330 core\n";
   shadowProgram_ = link(head + kShadowVertexShader, head + kShadowFragmentShader, why);
   if (!shadowProgram_) return false;
+  if (!particles_.init(why)) return false;
 
   for (const MeshData& m : library.meshes()) {
     Geometry g;
@@ -603,6 +615,7 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
     }
     g.castsShadow = m.castsShadow;
     g.twoSided = m.twoSided;
+    g.blended = blendedMesh(m);
     glGenVertexArrays(1, &g.vao);
     glBindVertexArray(g.vao);
     glGenBuffers(1, &g.vbo);
@@ -850,9 +863,15 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
   const Program* current = nullptr;
   // The pieces first and the table last, so that most of the table hidden
   // under the pile is rejected by the depth test before it is shaded.
+  for (int blended = 0; blended < 2; ++blended) {
+  if (blended) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  }
   for (auto it = geometries_.begin(); it != geometries_.end(); ++it) {
     const Geometry& g = *it;
-    if (g.batch.empty()) continue;
+    if (g.batch.empty() || g.blended != bool(blended)) continue;
     if (g.twoSided)
       glDisable(GL_CULL_FACE);
     else
@@ -882,7 +901,13 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
     // would otherwise wait for the whole frame.
     if (g.batch.size() >= kFlushAfter) glFlush();
   }
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
   glBindVertexArray(0);
+  stats_.particles = particles_.draw(engine.particles(), engine.time().seconds() + engine.stepAlpha() * engine.time().fixedDeltaTime,
+                                     cam.view(), cam.projection());
+  if (stats_.particles) ++stats_.drawCalls;
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
 }

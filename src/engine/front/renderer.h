@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/front/particle_pass.h"
 #include "engine/math.h"
 #include "engine/pose_track.h"
 #include "presentation/meshes.h"
@@ -23,6 +24,7 @@ struct RenderStats {
   int drawCalls = 0;
   int instances = 0;
   long triangles = 0;
+  int particles = 0;
   double cpuSeconds = 0;  // time spent in draw(), on this thread
 };
 
@@ -61,7 +63,7 @@ class Renderer {
     std::vector<Part> parts;
     unsigned vao = 0, vbo = 0, ibo = 0, instances = 0;
     std::uint32_t shadowFirst = 0, shadowCount = 0;
-    bool castsShadow = true, twoSided = false;
+    bool castsShadow = true, twoSided = false, blended = false;
     std::size_t capacity = 0;
     std::vector<Instance> batch;
   };
@@ -91,6 +93,7 @@ class Renderer {
   std::vector<float> order_;
   std::vector<std::uint32_t> index_;
   std::vector<Instance> sorted_;
+  ParticlePass particles_;
 };
 
 }  // namespace tv

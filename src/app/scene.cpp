@@ -272,6 +272,8 @@ Scene buildScene(Engine& e) {
   tm.ads = s.ads;
   s.pi->tm = s.tm;
   s.pi->gm = s.gm;
+  s.dq->tm = s.tm;
+  s.dq->Services = s.services;
   s.sound->CameraPos = &e.camera();
 
   e.finishCreation();

@@ -92,19 +92,17 @@ void GameManager::LoadGame() {
   effectsActive = d.effectsActive;
   if (Audio) Audio->SetAudio(bgVolume, effectsVolume, backgroundActive, effectsActive);
 
-  DailyQuestFinished = d.DailyQuestFinished;
-  DailyQuestDay = d.DailyQuestDay;
-  DQ_Q1 = d.DQ_Q1, DQ_Q2 = d.DQ_Q2, DQ_Q3 = d.DQ_Q3;
-  DQ_QR = d.DQ_QR;
-  DQ_A1 = d.DQ_A1, DQ_A2 = d.DQ_A2, DQ_A3 = d.DQ_A3;
-  DQ_T1 = checked(d.DQ_T1, 0, 9, DQ_T1, log, "quest goal type");
-  DQ_T2 = checked(d.DQ_T2, 0, 9, DQ_T2, log, "quest goal type");
-  DQ_T3 = checked(d.DQ_T3, 0, 9, DQ_T3, log, "quest goal type");
-  DailyReward = checked(d.DailyReward, 0, 3, DailyReward, log, "daily reward");
-  if (DQ) {
-    DQ->SetLoad(DailyQuestFinished, DailyQuestDay, DQ_Q1, DQ_Q2, DQ_Q3, DQ_QR, DQ_A1, DQ_A2, DQ_A3, DQ_T1, DQ_T2,
-                DQ_T3, DailyReward);
-  }
+  DailyQuestState& q = DailyQuests;
+  q.DailyQuestFinished = d.DailyQuestFinished;
+  q.DailyQuestDay = d.DailyQuestDay;
+  q.DQ_Q1 = d.DQ_Q1, q.DQ_Q2 = d.DQ_Q2, q.DQ_Q3 = d.DQ_Q3;
+  q.DQ_QR = d.DQ_QR;
+  q.DQ_A1 = d.DQ_A1, q.DQ_A2 = d.DQ_A2, q.DQ_A3 = d.DQ_A3;
+  q.DQ_T1 = checked(d.DQ_T1, 0, 9, q.DQ_T1, log, "quest goal type");
+  q.DQ_T2 = checked(d.DQ_T2, 0, 9, q.DQ_T2, log, "quest goal type");
+  q.DQ_T3 = checked(d.DQ_T3, 0, 9, q.DQ_T3, log, "quest goal type");
+  q.DailyReward = checked(d.DailyReward, 0, 3, q.DailyReward, log, "daily reward");
+  if (DQ) DQ->SetLoad(DailyQuests, d.TimeOfSave);
 
   PrizesActualLevel();
   sgs->GrantOfflineCoins(d.TimeOfSave);

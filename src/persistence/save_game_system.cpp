@@ -305,10 +305,7 @@ void SaveGameSystem::LoadGame() {
     dailyquestList = list->value_or(std::vector<DailyQuestsList>{});
     for (const DailyQuestsList& d : dailyquestList) applyDailyQuestItem(d);
   }
-  if (DQ) {
-    DQ->SetLoad(gm->DailyQuestFinished, gm->DailyQuestDay, gm->DQ_Q1, gm->DQ_Q2, gm->DQ_Q3, gm->DQ_QR, gm->DQ_A1,
-                gm->DQ_A2, gm->DQ_A3, gm->DQ_T1, gm->DQ_T2, gm->DQ_T3, gm->DailyReward);
-  }
+  if (DQ) DQ->SetLoad(gm->DailyQuests, timeKnown ? gm->TimeOfSave : 0);
   r.into<float>("timewallupeffective", gm->TimeWallUpEffective);
   r.into<float>("getalltime", gm->GetAllTime);
   if (timeKnown) {
@@ -324,26 +321,27 @@ void SaveGameSystem::applyDailyQuestItem(const DailyQuestsList& d) {
   if (!d.tipo) return;
   Log& log = engine().log();
   const std::string& t = *d.tipo;
+  DailyQuestState& q = gm->DailyQuests;
   if (t == "ptfl") {
     checkedInto(d.PrizeTypeForLevel, 0, 5, gm->PrizeTypeForLevel, log, "reward type");
   } else if (t == "dqf") {
-    gm->DailyQuestFinished = d.DailyQuestFinished;
+    q.DailyQuestFinished = d.DailyQuestFinished;
   } else if (t == "dqd") {
-    gm->DailyQuestDay = d.DailyQuestDay;
+    q.DailyQuestDay = d.DailyQuestDay;
   } else if (t == "dqr") {
-    checkedInto(d.DailyQuestReward, 0, 3, gm->DailyReward, log, "daily reward");
+    checkedInto(d.DailyQuestReward, 0, 3, q.DailyReward, log, "daily reward");
   } else if (t == "dqc") {
     gm->DQ_Completed = d.DailyQuestCompleted;
   } else if (t == "dqqr") {
-    gm->DQ_QR = d.QR;
+    q.DQ_QR = d.QR;
   } else if (t == "q") {
-    gm->DQ_Q1 = d.Q1, gm->DQ_Q2 = d.Q2, gm->DQ_Q3 = d.Q3;
+    q.DQ_Q1 = d.Q1, q.DQ_Q2 = d.Q2, q.DQ_Q3 = d.Q3;
   } else if (t == "a") {
-    gm->DQ_A1 = d.A1, gm->DQ_A2 = d.A2, gm->DQ_A3 = d.A3;
+    q.DQ_A1 = d.A1, q.DQ_A2 = d.A2, q.DQ_A3 = d.A3;
   } else if (t == "t") {
-    checkedInto(d.T1, 0, 9, gm->DQ_T1, log, "quest goal type");
-    checkedInto(d.T2, 0, 9, gm->DQ_T2, log, "quest goal type");
-    checkedInto(d.T3, 0, 9, gm->DQ_T3, log, "quest goal type");
+    checkedInto(d.T1, 0, 9, q.DQ_T1, log, "quest goal type");
+    checkedInto(d.T2, 0, 9, q.DQ_T2, log, "quest goal type");
+    checkedInto(d.T3, 0, 9, q.DQ_T3, log, "quest goal type");
   }
 }
 
@@ -555,6 +553,7 @@ void SaveGameSystem::DailyQuestListUpdate() {
   dailyquestList.clear();
   if (!gm) return;
   dailyquestList.reserve(9);
+  const DailyQuestState& dq = gm->DailyQuests;
   auto item = [this](const char* tipo) -> DailyQuestsList& {
     DailyQuestsList d;
     d.tipo = tipo;
@@ -562,17 +561,17 @@ void SaveGameSystem::DailyQuestListUpdate() {
     return dailyquestList.back();
   };
   item("ptfl").PrizeTypeForLevel = gm->PrizeTypeForLevel;
-  item("dqf").DailyQuestFinished = gm->DailyQuestFinished;
-  item("dqd").DailyQuestDay = gm->DailyQuestDay;
-  item("dqr").DailyQuestReward = gm->DailyReward;
+  item("dqf").DailyQuestFinished = dq.DailyQuestFinished;
+  item("dqd").DailyQuestDay = dq.DailyQuestDay;
+  item("dqr").DailyQuestReward = dq.DailyReward;
   item("dqc").DailyQuestCompleted = gm->DQ_Completed;
-  item("dqqr").QR = gm->DQ_QR;
+  item("dqqr").QR = dq.DQ_QR;
   DailyQuestsList& q = item("q");
-  q.Q1 = gm->DQ_Q1, q.Q2 = gm->DQ_Q2, q.Q3 = gm->DQ_Q3;
+  q.Q1 = dq.DQ_Q1, q.Q2 = dq.DQ_Q2, q.Q3 = dq.DQ_Q3;
   DailyQuestsList& a = item("a");
-  a.A1 = gm->DQ_A1, a.A2 = gm->DQ_A2, a.A3 = gm->DQ_A3;
+  a.A1 = dq.DQ_A1, a.A2 = dq.DQ_A2, a.A3 = dq.DQ_A3;
   DailyQuestsList& t = item("t");
-  t.T1 = gm->DQ_T1, t.T2 = gm->DQ_T2, t.T3 = gm->DQ_T3;
+  t.T1 = dq.DQ_T1, t.T2 = dq.DQ_T2, t.T3 = dq.DQ_T3;
 }
 
 // ---------------------------------------------------------------- delete

@@ -1,61 +1,104 @@
 #pragma once
-// Daily quests. Until the quests themselves are built this keeps their saved
-// state and records the goals the table reports.
+// The daily quests: two or three small goals drawn each calendar day, counted
+// from the events the table reports through SetGoal, and one reward paid once
+// when all are reached. The state lives in `Quests`; GameManager mirrors it on
+// every step for the save system and hands a loaded copy back through SetLoad.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
+#include "engine/ui.h"
+#include "progression/daily_quest_state.h"
 
 namespace tv {
 
+class GameManager;
+class TextManager;
+class Game_Services;
+
 class DailyQuest : public Component {
  public:
-  bool DailyQuestFinished = false;
-  int DailyQuestDay = 0;
-  int DQ_Q1 = 0, DQ_Q2 = 0, DQ_Q3 = 0;
-  int DQ_QR = 0;
-  int DQ_A1 = 0, DQ_A2 = 0, DQ_A3 = 0;
-  int DQ_T1 = 0, DQ_T2 = 0, DQ_T3 = 0;
-  int DailyReward = 0;
+  GameManager* gm = nullptr;  // found on the same object when the scene leaves it empty
+  TextManager* tm = nullptr;
+  Game_Services* Services = nullptr;
+  UiObject DqParticle;  // the attention effect over the Quests button
+  float ParticleTime = 0;
+  bool ParticleStart = false;
+  bool pq1 = false, pq2 = false, pq3 = false;
+  DailyQuestState Quests;
+  int ActualDay = 0;
+  std::string Lang;
+  UiObject DQ_Obj;
+  UiObject Type3;
+  Image DQ_Image;
+  Image DQ_Reward;
+  Sprite DQ_ITA{"DQ_ITA"}, DQ_ENG{"DQ_ENG"};
+  TextLabel Q1Text, Q2Text, Q3Text;
+  TextLabel A1Text, A2Text, A3Text;
+  Image Q1I, Q2I, Q3I;
+  Sprite Coins100ITA{"Coins100ITA"}, Coins100ENG{"Coins100ENG"}, RareITA{"RareITA"}, RareENG{"RareENG"},
+      LegITA{"LegITA"}, LegENG{"LegENG"}, Min3ITA{"Min3ITA"}, Min3ENG{"Min3ENG"};
+  Sprite CShower{"CShower"}, CGift{"CGift"}, CCombine{"CCombine"}, CWall{"CWall"}, CTornado{"CTornado"},
+      CGiantCoin{"CGiantCoin"};
+  Image Button;
+  Sprite ButtonITA{"ButtonITA"}, ButtonENG{"ButtonENG"};
+  Image Finished;
+  Sprite FinishedITA{"FinishedITA"}, FinishedENG{"FinishedENG"};
+  UiObject StatsDailyQuestsCompleted;
+  TextLabel StatsDailyQuestsCompletedText;
 
+  static constexpr float kParticleSeconds = 30.0f;
+  static constexpr int kGetAllSeconds = 180;
+
+  // Handlers.
   const char* typeName() const override { return "DailyQuest"; }
-  void SetGoal(int type, int exp, int quantity) {
-    callLog.record("SetGoal(" + std::to_string(type) + "," + std::to_string(exp) + "," +
-                   std::to_string(quantity) + ")");
-  }
-  void SetLoad(bool questFinished, int dqDay, int q1, int q2, int q3, int qr, int a1, int a2, int a3,
-               int t1, int t2, int t3, int dailyreward) {
-    DailyQuestFinished = questFinished;
-    DailyQuestDay = dqDay;
-    DQ_Q1 = q1, DQ_Q2 = q2, DQ_Q3 = q3, DQ_QR = qr;
-    DQ_A1 = a1, DQ_A2 = a2, DQ_A3 = a3;
-    DQ_T1 = t1, DQ_T2 = t2, DQ_T3 = t3;
-    DailyReward = dailyreward;
-  }
-  // The HUD button that opens the quests panel, and its close control.
-  void OpenUI() { callLog.record("OpenUI()"); }
-  void CloseUI() { callLog.record("CloseUI()"); }
-  void reflect(Reflector& r) override {
-    r.op("OpenUI", [this] { OpenUI(); });
-    r.op("CloseUI", [this] { CloseUI(); });
-    r.field("DailyQuestFinished", DailyQuestFinished);
-    r.field("DailyQuestDay", DailyQuestDay);
-    r.field("DQ_Q1", DQ_Q1);
-    r.field("DQ_Q2", DQ_Q2);
-    r.field("DQ_Q3", DQ_Q3);
-    r.field("DQ_QR", DQ_QR);
-    r.field("DQ_A1", DQ_A1);
-    r.field("DQ_A2", DQ_A2);
-    r.field("DQ_A3", DQ_A3);
-    r.field("DQ_T1", DQ_T1);
-    r.field("DQ_T2", DQ_T2);
-    r.field("DQ_T3", DQ_T3);
-    r.field("DailyReward", DailyReward);
-    r.op("SetGoal", [this](int t, int e, int q) { SetGoal(t, e, q); });
-  }
+  void onCreate() override;
+  void onStart() override;
+  void onFrame(float dt) override;
+  void reflect(Reflector& r) override;
 
+  // Operations.
+  void SetGoal(int type, int exp, int quantity);
+  // `savedAtTicks` is the loaded file's time of save (0 when unknown): quests
+  // saved on another calendar date are stale even when the day number matches.
+  void SetLoad(const DailyQuestState& saved, std::int64_t savedAtTicks);
+  void OpenUI();
+  void CloseUI();
+  void SetQuest();
+  int SetQuantity(bool exp, int type);
+  int Ricompensa(int dqr);
+  std::string ReturnText(int type, int quantity) const;
+  Sprite ReturnSprite(int type) const;
+  void QuestStatus();
+  void DareRicompensa();
+  void NotOver();
+  void RefreshUI();
+  void StartParticle();
+  void SetDailyQuestsCompleted();
+
+  bool italian() const { return Lang == "Italian"; }
+  bool threeQuests() const { return Quests.DQ_QR == 3; }
+
+  // The goal reports, for tests.
   CallLog callLog;
+
+ private:
+  struct Date {
+    int year = 0, month = 0, day = 0;
+    bool operator==(const Date&) const = default;
+  };
+  Date today() const;
+  bool loaded() const;
+  // The stored quests cannot be today's: drawn on another date, or no draw
+  // could have made them.
+  bool stale(const Date& now) const;
+  void refreshStamp();
+
+  std::optional<Date> drawnOn_;  // unknown for a file without its time of save
+  bool unusable_ = false;
 };
 
 }  // namespace tv

@@ -184,14 +184,10 @@ int& GameManager::prizeLevel(int kind) {
 }
 
 void GameManager::UpdateDailyQuest() {
-  if (!DQ) return;
-  DailyQuestFinished = DQ->DailyQuestFinished;
-  DailyQuestDay = DQ->DailyQuestDay;
-  DQ_Q1 = DQ->DQ_Q1, DQ_Q2 = DQ->DQ_Q2, DQ_Q3 = DQ->DQ_Q3;
-  DQ_QR = DQ->DQ_QR;
-  DQ_A1 = DQ->DQ_A1, DQ_A2 = DQ->DQ_A2, DQ_A3 = DQ->DQ_A3;
-  DQ_T1 = DQ->DQ_T1, DQ_T2 = DQ->DQ_T2, DQ_T3 = DQ->DQ_T3;
-  DailyReward = DQ->DailyReward;
+  // Until the game is loaded the quests hold nothing of it: a mirror would
+  // replace the copy being loaded with an empty one.
+  if (!GameLoaded || !DQ) return;
+  DailyQuests = DQ->Quests;
 }
 
 void GameManager::reflect(Reflector& r) {
@@ -252,19 +248,7 @@ void GameManager::reflect(Reflector& r) {
   r.field("PrizesSpawnTime2", PrizesSpawnTime2);
   r.field("SnowActive", SnowActive);
   r.field("Paused", Paused);
-  r.field("DailyQuestFinished", DailyQuestFinished);
-  r.field("DailyQuestDay", DailyQuestDay);
-  r.field("DQ_Q1", DQ_Q1);
-  r.field("DQ_Q2", DQ_Q2);
-  r.field("DQ_Q3", DQ_Q3);
-  r.field("DQ_QR", DQ_QR);
-  r.field("DQ_A1", DQ_A1);
-  r.field("DQ_A2", DQ_A2);
-  r.field("DQ_A3", DQ_A3);
-  r.field("DQ_T1", DQ_T1);
-  r.field("DQ_T2", DQ_T2);
-  r.field("DQ_T3", DQ_T3);
-  r.field("DailyReward", DailyReward);
+  reflectDailyQuestState(r, DailyQuests);
   r.field("DQ_Completed", DQ_Completed);
   r.field("vCoin", vCoin);
   r.field("vCoinShower", vCoinShower);

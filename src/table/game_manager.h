@@ -8,6 +8,7 @@
 
 #include "engine/component.h"
 #include "engine/reflect.h"
+#include "progression/daily_quest_state.h"
 
 namespace tv {
 
@@ -85,13 +86,7 @@ class GameManager : public Component {
   float PrizesSpawnTime2 = 0;
   bool SnowActive = false;
   bool Paused = false;
-  bool DailyQuestFinished = false;
-  int DailyQuestDay = 0;
-  int DQ_Q1 = 0, DQ_Q2 = 0, DQ_Q3 = 0;
-  int DQ_QR = 0;
-  int DQ_A1 = 0, DQ_A2 = 0, DQ_A3 = 0;
-  int DQ_T1 = 0, DQ_T2 = 0, DQ_T3 = 0;
-  int DailyReward = 0;
+  DailyQuestState DailyQuests;  // the quests' state as last mirrored, for saving
   int DQ_Completed = 0;
   int vCoin = 1, vCoinShower = 1, vGiantCoin = 1, vCoinCombine = 10, vCoinXp = 1, vCoinWall = 3,
       vCoinGift = 1, vCoinGS = 1, vCoinTornado = 5;

@@ -88,13 +88,13 @@ TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne
   EXPECT_EQ(gm.PrizeAratroQ2, 4);
   EXPECT_EQ(gm.DQ_Completed, 3);
   // The quests get the state, with indices no quest could use dropped.
-  EXPECT_EQ(g.dq->DailyQuestFinished, d.DailyQuestFinished);
-  EXPECT_EQ(g.dq->DailyQuestDay, d.DailyQuestDay);
-  EXPECT_EQ(g.dq->DQ_Q1, d.DQ_Q1);
-  EXPECT_EQ(g.dq->DQ_A3, d.DQ_A3);
-  EXPECT_EQ(g.dq->DQ_QR, d.DQ_QR);
-  EXPECT_EQ(g.dq->DQ_T3, inRangeOr(d.DQ_T3, 0, 9, 0));
-  EXPECT_EQ(g.dq->DailyReward, inRangeOr(d.DailyReward, 0, 3, 0));
+  EXPECT_EQ(g.dq->Quests.DailyQuestFinished, d.DailyQuestFinished);
+  EXPECT_EQ(g.dq->Quests.DailyQuestDay, d.DailyQuestDay);
+  EXPECT_EQ(g.dq->Quests.DQ_Q1, d.DQ_Q1);
+  EXPECT_EQ(g.dq->Quests.DQ_A3, d.DQ_A3);
+  EXPECT_EQ(g.dq->Quests.DQ_QR, d.DQ_QR);
+  EXPECT_EQ(g.dq->Quests.DQ_T3, inRangeOr(d.DQ_T3, 0, 9, 0));
+  EXPECT_EQ(g.dq->Quests.DailyReward, inRangeOr(d.DailyReward, 0, 3, 0));
   EXPECT_GE(gm.PrizeTypeForLevel, 0);
   EXPECT_LE(gm.PrizeTypeForLevel, 5);
   if (d.PrizeTypeForLevel >= 0 && d.PrizeTypeForLevel <= 5) EXPECT_EQ(gm.PrizeTypeForLevel, d.PrizeTypeForLevel);

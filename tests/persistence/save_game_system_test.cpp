@@ -109,9 +109,9 @@ TEST(StatsFile, AGameInProgressLoadsAndSavesBackByteForByte) {
   EXPECT_FLOAT_EQ(gm.TimeWallUpEffective, 7.5f);
   EXPECT_EQ(gm.ExpObiettivo, ExpControl::ExpForLevel(14));
   // The quests got the state handed over, not only GameManager's copy.
-  EXPECT_EQ(g.dq->DQ_Q1, gm.DQ_Q1);
-  EXPECT_EQ(g.dq->DQ_T2, gm.DQ_T2);
-  EXPECT_EQ(g.dq->DailyQuestDay, gm.DailyQuestDay);
+  EXPECT_EQ(g.dq->Quests.DQ_Q1, gm.DailyQuests.DQ_Q1);
+  EXPECT_EQ(g.dq->Quests.DQ_T2, gm.DailyQuests.DQ_T2);
+  EXPECT_EQ(g.dq->Quests.DailyQuestDay, gm.DailyQuests.DailyQuestDay);
   EXPECT_EQ(g.sgs->prizesList.size(), 6u);
   EXPECT_EQ(g.sgs->dailyquestList.size(), 9u);
 
@@ -172,10 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         KeyCase{"dailyquestlistHoldsANumber", "stats-midgame.plain.json",
                 [](KvDocument& d) { d.set("dailyquestlist", std::int32_t{3}); },
-                [](GameManager& gm) { gm.DQ_Q1 = 77, gm.DQ_Completed = 4; },
+                [](GameManager& gm) { gm.DailyQuests.DQ_Q1 = 77, gm.DQ_Completed = 4; },
                 [](const SaveGame& g) {
-                  EXPECT_EQ(g.gm->DQ_Q1, 77);
-                  EXPECT_EQ(g.dq->DQ_Q1, 77);
+                  EXPECT_EQ(g.gm->DailyQuests.DQ_Q1, 77);
+                  EXPECT_EQ(g.dq->Quests.DQ_Q1, 77);
                   EXPECT_EQ(g.gm->DQ_Completed, 4);
                   EXPECT_EQ(g.gm->PrizeTrattoreQ1, 4);
                 }},
@@ -193,11 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
                 kMidgameSavedAt + 48 * kHour * kTicksPerSecond},
         // A file from before the daily quests and the get-all timer.
         KeyCase{"olderFileWithoutTwoKeys", "stats-missing-keys.plain.json", [](KvDocument&) {},
-                [](GameManager& gm) { gm.GetAllTime = 42.5f, gm.DQ_A2 = 6; },
+                [](GameManager& gm) { gm.GetAllTime = 42.5f, gm.DailyQuests.DQ_A2 = 6; },
                 [](const SaveGame& g) {
                   EXPECT_FLOAT_EQ(g.gm->GetAllTime, 42.5f);
-                  EXPECT_EQ(g.gm->DQ_A2, 6);
-                  EXPECT_EQ(g.dq->DQ_A2, 6);
+                  EXPECT_EQ(g.gm->DailyQuests.DQ_A2, 6);
+                  EXPECT_EQ(g.dq->Quests.DQ_A2, 6);
                   EXPECT_EQ(g.gm->Livello, 3);
                   EXPECT_EQ(g.gm->PrizeImballatriceQ1, 2);
                 },
@@ -217,15 +217,15 @@ TEST(StatsFile, IndexValuesOutsideTheirRangeAreDropped) {
   doc.set("dailyquestlist", list);
   writeDoc(dir.path(), kStatsPath, doc);
   SaveGame g(dir.path(), kMidgameSavedAt);
-  g.gm->DailyReward = 2;
+  g.gm->DailyQuests.DailyReward = 2;
   g.start();
   EXPECT_GE(g.gm->PrizeTypeForLevel, 0);  // the one drawn at start
   EXPECT_LE(g.gm->PrizeTypeForLevel, 5);
-  EXPECT_EQ(g.gm->DailyReward, 2);
-  EXPECT_EQ(g.gm->DQ_T1, 0);
-  EXPECT_EQ(g.gm->DQ_T2, 4);
-  EXPECT_EQ(g.gm->DQ_T3, 0);
-  EXPECT_EQ(g.dq->DQ_T3, 0);
+  EXPECT_EQ(g.gm->DailyQuests.DailyReward, 2);
+  EXPECT_EQ(g.gm->DailyQuests.DQ_T1, 0);
+  EXPECT_EQ(g.gm->DailyQuests.DQ_T2, 4);
+  EXPECT_EQ(g.gm->DailyQuests.DQ_T3, 0);
+  EXPECT_EQ(g.dq->Quests.DQ_T3, 0);
 }
 
 // ---------------------------------------------------------------- unreadable files

@@ -100,6 +100,47 @@ class Reflector {
   std::vector<Op> ops_;
 };
 
+// ---- Field lists ----------------------------------------------------------
+// A component's fields are listed once, in a macro that takes two entry
+// macros: F for a field the console, `dump` and the determinism tests see, M
+// for a member kept out of them (a clip, a colour, a cache). Each entry is
+// (type, name, default...); an empty default value-initialises. The list
+// declares the members in its order and, in `reflect`, lists the F entries
+// under their members' names in the same order, so a field cannot be declared
+// and forgotten:
+//
+//   #define TV_SNOW_FIELDS(F, M)      (each line of a list but its last
+//     F(bool, SnowActive, true)     ends in a backslash)
+//     M(float, fadeLeft_, 0)
+//   class snow : public Component {
+//    public:
+//     TV_DECLARE_FIELDS(TV_SNOW_FIELDS)
+//     void reflect(Reflector& r) override { TV_REFLECT_FIELDS(r, TV_SNOW_FIELDS); }
+//   };
+//
+// Comments inside a list are /* */: a // comment would swallow the next entry
+// through the line's backslash. The default is brace-initialised, so a
+// narrowing default does not compile.
+#define TV_FIELD_DECLARE_(type, name, ...) type name{__VA_ARGS__};
+#define TV_FIELD_REFLECT_(type, name, ...) ::tv::reflectField(tv_reflector_, #name, name);
+#define TV_FIELD_SKIP_(type, name, ...)
+#define TV_DECLARE_FIELDS(LIST) LIST(TV_FIELD_DECLARE_, TV_FIELD_DECLARE_)
+#define TV_REFLECT_FIELDS(r, LIST)           \
+  do {                                       \
+    ::tv::Reflector& tv_reflector_ = (r);    \
+    LIST(TV_FIELD_REFLECT_, TV_FIELD_SKIP_) \
+  } while (0)
+
+// A listed field: a plain value through Reflector::field, a UI element
+// through its reflectUi overload (found next to the element's type).
+template <class T>
+void reflectField(Reflector& r, const char* name, T& v) {
+  if constexpr (requires { r.field(name, v); })
+    r.field(name, v);
+  else
+    reflectUi(r, name, v);
+}
+
 template <class T>
 bool Reflector::convert(const std::string& word, T& out) {
   if constexpr (std::is_same_v<T, std::string>) {

@@ -144,23 +144,7 @@ Sequence SaveGameSystem::autosave(int SaveGameSystem::*countdown, int SaveGameSy
 }
 
 void SaveGameSystem::reflect(Reflector& r) {
-  r.field("gm", gm);
-  r.field("tm", tm);
-  r.field("Audio", Audio);
-  r.field("Snow", Snow);
-  r.field("DQ", DQ);
-  r.field("expcontrol", expcontrol);
-  r.field("directory", directory);
-  r.field("statspath", statspath);
-  r.field("tablepath", tablepath);
-  r.field("preferencepath", preferencepath);
-  r.field("encp", encp);
-  r.field("StandardSaveTime", StandardSaveTime);
-  r.field("StandardSaveTimeRef", StandardSaveTimeRef);
-  r.field("TableSaveTime", TableSaveTime);
-  r.field("TableSaveTimeRef", TableSaveTimeRef);
-  r.field("PreferenceSaveTime", PreferenceSaveTime);
-  r.field("PreferenceSaveTimeRef", PreferenceSaveTimeRef);
+  TV_REFLECT_FIELDS(r, TV_SAVE_GAME_SYSTEM_FIELDS);
   r.op("LoadAll", [this] { LoadAll(); });
   r.op("SaveAll", [this] { return SaveAll(); });
   r.op("LoadPreference", [this] { LoadPreference(); });

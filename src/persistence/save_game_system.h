@@ -40,29 +40,32 @@ class snow;
 class DailyQuest;
 class ExpControl;
 
+#define TV_SAVE_GAME_SYSTEM_FIELDS(F, M) \
+  F(GameManager*, gm, nullptr) \
+  F(TextManager*, tm, nullptr) /* scene; the live HUD instance when left empty */ \
+  F(audio*, Audio, nullptr) \
+  F(snow*, Snow, nullptr) \
+  F(DailyQuest*, DQ, nullptr) \
+  F(tv::ExpControl*, expcontrol, nullptr) \
+  F(std::string, directory, "Save") \
+  F(std::string, statspath, "tillvaner.kvx") \
+  F(std::string, tablepath, "table.kvx") \
+  F(std::string, preferencepath, "preference.kvx") \
+  /* Files already written can only be read with the password they were written with. */ \
+  F(std::string, encp, std::string(kDefaultSavePassword)) \
+  M(std::vector<GameObjectsList>, coinList, ) \
+  M(std::vector<PrizesList>, prizesList, ) \
+  M(std::vector<DailyQuestsList>, dailyquestList, ) \
+  F(int, StandardSaveTime, 5) \
+  F(int, StandardSaveTimeRef, 0) \
+  F(int, TableSaveTime, 60) \
+  F(int, TableSaveTimeRef, 0) \
+  F(int, PreferenceSaveTime, 30) \
+  F(int, PreferenceSaveTimeRef, 0)
+
 class SaveGameSystem : public Component {
  public:
-  GameManager* gm = nullptr;
-  TextManager* tm = nullptr;  // scene; the live HUD instance when left empty
-  audio* Audio = nullptr;
-  snow* Snow = nullptr;
-  DailyQuest* DQ = nullptr;
-  tv::ExpControl* expcontrol = nullptr;
-  std::string directory = "Save";
-  std::string statspath = "tillvaner.kvx";
-  std::string tablepath = "table.kvx";
-  std::string preferencepath = "preference.kvx";
-  // Files already written can only be read with the password they were written with.
-  std::string encp = std::string(kDefaultSavePassword);
-  std::vector<GameObjectsList> coinList;
-  std::vector<PrizesList> prizesList;
-  std::vector<DailyQuestsList> dailyquestList;
-  int StandardSaveTime = 5;
-  int StandardSaveTimeRef = 0;
-  int TableSaveTime = 60;
-  int TableSaveTimeRef = 0;
-  int PreferenceSaveTime = 30;
-  int PreferenceSaveTimeRef = 0;
+  TV_DECLARE_FIELDS(TV_SAVE_GAME_SYSTEM_FIELDS)
 
   // Handlers.
   const char* typeName() const override { return "SaveGameSystem"; }

@@ -146,13 +146,7 @@ void audio::onFrame(float) {
 }
 
 void audio::reflect(Reflector& r) {
-  r.field("bgVolume", bgVolume);
-  r.field("effectsVolume", effectsVolume);
-  r.field("backgroundActive", backgroundActive);
-  r.field("toggleBG", toggleBG);
-  r.field("effectsActive", effectsActive);
-  r.field("LevelUpCanPlay", LevelUpCanPlay);
-  r.field("CollectCanPlay", CollectCanPlay);
+  TV_REFLECT_FIELDS(r, TV_AUDIO_FIELDS);
   r.op("PlaySound", [this](std::string s) { PlaySound(s); });
   r.op("SetOnOff", [this](int tipo) { SetOnOff(tipo); });
   r.op("SetAudio", [this](float bgV, float efV, bool bgA, bool effA) { SetAudio(bgV, efV, bgA, effA); });

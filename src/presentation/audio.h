@@ -15,22 +15,37 @@ namespace tv {
 
 class Camera;
 
+#define TV_AUDIO_FIELDS(F, M) \
+  F(float, bgVolume, 0.4f) \
+  F(float, effectsVolume, 0.5f) \
+  F(bool, backgroundActive, true) \
+  F(bool, toggleBG, false) \
+  F(bool, effectsActive, true) \
+  M(const Camera*, CameraPos, nullptr) \
+  M(AudioSource, bg, ) \
+  M(AudioClip, coindrop, "coindrop") \
+  M(AudioClip, bigcoin, "bigcoin") \
+  M(AudioClip, coinshower, "coinshower") \
+  M(AudioClip, collect, "collect") \
+  M(AudioClip, destroy, "destroy") \
+  M(AudioClip, harvesting, "harvesting") \
+  M(AudioClip, levelup, "levelup") \
+  M(AudioClip, prizecollect, "prizecollect") \
+  M(AudioClip, prizedrop, "prizedrop") \
+  M(AudioClip, sostituzioneCoin, "sostituzioneCoin") \
+  M(AudioClip, wallup, "wallup") \
+  M(AudioClip, walldown, "walldown") \
+  M(AudioClip, megacoinshower, "megacoinshower") \
+  M(AudioClip, prizelost, "prizelost") \
+  M(AudioClip, thunder, "thunder") \
+  M(AudioClip, tornado, "tornado") \
+  M(AudioClip, adfinished, "adfinished") \
+  F(bool, LevelUpCanPlay, true) \
+  F(bool, CollectCanPlay, true)
+
 class audio : public Component {
  public:
-  float bgVolume = 0.4f;
-  float effectsVolume = 0.5f;
-  bool backgroundActive = true;
-  bool toggleBG = false;
-  bool effectsActive = true;
-  const Camera* CameraPos = nullptr;
-  AudioSource bg;
-  AudioClip coindrop{"coindrop"}, bigcoin{"bigcoin"}, coinshower{"coinshower"}, collect{"collect"},
-      destroy{"destroy"}, harvesting{"harvesting"}, levelup{"levelup"}, prizecollect{"prizecollect"},
-      prizedrop{"prizedrop"}, sostituzioneCoin{"sostituzioneCoin"}, wallup{"wallup"}, walldown{"walldown"},
-      megacoinshower{"megacoinshower"}, prizelost{"prizelost"}, thunder{"thunder"}, tornado{"tornado"},
-      adfinished{"adfinished"};
-  bool LevelUpCanPlay = true;
-  bool CollectCanPlay = true;
+  TV_DECLARE_FIELDS(TV_AUDIO_FIELDS)
 
   audio();
   const char* typeName() const override { return "audio"; }

@@ -81,25 +81,7 @@ void ScreenEffects::ShowWallUp(float dt) { countDown(TimerWallUp, WallUp, dt); }
 void ScreenEffects::ShowHarvesting(float dt) { countDown(TimerHarvesting, Harvesting, dt); }
 
 void ScreenEffects::reflect(Reflector& r) {
-  reflectUi(r, "Coin", Coin);
-  reflectUi(r, "Combo", Combo);
-  reflectUi(r, "Triple", Triple);
-  reflectUi(r, "Wow", Wow);
-  reflectUi(r, "CoinShower", CoinShower);
-  reflectUi(r, "Harvesting", Harvesting);
-  reflectUi(r, "GiantCoin", GiantCoin);
-  reflectUi(r, "PrizeCollect", PrizeCollect);
-  reflectUi(r, "PrizeSpawn", PrizeSpawn);
-  reflectUi(r, "WallUp", WallUp);
-  r.field("NCombo", NCombo);
-  r.field("TimerCombo", TimerCombo);
-  r.field("Tref", Tref);
-  r.field("TimerCoinShower", TimerCoinShower);
-  r.field("TimerGiantCoin", TimerGiantCoin);
-  r.field("TimerPrizeCollect", TimerPrizeCollect);
-  r.field("TimerPrizeSpawn", TimerPrizeSpawn);
-  r.field("TimerWallUp", TimerWallUp);
-  r.field("TimerHarvesting", TimerHarvesting);
+  TV_REFLECT_FIELDS(r, TV_SCREEN_EFFECTS_FIELDS);
   r.op("AddCoinCombo", [this] { AddCoinCombo(); });
   r.op("AddShower", [this] { AddShower(); });
   r.op("AddGiantCoin", [this] { AddGiantCoin(); });

@@ -9,27 +9,30 @@
 
 namespace tv {
 
+#define TV_SCREEN_EFFECTS_FIELDS(F, M) \
+  F(UiObject, Coin, ) \
+  F(UiObject, Combo, ) \
+  F(UiObject, Triple, ) \
+  F(UiObject, Wow, ) \
+  F(UiObject, CoinShower, ) \
+  F(UiObject, Harvesting, ) \
+  F(UiObject, GiantCoin, ) \
+  F(UiObject, PrizeCollect, ) \
+  F(UiObject, PrizeSpawn, ) \
+  F(UiObject, WallUp, ) \
+  F(int, NCombo, 0) \
+  F(float, TimerCombo, 2) \
+  F(float, Tref, 2) \
+  F(float, TimerCoinShower, 0) \
+  F(float, TimerGiantCoin, 0) \
+  F(float, TimerPrizeCollect, 0) \
+  F(float, TimerPrizeSpawn, 0) \
+  F(float, TimerWallUp, 0) \
+  F(float, TimerHarvesting, 0)
+
 class ScreenEffects : public Component {
  public:
-  UiObject Coin;
-  UiObject Combo;
-  UiObject Triple;
-  UiObject Wow;
-  UiObject CoinShower;
-  UiObject Harvesting;
-  UiObject GiantCoin;
-  UiObject PrizeCollect;
-  UiObject PrizeSpawn;
-  UiObject WallUp;
-  int NCombo = 0;
-  float TimerCombo = 2;
-  float Tref = 2;
-  float TimerCoinShower = 0;
-  float TimerGiantCoin = 0;
-  float TimerPrizeCollect = 0;
-  float TimerPrizeSpawn = 0;
-  float TimerWallUp = 0;
-  float TimerHarvesting = 0;
+  TV_DECLARE_FIELDS(TV_SCREEN_EFFECTS_FIELDS)
 
   const char* typeName() const override { return "ScreenEffects"; }
   void onStart() override;

@@ -43,11 +43,7 @@ void Autoplay::press(const Vec2& screen) {
 }
 
 void Autoplay::reflect(Reflector& r) {
-  r.field("interval", interval);
-  r.field("minX", minX);
-  r.field("maxX", maxX);
-  r.field("halfWidth", halfWidth);
-  r.field("taps", taps);
+  TV_REFLECT_FIELDS(r, TV_AUTOPLAY_FIELDS);
 }
 
 }  // namespace tv

@@ -8,14 +8,17 @@
 
 namespace tv {
 
+#define TV_AUTOPLAY_FIELDS(F, M) \
+  M(GameObject*, surface, nullptr) /* the tap surface */ \
+  F(float, interval, 1.2f) /* seconds between taps */ \
+  F(float, minX, layout::kAutoplayMinX) /* the tap area, world x and |z| */ \
+  F(float, maxX, layout::kAutoplayMaxX) \
+  F(float, halfWidth, layout::kAutoplayHalfWidth) \
+  F(int, taps, 0) /* presses made */
+
 class Autoplay : public Component {
  public:
-  GameObject* surface = nullptr;  // the tap surface
-  float interval = 1.2f;          // seconds between taps
-  float minX = layout::kAutoplayMinX;  // the tap area, world x and |z|
-  float maxX = layout::kAutoplayMaxX;
-  float halfWidth = layout::kAutoplayHalfWidth;
-  int taps = 0;                   // presses made
+  TV_DECLARE_FIELDS(TV_AUTOPLAY_FIELDS)
 
   const char* typeName() const override { return "Autoplay"; }
   void onFrame(float dt) override;

@@ -69,16 +69,7 @@ void FingerTrigger::Drop(const Vec2& screen) {
 }
 
 void FingerTrigger::reflect(Reflector& r) {
-  r.field("gm", gm);
-  r.field("tm", tm);
-  r.field("TrebbiaControl", TrebbiaControl);
-  r.field("Audio", Audio);
-  r.field("DQ", DQ);
-  r.field("maxclick", maxclick);
-  r.field("Timer", Timer);
-  r.field("timeRecover", timeRecover);
-  r.field("IsAFK", IsAFK);
-  r.field("IsAFKTime", IsAFKTime);
+  TV_REFLECT_FIELDS(r, TV_FINGER_TRIGGER_FIELDS);
   r.op("GetMaxClick", [this] { return GetMaxClick(); });
 }
 

@@ -14,20 +14,23 @@ class Trebbia;
 class audio;
 class DailyQuest;
 
+#define TV_FINGER_TRIGGER_FIELDS(F, M) \
+  F(GameManager*, gm, nullptr) \
+  F(TextManager*, tm, nullptr) \
+  F(Trebbia*, TrebbiaControl, nullptr) \
+  F(audio*, Audio, nullptr) \
+  F(DailyQuest*, DQ, nullptr) \
+  /* Starts at 6 but regains units only up to 5: the first six taps may follow */ \
+  /* each other at once, later at most five in a row. */ \
+  F(int, maxclick, 6) \
+  F(float, Timer, 4) \
+  F(float, timeRecover, 0) \
+  F(bool, IsAFK, false) \
+  F(int, IsAFKTime, 5)
+
 class FingerTrigger : public Component {
  public:
-  GameManager* gm = nullptr;
-  TextManager* tm = nullptr;
-  Trebbia* TrebbiaControl = nullptr;
-  audio* Audio = nullptr;
-  DailyQuest* DQ = nullptr;
-  // Starts at 6 but regains units only up to 5: the first six taps may follow
-  // each other at once, later at most five in a row.
-  int maxclick = 6;
-  float Timer = 4;
-  float timeRecover = 0;
-  bool IsAFK = false;
-  int IsAFKTime = 5;
+  TV_DECLARE_FIELDS(TV_FINGER_TRIGGER_FIELDS)
 
   const char* typeName() const override { return "FingerTrigger"; }
   void onStart() override;

@@ -25,91 +25,147 @@ class ExpControl;
 class CloudSaveGame;
 class Ads;
 
+// The quests' state reads as GameManager's own fields, under their own names.
+inline void reflectField(Reflector& r, const char*, DailyQuestState& s) { reflectDailyQuestState(r, s); }
+
+#define TV_GAME_MANAGER_FIELDS(F, M) \
+  F(float, DBVersion, 0.1f) \
+  F(float, DBVersionAttuale, 0.2f) \
+  F(float, VersioneAttualeGioco, 0.8f) \
+  F(std::string, DataInstallazioneGioco, ) \
+  F(SaveGameSystem*, sgs, nullptr) \
+  F(std::string, SystemLanguage, "ENG") \
+  F(bool, StopSave, false) \
+  F(GameObject*, MurettoS, nullptr) \
+  F(GameObject*, MurettoD, nullptr) \
+  F(GameObject*, StartCoin, nullptr) \
+  F(Trebbia*, TrebbiaControl, nullptr) \
+  F(audio*, Audio, nullptr) \
+  F(TextManager*, tm, nullptr) \
+  F(ScreenEffects*, sceff, nullptr) \
+  F(snow*, Snow, nullptr) \
+  F(TillvaneNotifications*, NT, nullptr) \
+  F(DailyQuest*, DQ, nullptr) \
+  F(Game_Services*, Services, nullptr) \
+  F(tv::ExpControl*, expcontrol, nullptr) \
+  F(CloudSaveGame*, cloud, nullptr) \
+  F(bool, TutPrizesInfo, false) \
+  F(std::int64_t, TimeOfSave, 0) \
+  F(int, MinutiCoinOffline, 20) \
+  F(int, CoinEarnedOffline, 0) \
+  F(int, Livello, 0) \
+  F(int, PrizeTypeForLevel, 0) \
+  F(bool, PrizeChangeForLevel, false) \
+  F(float, PrizeChangeForLevelTime, 2) \
+  F(int, Exp, 0) \
+  F(int, ExpObiettivo, 10) \
+  F(int, Coin, 30) \
+  F(int, MaxCoin, 30) \
+  F(float, TimeNextCoin, 10) \
+  F(float, nextCoinTime, 10) \
+  F(float, nextCoinTimeRicordo, 0) \
+  F(bool, WallBool, false) \
+  F(float, WallUpTime, 10) \
+  F(float, TimeWallUpEffective, 0) \
+  F(float, WallUp, 0) \
+  F(float, WallDown, -33.59147f) \
+  F(int, WallSpeed, 20) \
+  F(bool, wallSound, false) \
+  F(bool, GetAll, false) \
+  F(float, GetAllTime, 0) \
+  F(int, ShowerMaxCoinDrop, 8) \
+  F(bool, CShower, false) \
+  F(float, CShowerTimer, 0.2f) \
+  F(int, CShowerCount, 0) \
+  F(int, CoinsOnTable, 0) \
+  F(float, SpecialCoinChangeTime, 180) \
+  F(float, SpecialCoinChangeTimeRef, 0) \
+  F(int, SpecialCoinInTable, 0) \
+  F(int, MaxPrizesOnTable, 4) \
+  F(float, PrizesSpawnTime, 300) \
+  F(float, PrizesSpawnTime2, 0) \
+  F(bool, SnowActive, false) \
+  F(bool, Paused, false) \
+  F(DailyQuestState, DailyQuests, ) /* the quests' state as last mirrored, for saving */ \
+  F(int, DQ_Completed, 0) \
+  F(int, vCoin, 1) \
+  F(int, vCoinShower, 1) \
+  F(int, vGiantCoin, 1) \
+  F(int, vCoinCombine, 10) \
+  F(int, vCoinXp, 1) \
+  F(int, vCoinWall, 3) \
+  F(int, vCoinGift, 1) \
+  F(int, vCoinGS, 1) \
+  F(int, vCoinTornado, 5) \
+  /* Coin scan fields. */ \
+  F(std::vector<GameObject*>, coins, ) \
+  F(std::vector<GameObject*>, tcoins, ) \
+  F(std::vector<GameObject*>, gcoins, ) \
+  F(std::vector<GameObject*>, gscoins, ) \
+  F(std::vector<GameObject*>, combinecoin, ) \
+  F(std::vector<GameObject*>, cwall, ) \
+  F(std::vector<GameObject*>, cgift, ) \
+  F(std::vector<GameObject*>, ctornado, ) \
+  F(std::vector<GameObject*>, c5xp, ) \
+  F(std::vector<GameObject*>, c10xp, ) \
+  F(std::vector<GameObject*>, c20xp, ) \
+  F(std::vector<GameObject*>, c50xp, ) \
+  F(std::vector<GameObject*>, c100xp, ) \
+  F(int, PrizeTrattoreLivello, 0) \
+  F(int, PrizeTrattoreQ1, 0) \
+  F(int, PrizeTrattoreQ2, 0) \
+  F(int, PrizeTrattoreQ3, 0) \
+  F(int, PrizeCarLivello, 0) \
+  F(int, PrizeCarQ1, 0) \
+  F(int, PrizeCarQ2, 0) \
+  F(int, PrizeCarQ3, 0) \
+  F(int, PrizeImballatriceLivello, 0) \
+  F(int, PrizeImballatriceQ1, 0) \
+  F(int, PrizeImballatriceQ2, 0) \
+  F(int, PrizeImballatriceQ3, 0) \
+  F(int, PrizeMietitrebbiaLivello, 0) \
+  F(int, PrizeMietitrebbiaQ1, 0) \
+  F(int, PrizeMietitrebbiaQ2, 0) \
+  F(int, PrizeMietitrebbiaQ3, 0) \
+  F(int, PrizeFienileLivello, 0) \
+  F(int, PrizeFienileQ1, 0) \
+  F(int, PrizeFienileQ2, 0) \
+  F(int, PrizeFienileQ3, 0) \
+  F(int, PrizeAratroLivello, 0) \
+  F(int, PrizeAratroQ1, 0) \
+  F(int, PrizeAratroQ2, 0) \
+  F(int, PrizeAratroQ3, 0) \
+  F(int, TotalPrizesCollected, 0) \
+  /* Prize scan fields. */ \
+  F(std::vector<GameObject*>, trattore1, ) \
+  F(std::vector<GameObject*>, trattore2, ) \
+  F(std::vector<GameObject*>, trattore3, ) \
+  F(std::vector<GameObject*>, car1, ) \
+  F(std::vector<GameObject*>, car2, ) \
+  F(std::vector<GameObject*>, car3, ) \
+  F(std::vector<GameObject*>, imb1, ) \
+  F(std::vector<GameObject*>, imb2, ) \
+  F(std::vector<GameObject*>, imb3, ) \
+  F(std::vector<GameObject*>, mie1, ) \
+  F(std::vector<GameObject*>, mie2, ) \
+  F(std::vector<GameObject*>, mie3, ) \
+  F(std::vector<GameObject*>, fie1, ) \
+  F(std::vector<GameObject*>, fie2, ) \
+  F(std::vector<GameObject*>, fie3, ) \
+  F(std::vector<GameObject*>, aratro1, ) \
+  F(std::vector<GameObject*>, aratro2, ) \
+  F(std::vector<GameObject*>, aratro3, ) \
+  F(float, bgVolume, 0) \
+  F(float, effectsVolume, 0) \
+  F(bool, backgroundActive, false) \
+  F(bool, effectsActive, false) \
+  F(bool, GameLoaded, false)
+
 class GameManager : public Component {
  public:
   static GameManager* gm;  // the one instance
 
-  float DBVersion = 0.1f;
-  float DBVersionAttuale = 0.2f;
-  float VersioneAttualeGioco = 0.8f;
-  std::string DataInstallazioneGioco;
-  SaveGameSystem* sgs = nullptr;
-  std::string SystemLanguage = "ENG";
-  bool StopSave = false;
-  GameObject* MurettoS = nullptr;
-  GameObject* MurettoD = nullptr;
-  GameObject* StartCoin = nullptr;
-  Trebbia* TrebbiaControl = nullptr;
-  audio* Audio = nullptr;
-  TextManager* tm = nullptr;
-  ScreenEffects* sceff = nullptr;
-  snow* Snow = nullptr;
-  TillvaneNotifications* NT = nullptr;
-  DailyQuest* DQ = nullptr;
-  Game_Services* Services = nullptr;
-  tv::ExpControl* expcontrol = nullptr;
-  CloudSaveGame* cloud = nullptr;
-  bool TutPrizesInfo = false;
-  std::int64_t TimeOfSave = 0;
-  int MinutiCoinOffline = 20;
-  int CoinEarnedOffline = 0;
-  int Livello = 0;
-  int PrizeTypeForLevel = 0;
-  bool PrizeChangeForLevel = false;
-  float PrizeChangeForLevelTime = 2;
-  int Exp = 0;
-  int ExpObiettivo = 10;
-  int Coin = 30;
-  int MaxCoin = 30;
-  float TimeNextCoin = 10;
-  float nextCoinTime = 10;
-  float nextCoinTimeRicordo = 0;
-  bool WallBool = false;
-  float WallUpTime = 10;
-  float TimeWallUpEffective = 0;
-  float WallUp = 0;
-  float WallDown = -33.59147f;
-  int WallSpeed = 20;
-  bool wallSound = false;
-  bool GetAll = false;
-  float GetAllTime = 0;
-  int ShowerMaxCoinDrop = 8;
-  bool CShower = false;
-  float CShowerTimer = 0.2f;
-  int CShowerCount = 0;
-  int CoinsOnTable = 0;
-  float SpecialCoinChangeTime = 180;
-  float SpecialCoinChangeTimeRef = 0;
-  int SpecialCoinInTable = 0;
-  int MaxPrizesOnTable = 4;
-  float PrizesSpawnTime = 300;
-  float PrizesSpawnTime2 = 0;
-  bool SnowActive = false;
-  bool Paused = false;
-  DailyQuestState DailyQuests;  // the quests' state as last mirrored, for saving
-  int DQ_Completed = 0;
-  int vCoin = 1, vCoinShower = 1, vGiantCoin = 1, vCoinCombine = 10, vCoinXp = 1, vCoinWall = 3,
-      vCoinGift = 1, vCoinGS = 1, vCoinTornado = 5;
-  // Coin scan fields.
-  std::vector<GameObject*> coins, tcoins, gcoins, gscoins, combinecoin, cwall, cgift, ctornado, c5xp,
-      c10xp, c20xp, c50xp, c100xp;
-  int PrizeTrattoreLivello = 0, PrizeTrattoreQ1 = 0, PrizeTrattoreQ2 = 0, PrizeTrattoreQ3 = 0;
-  int PrizeCarLivello = 0, PrizeCarQ1 = 0, PrizeCarQ2 = 0, PrizeCarQ3 = 0;
-  int PrizeImballatriceLivello = 0, PrizeImballatriceQ1 = 0, PrizeImballatriceQ2 = 0,
-      PrizeImballatriceQ3 = 0;
-  int PrizeMietitrebbiaLivello = 0, PrizeMietitrebbiaQ1 = 0, PrizeMietitrebbiaQ2 = 0,
-      PrizeMietitrebbiaQ3 = 0;
-  int PrizeFienileLivello = 0, PrizeFienileQ1 = 0, PrizeFienileQ2 = 0, PrizeFienileQ3 = 0;
-  int PrizeAratroLivello = 0, PrizeAratroQ1 = 0, PrizeAratroQ2 = 0, PrizeAratroQ3 = 0;
-  int TotalPrizesCollected = 0;
-  // Prize scan fields.
-  std::vector<GameObject*> trattore1, trattore2, trattore3, car1, car2, car3, imb1, imb2, imb3, mie1,
-      mie2, mie3, fie1, fie2, fie3, aratro1, aratro2, aratro3;
-  float bgVolume = 0;
-  float effectsVolume = 0;
-  bool backgroundActive = false;
-  bool effectsActive = false;
-  bool GameLoaded = false;
+  TV_DECLARE_FIELDS(TV_GAME_MANAGER_FIELDS)
 
   // Handlers.
   ~GameManager() override;

@@ -49,11 +49,7 @@ void GiantCoin::explode() {
 }
 
 void GiantCoin::reflect(Reflector& r) {
-  r.field("activated", activated);
-  r.field("onlyOneTime", onlyOneTime);
-  r.field("actTime", actTime);
-  r.field("radius", radius);
-  r.field("power", power);
+  TV_REFLECT_FIELDS(r, TV_GIANT_COIN_FIELDS);
   r.op("ActivateGC", [this] { ActivateGC(); });
 }
 

@@ -7,13 +7,16 @@
 
 namespace tv {
 
+#define TV_GIANT_COIN_FIELDS(F, M) \
+  F(bool, activated, false) \
+  F(bool, onlyOneTime, false) \
+  F(float, actTime, 0.5f) \
+  F(float, radius, 50) \
+  F(float, power, 5000)
+
 class GiantCoin : public Component {
  public:
-  bool activated = false;
-  bool onlyOneTime = false;
-  float actTime = 0.5f;
-  float radius = 50;
-  float power = 5000;
+  TV_DECLARE_FIELDS(TV_GIANT_COIN_FIELDS)
 
   const char* typeName() const override { return "GiantCoin"; }
   void onStep(float dt) override;

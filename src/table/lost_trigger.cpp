@@ -15,6 +15,6 @@ void LostTrigger::onTriggerEnter(GameObject& other) {
   engine().destroy(other);
 }
 
-void LostTrigger::reflect(Reflector& r) { r.field("gm", gm); }
+void LostTrigger::reflect(Reflector& r) { TV_REFLECT_FIELDS(r, TV_LOST_TRIGGER_FIELDS); }
 
 }  // namespace tv

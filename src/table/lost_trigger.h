@@ -8,9 +8,12 @@ namespace tv {
 
 class GameManager;
 
+#define TV_LOST_TRIGGER_FIELDS(F, M) \
+  F(GameManager*, gm, nullptr)
+
 class LostTrigger : public Component {
  public:
-  GameManager* gm = nullptr;
+  TV_DECLARE_FIELDS(TV_LOST_TRIGGER_FIELDS)
 
   const char* typeName() const override { return "LostTrigger"; }
   void onTriggerEnter(GameObject& other) override;

@@ -81,25 +81,7 @@ void Trebbia::FullMove() {
 }
 
 void Trebbia::reflect(Reflector& r) {
-  r.field("gm", gm);
-  r.field("Collider1", Collider1);
-  r.field("Collider2", Collider2);
-  r.field("Lama", Lama);
-  r.field("Audio", Audio);
-  r.field("sceff", sceff);
-  r.field("Services", Services);
-  r.field("Speed", Speed);
-  r.field("startP", startP);
-  r.field("endP", endP);
-  r.field("fullP", fullP);
-  r.field("avantiMove", avantiMove);
-  r.field("indietroMove", indietroMove);
-  r.field("fullMove", fullMove);
-  r.field("disableCollider", disableCollider);
-  r.field("audioStart", audioStart);
-  r.field("Lampeggiante", Lampeggiante);
-  r.field("Lampeggiante2", Lampeggiante2);
-  r.field("StartLampeggiante", StartLampeggiante);
+  TV_REFLECT_FIELDS(r, TV_TREBBIA_FIELDS);
   r.op("FullMove", [this] { FullMove(); });
 }
 

@@ -15,27 +15,30 @@ class audio;
 class ScreenEffects;
 class Game_Services;
 
+#define TV_TREBBIA_FIELDS(F, M) \
+  F(GameManager*, gm, nullptr) \
+  F(GameObject*, Collider1, nullptr) \
+  F(GameObject*, Collider2, nullptr) \
+  F(GameObject*, Lama, nullptr) \
+  F(audio*, Audio, nullptr) \
+  F(ScreenEffects*, sceff, nullptr) \
+  F(Game_Services*, Services, nullptr) \
+  F(float, Speed, 3) \
+  F(float, startP, layout::kHarvesterStartX) \
+  F(float, endP, layout::kHarvesterStrokeEndX) \
+  F(float, fullP, layout::kHarvesterSweepEndX) \
+  F(bool, avantiMove, false) \
+  F(bool, indietroMove, false) \
+  F(bool, fullMove, false) \
+  F(bool, disableCollider, false) \
+  F(bool, audioStart, false) \
+  F(GameObject*, Lampeggiante, nullptr) \
+  F(GameObject*, Lampeggiante2, nullptr) \
+  F(bool, StartLampeggiante, false)
+
 class Trebbia : public Component {
  public:
-  GameManager* gm = nullptr;
-  GameObject* Collider1 = nullptr;
-  GameObject* Collider2 = nullptr;
-  GameObject* Lama = nullptr;
-  audio* Audio = nullptr;
-  ScreenEffects* sceff = nullptr;
-  Game_Services* Services = nullptr;
-  float Speed = 3;
-  float startP = layout::kHarvesterStartX;
-  float endP = layout::kHarvesterStrokeEndX;
-  float fullP = layout::kHarvesterSweepEndX;
-  bool avantiMove = false;
-  bool indietroMove = false;
-  bool fullMove = false;
-  bool disableCollider = false;
-  bool audioStart = false;
-  GameObject* Lampeggiante = nullptr;
-  GameObject* Lampeggiante2 = nullptr;
-  bool StartLampeggiante = false;
+  TV_DECLARE_FIELDS(TV_TREBBIA_FIELDS)
 
   const char* typeName() const override { return "Trebbia"; }
   void onStep(float dt) override;

@@ -16,7 +16,7 @@ void TriggerCosaCade::onTriggerEnter(GameObject& other) {
 }
 
 void TriggerCosaCade::reflect(Reflector& r) {
-  r.field("ADS", ADS);
+  TV_REFLECT_FIELDS(r, TV_TRIGGER_COSA_CADE_FIELDS);
   r.op("IsAPrizes", [](std::string t) { return IsAPrizes(t); });
 }
 

@@ -10,9 +10,12 @@ namespace tv {
 
 class Ads;
 
+#define TV_TRIGGER_COSA_CADE_FIELDS(F, M) \
+  F(Ads*, ADS, nullptr)
+
 class TriggerCosaCade : public Component {
  public:
-  Ads* ADS = nullptr;
+  TV_DECLARE_FIELDS(TV_TRIGGER_COSA_CADE_FIELDS)
 
   const char* typeName() const override { return "TriggerCosaCade"; }
   void onTriggerEnter(GameObject& other) override;

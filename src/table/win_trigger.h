@@ -8,9 +8,12 @@ namespace tv {
 
 class GameManager;
 
+#define TV_WIN_TRIGGER_FIELDS(F, M) \
+  F(GameManager*, gm, nullptr)
+
 class WinTrigger : public Component {
  public:
-  GameManager* gm = nullptr;
+  TV_DECLARE_FIELDS(TV_WIN_TRIGGER_FIELDS)
 
   const char* typeName() const override { return "WinTrigger"; }
   void onTriggerEnter(GameObject& other) override;

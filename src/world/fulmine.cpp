@@ -39,13 +39,7 @@ void Fulmine::shift(float dx, float dz) {
 }
 
 void Fulmine::reflect(Reflector& r) {
-  r.field("fulmine", fulmine);
-  r.field("ele1", ele1);
-  r.field("ele2", ele2);
-  r.field("ele3", ele3);
-  r.field("EffettoFulminePos", EffettoFulminePos);
-  r.field("BoltTime", BoltTime);
-  r.field("random", random);
+  TV_REFLECT_FIELDS(r, TV_FULMINE_FIELDS);
 }
 
 namespace {

@@ -9,15 +9,18 @@ namespace tv {
 
 class Engine;
 
+#define TV_FULMINE_FIELDS(F, M) \
+  F(GameObject*, fulmine, nullptr) \
+  F(GameObject*, ele1, nullptr) \
+  F(GameObject*, ele2, nullptr) \
+  F(GameObject*, ele3, nullptr) \
+  F(Vec3, EffettoFulminePos, -13.01f, -14.93f, 3.854f) \
+  F(float, BoltTime, 6.6f) \
+  F(float, random, 4) /* half-width of each strike's sideways scatter */
+
 class Fulmine : public Component {
  public:
-  GameObject* fulmine = nullptr;
-  GameObject* ele1 = nullptr;
-  GameObject* ele2 = nullptr;
-  GameObject* ele3 = nullptr;
-  Vec3 EffettoFulminePos{-13.01f, -14.93f, 3.854f};
-  float BoltTime = 6.6f;
-  float random = 4;  // half-width of each strike's sideways scatter
+  TV_DECLARE_FIELDS(TV_FULMINE_FIELDS)
 
   const char* typeName() const override { return "Fulmine"; }
   void onCreate() override;

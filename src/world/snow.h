@@ -5,11 +5,14 @@
 
 namespace tv {
 
+#define TV_SNOW_FIELDS(F, M) \
+  F(bool, SnowActive, true)
+
 class snow : public Component {
  public:
-  bool SnowActive = true;
+  TV_DECLARE_FIELDS(TV_SNOW_FIELDS)
   const char* typeName() const override { return "snow"; }
-  void reflect(Reflector& r) override { r.field("SnowActive", SnowActive); }
+  void reflect(Reflector& r) override { TV_REFLECT_FIELDS(r, TV_SNOW_FIELDS); }
 };
 
 }  // namespace tv

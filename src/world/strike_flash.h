@@ -7,9 +7,12 @@
 
 namespace tv {
 
+#define TV_STRIKE_FLASH_FIELDS(F, M) \
+  F(float, duration, 1.5f) /* seconds a strike's effect lasts */
+
 class StrikeFlash : public Component {
  public:
-  float duration = 1.5f;  // seconds a strike's effect lasts
+  TV_DECLARE_FIELDS(TV_STRIKE_FLASH_FIELDS)
 
   const char* typeName() const override { return "StrikeFlash"; }
   void onStep(float dt) override;

@@ -76,12 +76,7 @@ void Tornado::push(GameObject& other) {
 }
 
 void Tornado::reflect(Reflector& r) {
-  r.field("DownSpeed", DownSpeed);
-  r.field("Explosion", Explosion);
-  r.field("Radius", Radius);
-  r.field("BStartTornado", BStartTornado);
-  r.field("TargetPos", TargetPos);
-  r.field("posx", posx);
+  TV_REFLECT_FIELDS(r, TV_TORNADO_FIELDS);
 }
 
 void registerTornadoTemplate(Engine& engine) {

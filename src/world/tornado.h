@@ -11,14 +11,17 @@ namespace tv {
 
 class Engine;
 
+#define TV_TORNADO_FIELDS(F, M) \
+  F(int, DownSpeed, 25) \
+  F(int, Explosion, 100) \
+  F(int, Radius, 50) \
+  F(bool, BStartTornado, false) \
+  F(Vec3, TargetPos, 0.0f) \
+  F(float, posx, 0)
+
 class Tornado : public Component {
  public:
-  int DownSpeed = 25;
-  int Explosion = 100;
-  int Radius = 50;
-  bool BStartTornado = false;
-  Vec3 TargetPos{0.0f};
-  float posx = 0;
+  TV_DECLARE_FIELDS(TV_TORNADO_FIELDS)
 
   const char* typeName() const override { return "Tornado"; }
   void onCreate() override;

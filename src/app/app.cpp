@@ -31,7 +31,16 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   engine_ = std::make_unique<Engine>(cfg);
   setupPlatform();
   reportPhysicsThreads();
-  scene_ = buildScene(*engine_);
+  HouseAdSettings ads;
+  ads.enabled = !options_.noAds;
+  ads.fillRate = options_.adFillRate;
+  ads.failureRate = options_.adFailureRate;
+  ads.seed = options_.seed;
+  adNetwork_ = std::make_unique<HouseAdNetwork>(ads, &engine_->log());
+  SceneServices services;
+  services.ads = adNetwork_.get();
+  services.adGameId = options_.adGameId;
+  scene_ = buildScene(*engine_, services);
   console_ = std::make_unique<Console>(*engine_, out_, err_);
   console_->setTapSurface(scene_.tapSurface);
   console_->setDumpProvider([this] { return dump(); });

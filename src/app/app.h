@@ -10,6 +10,7 @@
 #include "app/scene.h"
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "services/house_ad_network.h"
 
 namespace tv {
 
@@ -32,6 +33,11 @@ struct AppOptions {
   int maxFps = 0;
   bool vsync = true;
   std::string screenshot;
+  // Ads: off, the network's game id (empty: the game's own), how often a load fills and a video fails.
+  bool noAds = false;
+  std::string adGameId;
+  double adFillRate = 0.9;
+  double adFailureRate = 0.05;
 };
 
 class App {
@@ -42,6 +48,7 @@ class App {
   Engine& engine() { return *engine_; }
   Scene& scene() { return scene_; }
   Console& console() { return *console_; }
+  HouseAdNetwork& adNetwork() { return *adNetwork_; }
   const AppOptions& options() const { return options_; }
 
   // Runs headless to the end of the script and of --seconds; returns the exit code.
@@ -65,6 +72,7 @@ class App {
   std::ostream& out_;
   std::ostream& err_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<HouseAdNetwork> adNetwork_;
   Scene scene_;
   std::unique_ptr<Console> console_;
   bool finished_ = false;

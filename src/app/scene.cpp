@@ -198,7 +198,7 @@ void buildStartPile(Engine& e, Scene& s) {
 
 }  // namespace
 
-Scene buildScene(Engine& e) {
+Scene buildScene(Engine& e, const SceneServices& platform) {
   registerPieceTemplates(e);
   registerEffectTemplates(e);
   registerTornadoTemplate(e);
@@ -270,6 +270,13 @@ Scene buildScene(Engine& e) {
   tm.Audio = s.sound;
   tm.pi = s.pi;
   tm.ads = s.ads;
+  Ads& ads = *s.ads;
+  ads.gm = s.gm;
+  ads.tm = s.tm;
+  ads.Audio = s.sound;
+  ads.finger = &finger;
+  ads.network = platform.ads;
+  if (!platform.adGameId.empty()) ads.gameId = platform.adGameId;
   s.pi->tm = s.tm;
   s.pi->gm = s.gm;
   s.dq->tm = s.tm;

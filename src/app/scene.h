@@ -2,6 +2,8 @@
 // The one place that builds the game scene and wires its components.
 //
 // The table's geometry is in table/layout.h.
+#include <string>
+
 #include "engine/math.h"
 #include "table/layout.h"
 
@@ -53,7 +55,14 @@ struct Scene {
   GameObject* fallZone = nullptr;
 };
 
+// The platform's services the scene's components use; null: none on this machine.
+class AdNetwork;
+struct SceneServices {
+  AdNetwork* ads = nullptr;
+  std::string adGameId;  // empty: the component's own
+};
+
 // Registers the templates and builds the scene; runs the creation handlers.
-Scene buildScene(Engine& engine);
+Scene buildScene(Engine& engine, const SceneServices& services = {});
 
 }  // namespace tv

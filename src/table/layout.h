@@ -65,6 +65,25 @@ inline constexpr float kStartPileFrontX = kFrontX - 0.6f;
 inline constexpr float kStartPileHalfZ = 3.6f;
 inline constexpr float kStartPileSpacing = 1.02f;
 
+// ---- Big coin drop (the watched big-drop video) -------------------------------------
+// Its pieces draw their points over x -0.3 .. 16.7 and z -7 .. 7, the frame the
+// drop's area was laid out in, with the front edge towards +x. They map
+// linearly onto the table between the harvester's furthest normal reach and the
+// front edge, kept off the open sides, so every piece lands on the table in
+// front of the pusher and the pile carries it on. They fall from the drops' height.
+inline constexpr float kBigDropDrawMinX = -0.3f;
+inline constexpr float kBigDropDrawMaxX = 16.7f;
+inline constexpr float kBigDropDrawHalfZ = 7.0f;
+inline constexpr float kBigDropMinX = kRailEndX + 0.5f;
+inline constexpr float kBigDropMaxX = kFrontX - 0.8f;
+inline constexpr float kBigDropHalfZ = kHalfWidth - 0.9f;
+inline constexpr float kBigDropY = kDropY;
+
+inline constexpr Vec3 bigDropPoint(float drawnX, float drawnZ) {
+  const float u = (drawnX - kBigDropDrawMinX) / (kBigDropDrawMaxX - kBigDropDrawMinX);
+  return Vec3(kBigDropMinX + u * (kBigDropMaxX - kBigDropMinX), kBigDropY, drawnZ / kBigDropDrawHalfZ * kBigDropHalfZ);
+}
+
 // ---- Autoplay's tap area ----------------------------------------------------------
 // Inside the tap surface, kept off its borders.
 inline constexpr float kAutoplayMinX = -7.0f;

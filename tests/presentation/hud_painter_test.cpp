@@ -27,7 +27,6 @@ struct Hud {
     dq->callLog.enabled = true;
     services->callLog.enabled = true;
     f.pi->callLog.enabled = true;
-    f.ads->callLog.enabled = true;
   }
   void paint() {
     canvas.texts.clear();
@@ -125,7 +124,7 @@ TEST(HudArt, OfferAcceptShowsOnlyAfterItsDelay) {
   EXPECT_EQ(h.painter.region("offer.yes"), nullptr);
   h.f.seconds(2.1);
   EXPECT_TRUE(h.press("offer.yes"));
-  EXPECT_EQ(h.f.ads->callLog.count("StartAdButton()"), 1u);
+  EXPECT_TRUE(h.f.ads->StartAds);
   EXPECT_FALSE(h.f.tm->AdsAsk.showing());
   EXPECT_FALSE(h.f.tm->StopControl);
 }

@@ -30,6 +30,8 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   cfg.physics.threads = options_.physicsThreads;
   engine_ = std::make_unique<Engine>(cfg);
   setupPlatform();
+  if (options_.seedFromClock)
+    engine_->log().info("seed {} from the clock (--seed {} plays this game again)", options_.seed, options_.seed);
   reportPhysicsThreads();
   HouseAdSettings ads;
   ads.enabled = !options_.noAds;
@@ -53,6 +55,19 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
 }
 
 App::~App() = default;
+
+std::uint64_t seedFromClock() {
+  // Wall clock and the steady clock's nanoseconds, mixed so that two games
+  // started in the same second still differ.
+  std::uint64_t x = std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                    (std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) << 17);
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  // Short enough to read out of the log and type back in.
+  return (x & 0xFFFFFFFFull) | 1u;
+}
 
 void App::reportPhysicsThreads() {
   const int asked = options_.physicsThreads;

@@ -17,6 +17,7 @@ namespace tv {
 struct AppOptions {
   std::string dataDir;
   std::uint64_t seed = 1;
+  bool seedFromClock = false;  // no --seed: the seed was taken from the clock
   std::string lang;  // "it", "en" or empty for the system locale
   bool headless = false;
   std::optional<double> seconds;
@@ -39,6 +40,9 @@ struct AppOptions {
   double adFillRate = 0.9;
   double adFailureRate = 0.05;
 };
+
+// A new seed for every game started without --seed.
+std::uint64_t seedFromClock();
 
 class App {
  public:

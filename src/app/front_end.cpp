@@ -127,7 +127,7 @@ class WindowRun {
       s.sound->setBackend(sound_.get());
       log.info("sound: {}", sound_->deviceName());
     } else {
-      log.info("{}: sound is off", why);
+      log.info("sound is off: {}", why);
     }
     app_.console().addCommand("screenpoint", [this](const std::vector<std::string>& a) { screenPoint(a); });
 
@@ -344,8 +344,6 @@ class WindowRun {
 };
 
 int runWindowOrHeadless(const AppOptions& o) {
-  App app(o, std::cout, std::cerr);
-  Log& log = app.engine().log();
   WindowOptions wo;
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
@@ -355,15 +353,19 @@ int runWindowOrHeadless(const AppOptions& o) {
   // they cost frames.
   wo.multisampleInSoftware = !o.screenshot.empty();
   std::string why;
+  // The window first: without one, the one line that says so is all there is.
   std::unique_ptr<Window> window = Window::open(wo, why);
   if (!window) {
     if (!o.screenshot.empty()) {
-      log.error("{}: no screenshot can be taken without a window", why);
+      std::cerr << "tillvane: " << why << ": no screenshot can be taken without a window\n";
       return 1;
     }
-    log.warning("{}: running headless, without sound", why);
-    return app.runHeadless();
+    // A player without a screen would otherwise wait on a game they cannot see.
+    std::cerr << "tillvane: " << why << "; --headless runs the game without a window\n";
+    return 2;
   }
+  App app(o, std::cout, std::cerr);
+  Log& log = app.engine().log();
   log.info("window {}x{}, {}, multisampling {}, vsync {}", window->width(), window->height(), window->renderer(),
            window->samples(), window->vsync() ? "on" : "off");
   int code;

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"Tillvane: a coin pusher on a farm. Tap the table to drop coins; the harvester pushes them over the edge."};
   cli.set_version_flag("--version", "tillvane 0.8.0");
   cli.add_option("--data-dir", o.dataDir, "where saves and the log go (default: $XDG_DATA_HOME/tillvane or ~/.local/share/tillvane)");
-  cli.add_option("--seed", o.seed, "seed of the game's random generator");
+  CLI::Option* seed = cli.add_option("--seed", o.seed, "seed of the game's random generator (default: from the clock, logged so the game can be replayed)");
   cli.add_option("--lang", o.lang, "language of the texts: it or en (default: from the system locale)")
       ->check(CLI::IsMember({"it", "en"}));
   cli.add_flag("--headless", o.headless, "no window: run the rules and physics only");
@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
   }
 
   CLI11_PARSE(cli, argc, argv);
+  if (!seed->count()) {
+    o.seed = tv::seedFromClock();
+    o.seedFromClock = true;
+  }
   if (!o.clock.empty() && !tv::parseLocalTime(o.clock)) {
     std::cerr << "--clock: expected \"YYYY-MM-DD HH:MM:SS\", got \"" << o.clock << "\"\n";
     return 2;

@@ -3,6 +3,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace tv {
 
@@ -12,13 +16,43 @@ namespace {
 constexpr std::size_t kMaxSources = 48;
 
 ALCdevice* dev(void* d) { return static_cast<ALCdevice*>(d); }
+
+// Standard error sent to nowhere for as long as it lives.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 }  // namespace
 
 std::unique_ptr<OpenALAudio> OpenALAudio::open(std::string& why) {
   std::unique_ptr<OpenALAudio> a(new OpenALAudio());
-  ALCdevice* d = alcOpenDevice(nullptr);
+  ALCdevice* d = nullptr;
+  {
+    // Without a sound card the sound libraries print a screenful of their
+    // own errors while they look for one; the one line the caller logs says it.
+    QuietStderr quiet;
+    d = alcOpenDevice(nullptr);
+  }
   if (!d) {
-    why = "no sound device could be opened";
+    why = "no audio device";
     return nullptr;
   }
   a->device_ = d;

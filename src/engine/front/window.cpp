@@ -12,6 +12,16 @@ namespace {
 
 bool initVideo(std::string& why) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  // Nothing to connect to: asking SDL would only have its back ends print
+  // their own complaints first.
+  if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    why = "no display (DISPLAY and WAYLAND_DISPLAY unset)";
+    return false;
+  }
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // Touch arrives as touch events only; the mouse stays the mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

@@ -1,7 +1,7 @@
 #!/bin/bash
 # What a change to the physics does to the pile, over many seeds at once:
 # the settling pile (--rest) on 24 seeds, and the pushed pile at 300, 1,000
-# and 2,000 coins on 6 seeds each. Prints one line per run, then totals.
+# 2,000 and 3,000 coins on 6 seeds each. Prints one line per run, then totals.
 #
 #   bench/pile/quality.sh BUILD_DIR [EXTRA PILE FLAGS...]
 set -euo pipefail
@@ -13,7 +13,7 @@ trap 'rm -rf "$out"' EXIT
 
 {
   for s in $(seq 1 24); do echo "rest $s"; done
-  for n in 300 1000 2000; do for s in $(seq 1 6); do echo "$n $s"; done; done
+  for n in 300 1000 2000 3000; do for s in $(seq 1 6); do echo "$n $s"; done; done
 } | xargs -P "$jobs" -L 1 bash -c '
   if [ "$0" = rest ]; then r=$("'"$pile"'" --rest --seed "$1" '"$*"' 2>/dev/null)
   else r=$("'"$pile"'" --pieces "$0" --seed "$1" '"$*"' 2>/dev/null); fi
@@ -25,7 +25,7 @@ cat "$out"/rest-* | awk '
   END { printf "rest: %d of %d seeds within 20 s, mean %.2f s; %d with coins off or sunk\n",
                n, n + late, n ? t / n : 0, bad }'
 sum() { cat "$out"/$n-* | grep -oE "\"$1\":[0-9]+" | awk -F: '{ s += $2 } END { print s + 0 }'; }
-for n in 300 1000 2000; do
+for n in 300 1000 2000 3000; do
   echo "pushed $n: $(sum sunk) sunk, $(sum into_pusher) into the pusher," \
        "$(sum through_table) through the table"
 done

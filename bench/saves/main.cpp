@@ -9,7 +9,13 @@
 // table save also scans the table, the load creates the pieces. What is left
 // is "other" (copies into and out of the store's values, allocation).
 //
-//   saves [--pieces N] [--reps R] [--dir DIR]
+//   saves [--pieces N] [--reps R] [--dir DIR] [--scatter]
+//
+// The saved table is a pile as a game leaves one: pieces side by side in
+// layers over the table, none inside another. --scatter throws them at
+// random into a slab over the table instead, where they overlap: the number
+// of overlapping pairs then grows with the square of the count, and so does
+// what the physics must sort out.
 //
 // Prints one line per operation: the best time of R runs and the shares. The
 // best run, not the median, because the parts are timed apart from the whole
@@ -47,6 +53,7 @@ struct Options {
   int pieces = 2000;
   int reps = 30;
   std::string dir;
+  bool scatter = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -59,8 +66,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.reps = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--dir" && hasValue) {
       o.dir = argv[++i];
+    } else if (a == "--scatter") {
+      o.scatter = true;
     } else {
-      std::fprintf(stderr, "usage: saves [--pieces N] [--reps R] [--dir DIR]\n");
+      std::fprintf(stderr, "usage: saves [--pieces N] [--reps R] [--dir DIR] [--scatter]\n");
       return false;
     }
   }
@@ -106,15 +115,25 @@ struct World {
     gm->sgs = sgs;
     engine.finishCreation();
   }
-  void spread(int n) {
+  void spread(int n, bool scatter) {
+    tv::Random& r = engine.random();
     for (int i = 0; i < n; ++i) {
-      const auto& kind = tv::kPieceKinds[std::size_t(engine.random().rangeHalfOpen(0, int(tv::kPieceKinds.size())))];
-      const tv::Vec3 p(engine.random().rangeFloat(-15, 8), engine.random().rangeFloat(0.05f, 1.5f),
-                       engine.random().rangeFloat(-5, 5));
-      const tv::Vec3 r(engine.random().rangeFloat(0, 360), engine.random().rangeFloat(0, 360),
-                       engine.random().rangeFloat(0, 360));
-      engine.instantiate("Prefabs/" + std::string(kind.templateName), p, r);
+      const auto& kind = tv::kPieceKinds[std::size_t(r.rangeHalfOpen(0, int(tv::kPieceKinds.size())))];
+      const tv::Vec3 p = scatter ? tv::Vec3(r.rangeFloat(-15, 8), r.rangeFloat(0.05f, 1.5f), r.rangeFloat(-5, 5))
+                                 : pileSlot(i);
+      const tv::Vec3 e = scatter ? tv::Vec3(r.rangeFloat(0, 360), r.rangeFloat(0, 360), r.rangeFloat(0, 360))
+                                 : tv::Vec3(0.0f, r.rangeFloat(0, 360), 0.0f);
+      engine.instantiate("Prefabs/" + std::string(kind.templateName), p, e);
     }
+  }
+  // Cells big enough for the largest prize turned any way about y, 10 x 6
+  // of them to a layer over the table ahead of the harvester's start.
+  static tv::Vec3 pileSlot(int i) {
+    constexpr int kCols = 10, kRows = 6;
+    constexpr float kCell = 1.7f, kLayer = 1.3f;
+    const int cell = i % (kCols * kRows), layer = i / (kCols * kRows);
+    return tv::Vec3(-15.0f + kCell * float(cell % kCols), 0.05f + kLayer * float(layer),
+                    -4.25f + kCell * float(cell / kCols));
   }
 };
 
@@ -209,7 +228,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
 
   auto world = std::make_unique<World>(dir.string());
-  world->spread(o.pieces);
+  world->spread(o.pieces, o.scatter);
   world->gm->TCoin();
   world->sgs->Save();
   world->sgs->SaveTable();
@@ -282,7 +301,8 @@ int main(int argc, char** argv) {
   Parts load = decodeParts;
   load.insert(load.begin(), {"create", tableLoad - tableDecode});
 
-  std::printf("saves: %d pieces on the table, best of %d runs, files in %s\n", o.pieces, o.reps,
+  std::printf("saves: %d pieces %s, best of %d runs, files in %s\n", o.pieces,
+              o.scatter ? "scattered over the table" : "in a pile on the table", o.reps,
               ownDir ? "a temporary folder" : o.dir.c_str());
   print("stats save", statsSave, statsPlain.size(), stats);
   print("table save", tableSave, tablePlain.size(), table);

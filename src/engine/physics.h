@@ -108,7 +108,7 @@ struct PhysicsSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
   int substeps = 2;            // internal steps per game step
   int solverIterations = 12;  // 10 let a pushed pile of 2,000 press coins into the table
-  // Broadphase bounds. A dynamic body whose centre leaves them is taken out of
+  // World bounds. A dynamic body whose centre leaves them is taken out of
   // the simulation (logged once) until it is teleported back inside.
   Vec3 worldMin{-100.0f, -100.0f, -100.0f};
   Vec3 worldMax{100.0f, 100.0f, 100.0f};

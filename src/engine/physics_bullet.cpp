@@ -345,11 +345,14 @@ std::unique_ptr<Physics> Physics::create(const PhysicsSettings& settings) {
 
 BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(settings)) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
-  // Sweep and prune keeps about half the pairs of the AABB tree on a packed
-  // coin pile, and the pile is most of what the world holds.
-  broadphase_ = std::make_unique<bt32BitAxisSweep3>(toBt(settings_.worldMin),
-                                                    toBt(settings_.worldMax),
-                                                    unsigned(settings_.maxBodies));
+  // An AABB tree: a body joins it in time growing with the log of the
+  // count, where sweep and prune sorts every new body into three axes past
+  // all the others, so a saved table of 2,000 pieces took 44 ms to load
+  // against 4.6 and grew with the square of the count. The tree keeps more
+  // pairs on a packed pile (its boxes are a little fat and it drops stale
+  // pairs a share at a time), which the coin pairs' cheap separation test
+  // turns away: a pushed pile's step costs about 2 % more instructions.
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
   if (settings_.threads > 1)
     buildThreadedWorld();
   else
@@ -575,8 +578,8 @@ void BulletWorld::takeOutStrays() {
     bool inside = true;
     for (int a = 0; a < 3; ++a) inside = inside && p[a] >= lo[a] && p[a] <= hi[a];
     if (inside) continue;
-    // Past the bounds sweep and prune piles every stray onto the border and
-    // pairs them all with each other.
+    // A body falling for ever would drag the tree's bounds with it and make
+    // every query walk further.
     b->object().engine().log().warning(
         "physics: \"{}\" left the world bounds at ({:.1f}, {:.1f}, {:.1f}); its body is out of "
         "the simulation until it is moved back",

@@ -1,22 +1,49 @@
 #include "persistence/file_bytes.h"
 
-#include <fstream>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace tv {
 
 Result<std::string> readWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
     using R = Result<std::string>;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) return R::failure("cannot read " + file.string() + ": " + ec.message());
-    if (size > maxBytes) return R::failure(file.string() + " is too large (" + std::to_string(size) + " bytes)");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return R::failure("cannot open " + file.string());
+    // A symlink is not followed and a FIFO or device is not waited on: a save
+    // is a plain file in the save folder or nothing.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        return R::failure("cannot read " + file.string() + ": " +
+                          (e == ELOOP ? std::string("a symbolic link") : std::string(std::strerror(e))));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return R::failure("cannot read " + file.string() + ": not a regular file");
+    }
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size > maxBytes) {
+        ::close(fd);
+        return R::failure(file.string() + " is too large (" + std::to_string(size) + " bytes)");
+    }
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) return R::failure("cannot read " + file.string());
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return R::failure("cannot read " + file.string() + ": " + std::strerror(e));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
     return R::success(std::move(bytes));
 }
 

@@ -237,6 +237,36 @@ Result<T> KvDocument::get(std::string_view key) const {
     return Result<T>::success(std::move(out));
 }
 
+template <class R>
+Result<EachRecord<R>> KvDocument::getEach(std::string_view key) const {
+    using Out = Result<EachRecord<R>>;
+    const JsonValue* member = root_.find(key);
+    if (!member) return Out::failure("no key \"" + std::string(key) + "\"");
+    const JsonValue* value = member->find("value");
+    if (!value) return Out::failure("key \"" + std::string(key) + "\" has no \"value\" member");
+    EachRecord<R> out;
+    if (value->kind == JsonValue::Kind::Null) {
+        out.absent = true;
+        return Out::success(std::move(out));
+    }
+    if (value->kind != JsonValue::Kind::Array) {
+        return Out::failure("key \"" + std::string(key) + "\": expected a list, found " + kindName(value->kind));
+    }
+    out.records.reserve(value->items.size());
+    for (std::size_t i = 0; i < value->items.size(); ++i) {
+        R record;
+        std::string why = readRecord(value->items[i], record);
+        if (why.empty()) {
+            out.records.push_back(std::move(record));
+        } else {
+            out.refused.emplace_back(i, std::move(why));
+        }
+    }
+    return Out::success(std::move(out));
+}
+
+template Result<EachRecord<GameObjectsList>> KvDocument::getEach(std::string_view) const;
+
 template Result<std::int32_t> KvDocument::get(std::string_view) const;
 template Result<std::int64_t> KvDocument::get(std::string_view) const;
 template Result<float> KvDocument::get(std::string_view) const;

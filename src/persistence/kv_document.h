@@ -28,6 +28,15 @@ using KvValue = std::variant<std::int32_t, std::int64_t, float, bool, Text, Reco
 // The "__type" tag the writer puts beside each value; readers never look at it.
 std::string_view kvTypeTag(const KvValue& value);
 
+// A record list read entry by entry: an entry that does not read is left out,
+// with its index and reason, and the others still come.
+template <class R>
+struct EachRecord {
+    bool absent = false;  // null
+    std::vector<R> records;
+    std::vector<std::pair<std::size_t, std::string>> refused;
+};
+
 // One decrypted save document: a JSON object with one member per key, each member
 // {"__type":tag,"value":v}. Members keep their order; setting a key that exists
 // replaces it in place, a new key goes at the end. Members the game does not know
@@ -49,6 +58,10 @@ public:
     // Inside records, unknown members are skipped and missing ones keep defaults.
     template <class T>
     Result<T> get(std::string_view key) const;
+    // The same for a record list, entry by entry; a value that is neither a
+    // list nor null (or a missing key) is still a failure.
+    template <class R>
+    Result<EachRecord<R>> getEach(std::string_view key) const;
 
     // The document in the writer's exact form: no whitespace, members in order.
     std::string text() const { return serializeJson(root_); }
@@ -66,5 +79,6 @@ extern template Result<Text> KvDocument::get(std::string_view) const;
 extern template Result<RecordList<PrizesList>> KvDocument::get(std::string_view) const;
 extern template Result<RecordList<DailyQuestsList>> KvDocument::get(std::string_view) const;
 extern template Result<RecordList<GameObjectsList>> KvDocument::get(std::string_view) const;
+extern template Result<EachRecord<GameObjectsList>> KvDocument::getEach(std::string_view) const;
 
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "persistence/file_bytes.h"
 #include "persistence/kv_document.h"
+#include "persistence/save_validation.h"
 #include "presentation/audio.h"
 #include "presentation/text_manager.h"
 #include "progression/daily_quest.h"
@@ -33,56 +34,10 @@ constexpr float kMaxPieceCoordinate = 10000.0f;
 constexpr std::array<std::string_view, 6> kPrizeKeys{"trattore", "car",         "imballatrice",
                                                      "mietitrebbia", "fienile", "aratro"};
 
-// Reads keys of one loaded file. A key that is missing or holds the wrong kind
-// of value is logged and leaves its field as it was.
-class KeyReader {
- public:
-  KeyReader(const KvDocument& doc, Log& log, const std::string& file) : doc_(doc), log_(log), file_(file) {}
-
-  template <class T>
-  std::optional<T> get(std::string_view key) const {
-    auto r = doc_.get<T>(key);
-    if (!r) {
-      log_.warning("{}: {}; keeping the current value", file_, r.error());
-      return std::nullopt;
-    }
-    return std::move(*r);
-  }
-  template <class T, class Field>
-  bool into(std::string_view key, Field& field) const {
-    auto v = get<T>(key);
-    if (v) field = static_cast<Field>(*v);
-    return v.has_value();
-  }
-  void text(std::string_view key, std::string& field) const {
-    // The game keeps the date as a plain text; an absent one is empty.
-    if (auto v = get<Text>(key)) field = v->value_or("");
-  }
-
- private:
-  const KvDocument& doc_;
-  Log& log_;
-  const std::string& file_;
-};
-
-// A value the game uses as an index: anything else read from a file is dropped.
-void checkedInto(int value, int lo, int hi, int& field, Log& log, const char* what) {
-  if (value >= lo && value <= hi) {
-    field = value;
-  } else {
-    log.warning("saved {} {} is outside {}..{}; keeping {}", what, value, lo, hi, field);
-  }
-}
-
 std::string dateText(const LocalTime& t) { return fmt::format("{}-{}-{}", t.day, t.month, t.year); }
 
 std::string stampText(const LocalTime& t) {
   return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
-
-bool isFile(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
 }
 
 fs::path withSuffix(const fs::path& p, const std::string& suffix) {
@@ -175,49 +130,70 @@ bool SaveGameSystem::write(const std::string& path, const SaveStore::Entries& en
   SaveSettings s;
   s.password = encp;
   s.bufferSize = bufferSize;
-  const Status st = store().writeKeys(path, entries, s);
-  if (!st) engine().log().error("cannot save {}: {}", path, st.error());
+  // The whole document, from the game's own keys only: members of an older or
+  // foreign writer are not carried along for ever.
+  KvDocument doc;
+  for (const auto& [key, value] : entries) doc.set(key, value);
+  const Status st = store().writeDocument(path, doc, s);
+  // A disk that stays full would otherwise fill the log at every autosave.
+  Log& log = engine().log();
+  const bool wasFailing = failingWrites_.count(path) != 0;
+  if (!st && !wasFailing) {
+    log.error("cannot save {}: {}", path, st.error());
+    failingWrites_.insert(path);
+  } else if (st && wasFailing) {
+    log.info("{} is saved again", path);
+    failingWrites_.erase(path);
+  }
   return st.ok();
 }
 
-std::optional<KvDocument> SaveGameSystem::load(const std::string& path) {
-  SaveStore st = store();
+template <class V>
+std::optional<V> SaveGameSystem::loadChecked(const std::string& path, Result<V> (*read)(const KvDocument&)) {
   SaveSettings s;
   s.password = encp;
-  const fs::path file = st.resolve(path);
-  const fs::path backup = withSuffix(file, ".bak");
-
-  // The usual case: the main file reads. It is decoded here rather than through
-  // the store so that an unreadable one is known for what it is.
-  std::string why;
-  if (isFile(file)) {
-    auto bytes = readWholeFile(file, SaveStore::kMaxFileBytes);
-    auto plain = bytes ? decryptSave(*bytes, s.password) : Result<std::string>::failure(bytes.error());
-    auto doc = plain ? KvDocument::parse(*plain) : Result<KvDocument>::failure(plain.error());
-    if (doc) return std::move(*doc);
-    why = doc.error();
-    setAside(file, why);
+  Log& log = engine().log();
+  const fs::path file = store().resolve(path);
+  std::vector<std::string> aside;
+  for (const fs::path& copy : {file, withSuffix(file, ".bak")}) {
+    std::error_code ec;
+    if (fs::symlink_status(copy, ec).type() == fs::file_type::not_found) continue;
+    auto doc = SaveStore::readCopy(copy, s);
+    std::string why = doc ? std::string() : doc.error();
+    if (doc) {
+      auto values = read(*doc);
+      if (values) {
+        if (copy != file) log.warning("{} is missing or damaged; read its backup instead", path);
+        return std::move(*values);
+      }
+      why = values.error();
+    }
+    aside.push_back(setAside(copy, why));
   }
-  auto doc = st.readDocument(path, s);  // NAME.bak, if there is one
-  if (doc) return std::move(*doc);
-  if (isFile(backup)) setAside(backup, doc.error());
+  if (!aside.empty()) {
+    std::string names;
+    for (const std::string& n : aside) names += (names.empty() ? "" : ", ") + n;
+    log.warning("{}: no good copy left; the game goes on without it, and the damaged copies stay as {}", path, names);
+  }
   return std::nullopt;
 }
 
-// A later save would write over the unreadable file; kept under another name it
+// A later save would write over the damaged file; kept under another name it
 // can still be looked at (or opened with the right password).
-void SaveGameSystem::setAside(const fs::path& file, const std::string& why) {
+std::string SaveGameSystem::setAside(const fs::path& file, const std::string& why) {
   Log& log = engine().log();
   const std::string stamp = stampText(engine().platform().now());
   fs::path target = withSuffix(file, ".corrupt-" + stamp);
-  for (int n = 2; fs::exists(target) && n < 1000; ++n) target = withSuffix(file, ".corrupt-" + stamp + "-" + std::to_string(n));
   std::error_code ec;
+  for (int n = 2; fs::symlink_status(target, ec).type() != fs::file_type::not_found && n < 1000; ++n)
+    target = withSuffix(file, ".corrupt-" + stamp + "-" + std::to_string(n));
   fs::rename(file, target, ec);
   if (ec) {
-    log.error("{} is unreadable ({}) and cannot be moved aside: {}", file.string(), why, ec.message());
-  } else {
-    log.warning("{} is unreadable ({}); moved to {}", file.string(), why, target.filename().string());
+    log.error("{} is damaged ({}) and cannot be moved aside: {}", file.string(), why, ec.message());
+    return file.filename().string();
   }
+  log.warning("{} is damaged ({}); moved to {}", file.string(), why, target.filename().string());
+  return target.filename().string();
 }
 
 // ---------------------------------------------------------------- loads
@@ -232,18 +208,15 @@ void SaveGameSystem::LoadAll() {
 void SaveGameSystem::LoadPreference() {
   callLog.record("LoadPreference()");
   if (!gm) return;
-  Log& log = engine().log();
-  const std::string path = preferenceFile();
-  if (auto doc = load(path)) {
-    KeyReader r(*doc, log, path);
-    r.into<float>("dbversion", gm->DBVersion);
-    r.into<bool>("tutprizesinfo", gm->TutPrizesInfo);
-    r.text("datainstallazionegioco", gm->DataInstallazioneGioco);
-    r.into<float>("bgvolume", gm->bgVolume);
-    r.into<float>("effectsvolume", gm->effectsVolume);
-    r.into<bool>("backgroundactive", gm->backgroundActive);
-    r.into<bool>("effectsactive", gm->effectsActive);
-    r.into<bool>("snowactive", gm->SnowActive);
+  if (auto p = loadChecked(preferenceFile(), &saved::readPreference)) {
+    gm->DBVersion = p->dbversion;
+    if (p->tutprizesinfo) gm->TutPrizesInfo = *p->tutprizesinfo;
+    if (p->datainstallazionegioco) gm->DataInstallazioneGioco = *p->datainstallazionegioco;
+    gm->bgVolume = p->bgvolume;
+    gm->effectsVolume = p->effectsvolume;
+    gm->backgroundActive = p->backgroundactive;
+    gm->effectsActive = p->effectsactive;
+    if (p->snowactive) gm->SnowActive = *p->snowactive;
     SwitchSnow(gm->SnowActive);
     if (Audio) Audio->SetAudio(gm->bgVolume, gm->effectsVolume, gm->backgroundActive, gm->effectsActive);
     return;
@@ -259,61 +232,57 @@ void SaveGameSystem::LoadGame() {
   callLog.record("LoadGame()");
   if (!gm) return;
   Log& log = engine().log();
-  const std::string path = statsFile();
-  auto doc = load(path);
-  if (!doc) {
+  auto stats = loadChecked(statsFile(), &saved::readStats);
+  if (!stats) {
     log.info("Il salvataggio non esiste, verrà creato");
     gm->DBVersion = gm->DBVersionAttuale;
     return;
   }
   log.info("Il salvataggio esiste, lo carico");
-  KeyReader r(*doc, log, path);
-  r.into<std::int32_t>("livello", gm->Livello);
-  r.into<std::int32_t>("exp", gm->Exp);
-  r.into<std::int32_t>("expobiettivo", gm->ExpObiettivo);
-  r.into<std::int32_t>("coin", gm->Coin);
-  const bool timeKnown = r.into<std::int64_t>("timeofsave", gm->TimeOfSave);
+  const saved::Stats& s = *stats;
+  gm->Livello = s.livello;
+  gm->Exp = s.exp;
+  gm->Coin = s.coin;
+  if (s.timeofsave) gm->TimeOfSave = *s.timeofsave;
 
-  if (auto list = r.get<RecordList<PrizesList>>("prizeslist")) {
-    prizesList = list->value_or(std::vector<PrizesList>{});
-    for (const PrizesList& p : prizesList) {
-      for (std::size_t k = 0; k < kPrizeKeys.size(); ++k) {
-        if (p.tipo != kPrizeKeys[k]) continue;
-        gm->prizeCounter(int(k), 1) = p.q1;
-        gm->prizeCounter(int(k), 2) = p.q2;
-        gm->prizeCounter(int(k), 3) = p.q3;
-      }
+  prizesList = s.prizeslist;
+  for (const PrizesList& p : prizesList) {
+    for (std::size_t k = 0; k < kPrizeKeys.size(); ++k) {
+      if (p.tipo != kPrizeKeys[k]) continue;
+      gm->prizeCounter(int(k), 1) = p.q1;
+      gm->prizeCounter(int(k), 2) = p.q2;
+      gm->prizeCounter(int(k), 3) = p.q3;
     }
   }
-  if (auto list = r.get<RecordList<DailyQuestsList>>("dailyquestlist")) {
-    dailyquestList = list->value_or(std::vector<DailyQuestsList>{});
+  if (s.dailyquestlist) {
+    dailyquestList = *s.dailyquestlist;
     for (const DailyQuestsList& d : dailyquestList) applyDailyQuestItem(d);
   }
-  if (DQ) DQ->SetLoad(gm->DailyQuests, timeKnown ? gm->TimeOfSave : 0);
-  r.into<float>("timewallupeffective", gm->TimeWallUpEffective);
-  r.into<float>("getalltime", gm->GetAllTime);
-  if (timeKnown) {
+  if (DQ) DQ->SetLoad(gm->DailyQuests, s.timeofsave ? *s.timeofsave : 0);
+  if (s.timewallupeffective) gm->TimeWallUpEffective = *s.timewallupeffective;
+  if (s.getalltime) gm->GetAllTime = *s.getalltime;
+  if (s.timeofsave) {
     GiveOfflineCoins();
   } else {
     // Counting from the year 1 would fill the purse for a file that only lost a key.
-    log.warning("{}: no time of the last save; no coins for the time away", path);
+    log.warning("{}: no time of the last save; no coins for the time away", statsFile());
   }
   gm->ExpObiettivo = tv::ExpControl::ExpForLevel(gm->Livello);
 }
 
+// The values were checked with the file.
 void SaveGameSystem::applyDailyQuestItem(const DailyQuestsList& d) {
   if (!d.tipo) return;
-  Log& log = engine().log();
   const std::string& t = *d.tipo;
   DailyQuestState& q = gm->DailyQuests;
   if (t == "ptfl") {
-    checkedInto(d.PrizeTypeForLevel, 0, 5, gm->PrizeTypeForLevel, log, "reward type");
+    gm->PrizeTypeForLevel = d.PrizeTypeForLevel;
   } else if (t == "dqf") {
     q.DailyQuestFinished = d.DailyQuestFinished;
   } else if (t == "dqd") {
     q.DailyQuestDay = d.DailyQuestDay;
   } else if (t == "dqr") {
-    checkedInto(d.DailyQuestReward, 0, 3, q.DailyReward, log, "daily reward");
+    q.DailyReward = d.DailyQuestReward;
   } else if (t == "dqc") {
     gm->DQ_Completed = d.DailyQuestCompleted;
   } else if (t == "dqqr") {
@@ -323,24 +292,17 @@ void SaveGameSystem::applyDailyQuestItem(const DailyQuestsList& d) {
   } else if (t == "a") {
     q.DQ_A1 = d.A1, q.DQ_A2 = d.A2, q.DQ_A3 = d.A3;
   } else if (t == "t") {
-    checkedInto(d.T1, 0, 9, q.DQ_T1, log, "quest goal type");
-    checkedInto(d.T2, 0, 9, q.DQ_T2, log, "quest goal type");
-    checkedInto(d.T3, 0, 9, q.DQ_T3, log, "quest goal type");
+    q.DQ_T1 = d.T1, q.DQ_T2 = d.T2, q.DQ_T3 = d.T3;
   }
 }
 
 void SaveGameSystem::LoadTable() {
   callLog.record("LoadTable()");
   if (!gm) return;
-  const std::string path = tableFile();
-  if (auto doc = load(path)) {
-    KeyReader r(*doc, engine().log(), path);
-    coinList.clear();
-    coinListAbsent_ = true;
-    if (auto list = r.get<RecordList<GameObjectsList>>("coinlist"); list && list->has_value()) {
-      coinList = std::move(**list);
-      coinListAbsent_ = false;
-    }
+  if (auto t = loadChecked(tableFile(), &saved::readTable)) {
+    for (const std::string& line : t->skipped) engine().log().warning("{}: {}", tableFile(), line);
+    coinList = std::move(t->records);
+    coinListAbsent_ = t->absent;
     SpawnTable();
   } else {
     if (gm->StartCoin) gm->StartCoin->setActive(true);

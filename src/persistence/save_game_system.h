@@ -6,17 +6,19 @@
 // Sound choices at the file edge:
 // - one save writes each file once with all its keys (the content is the same
 //   as key by key, at a ninth of the cost);
-// - a file that cannot be decrypted or parsed is moved aside as
-//   NAME.corrupt-<date>-<time> before anything writes over it, and the load
-//   goes on from NAME.bak or as for a missing file;
-// - a key missing from a readable file, or holding a value of the wrong kind,
-//   keeps the field's current value and the rest of the file still loads;
+// - a damaged file (it cannot be decrypted or parsed, its integrity tag does
+//   not match, or its content fails the checks of save_validation.h) is moved
+//   aside as NAME.corrupt-<date>-<time> before anything writes over it, and
+//   the load goes on from NAME.bak or as for a missing file;
+// - a key that older versions did not write may be missing and keeps the
+//   field's current value;
 // - a clock earlier than the saved time grants no coins;
-// - values read from a file are checked where the game uses them as an index
-//   or a position, so no file can crash the game.
+// - each save writes the game's own keys only: members it does not know are
+//   dropped; a write that fails is logged once, and again when it works.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,13 +132,17 @@ class SaveGameSystem : public Component {
   bool savePreference();
   bool write(const std::string& path, const SaveStore::Entries& entries, std::size_t bufferSize);
   SaveStore store() const;
-  // The document of a file, from NAME or NAME.bak; unreadable copies are moved
-  // aside on the way. Nothing when no copy reads.
-  std::optional<KvDocument> load(const std::string& path);
-  void setAside(const std::filesystem::path& file, const std::string& why);
+  // The checked values of a file, from NAME or else NAME.bak; a damaged copy
+  // (unreadable, or refused by `read`) is moved aside on the way, and stays
+  // there whatever is saved later. Nothing when no copy is good.
+  template <class V>
+  std::optional<V> loadChecked(const std::string& path, Result<V> (*read)(const KvDocument&));
+  // Renames a damaged copy to NAME.corrupt-<date>-<time>; returns the name it has now.
+  std::string setAside(const std::filesystem::path& file, const std::string& why);
   void applyDailyQuestItem(const DailyQuestsList& item);
 
   bool coinListAbsent_ = false;  // the table file held null, or no list at all
+  std::set<std::string> failingWrites_;  // files whose last write failed, logged once
 };
 
 }  // namespace tv

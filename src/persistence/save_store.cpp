@@ -8,6 +8,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "persistence/save_seal.h"
+
 namespace tv {
 
 namespace fs = std::filesystem;
@@ -27,9 +29,21 @@ std::string errnoText(std::string_view what, const fs::path& file) {
     return std::string(what) + " " + file.string() + ": " + std::strerror(errno);
 }
 
+// The entry itself: a symlink to a plain file is not one.
 bool isRegularFile(const fs::path& file) {
     std::error_code ec;
-    return fs::is_regular_file(file, ec);
+    return fs::symlink_status(file, ec).type() == fs::file_type::regular;
+}
+
+// Clears the way for a fresh temporary file. Unlinking neither opens nor
+// follows what it removes, so whatever was planted there is harmless.
+bool clearTemp(const fs::path& tmp) {
+    std::error_code ec;
+    if (fs::symlink_status(tmp, ec).type() == fs::file_type::directory) {
+        errno = EISDIR;
+        return false;
+    }
+    return ::unlink(tmp.c_str()) == 0 || errno == ENOENT;
 }
 
 // Unlinks, treating "already gone" as done.
@@ -44,7 +58,8 @@ void syncDirectory(const fs::path& dir) {
 }
 
 Status writeDurably(const fs::path& file, std::string_view bytes, std::size_t chunk) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (!clearTemp(file)) return Status::failure(errnoText("cannot clear", file));
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return Status::failure(errnoText("cannot create", file));
     const std::size_t step = chunk == 0 ? bytes.size() : chunk;
     std::size_t done = 0;
@@ -88,14 +103,17 @@ SaveStore::Loaded SaveStore::load(const fs::path& file, const SaveSettings& sett
     auto tryCopy = [&](const fs::path& copy) -> std::string {
         auto bytes = readWholeFile(copy, kMaxFileBytes);
         if (!bytes) return bytes.error();
-        auto plain = decryptSave(*bytes, settings.password);
-        if (!plain) return plain.error();
         if (parseAsDocument) {
-            auto doc = KvDocument::parse(*plain);
+            auto doc = decodeDocument(*bytes, settings);
             if (!doc) return doc.error();
             out.document = std::move(*doc);
         } else {
-            out.content = std::move(*plain);
+            auto plain = decryptSave(*bytes, settings.password);
+            if (!plain) return plain.error();
+            std::string content;
+            if (checkSeal(*plain, settings.password, &content) == SealState::Broken)
+                return "the integrity tag does not match";
+            out.content = std::move(content);
         }
         out.found = true;
         return {};
@@ -127,8 +145,50 @@ SaveStore::Loaded SaveStore::load(const fs::path& file, const SaveSettings& sett
 SaveStore::MainState SaveStore::probe(const fs::path& file, const SaveSettings& settings) const {
     if (!isRegularFile(file)) return MainState::Missing;
     auto bytes = readWholeFile(file, kMaxFileBytes);
-    if (!bytes || !decryptSave(*bytes, settings.password)) return MainState::Unreadable;
+    if (!bytes) return MainState::Unreadable;
+    auto plain = decryptSave(*bytes, settings.password);
+    if (!plain || checkSeal(*plain, settings.password) == SealState::Broken) return MainState::Unreadable;
     return MainState::Readable;
+}
+
+Result<KvDocument> SaveStore::decodeDocument(std::string_view fileBytes, const SaveSettings& settings) {
+    using R = Result<KvDocument>;
+    auto plain = decryptSave(fileBytes, settings.password);
+    if (!plain) return R::failure(plain.error());
+    std::string text;
+    const SealState seal = checkSeal(*plain, settings.password, &text);
+    if (seal == SealState::Broken) return R::failure("the integrity tag does not match");
+    auto doc = KvDocument::parse(text);
+    if (!doc) return R::failure(doc.error());
+    if (seal == SealState::Absent && doc->has(kSealKey)) return R::failure("an integrity tag out of its place");
+    return doc;
+}
+
+Result<KvDocument> SaveStore::readCopy(const fs::path& file, const SaveSettings& settings) {
+    auto bytes = readWholeFile(file, kMaxFileBytes);
+    if (!bytes) return Result<KvDocument>::failure(bytes.error());
+    return decodeDocument(*bytes, settings);
+}
+
+Status SaveStore::replaceFile(const fs::path& file, std::string_view bytes, std::size_t bufferSize) {
+    std::error_code ec;
+    const fs::path dir = file.parent_path();
+    if (!dir.empty()) {
+        fs::create_directories(dir, ec);
+        if (ec) return Status::failure("cannot create " + dir.string() + ": " + ec.message());
+    }
+    const fs::path tmp = tempOf(file);
+    if (Status s = writeDurably(tmp, bytes, bufferSize); !s) {
+        unlinkIfThere(tmp);
+        return s;
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        Status s = Status::failure(errnoText("cannot rename into place", file));
+        unlinkIfThere(tmp);
+        return s;
+    }
+    syncDirectory(dir);
+    return Status::success();
 }
 
 Status SaveStore::commit(const fs::path& file, std::string_view plain, MainState main, const SaveSettings& settings) {
@@ -185,7 +245,7 @@ Status SaveStore::mergeAndCommit(std::string_view path, const Entries& entries, 
         note("starting " + file.string() + " afresh: " + current.error);
     }
     for (const auto& [key, value] : entries) doc.set(key, value);
-    return commit(file, doc.text(), current.main, settings);
+    return commit(file, sealDocument(doc.text(), settings.password), current.main, settings);
 }
 
 Status SaveStore::writeKey(std::string_view path, std::string_view key, const KvValue& value,
@@ -199,7 +259,7 @@ Status SaveStore::writeKeys(std::string_view path, const Entries& entries, const
 
 Status SaveStore::writeDocument(std::string_view path, const KvDocument& document, const SaveSettings& settings) {
     const fs::path file = resolve(path);
-    return commit(file, document.text(), probe(file, settings), settings);
+    return commit(file, sealDocument(document.text(), settings.password), probe(file, settings), settings);
 }
 
 Result<KvDocument> SaveStore::readDocument(std::string_view path, const SaveSettings& settings) const {
@@ -210,6 +270,12 @@ Result<KvDocument> SaveStore::readDocument(std::string_view path, const SaveSett
 
 Status SaveStore::writeRaw(std::string_view path, std::string_view content, const SaveSettings& settings) {
     const fs::path file = resolve(path);
+    // A document in the writer's form gets its tag like any other; other bytes
+    // are stored as given, so a raw read gives them back unchanged.
+    if (checkSeal(content, settings.password) == SealState::Absent) {
+        if (auto doc = KvDocument::parse(content); doc && !doc->has(kSealKey) && doc->text() == content)
+            return commit(file, sealDocument(content, settings.password), probe(file, settings), settings);
+    }
     return commit(file, content, probe(file, settings), settings);
 }
 

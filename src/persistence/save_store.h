@@ -31,6 +31,12 @@ struct SaveSettings {
 // NAME.bak, and NAME.tmp is renamed over NAME. A read that finds NAME missing or
 // unreadable falls back to NAME.bak. NAME.tmp is never read. Failures come back as
 // a Result or Status with a one-line reason; nothing is thrown.
+//
+// Every document written carries its integrity tag (save_seal.h); a copy whose
+// tag does not match reads as unreadable. Only plain files are read or written:
+// a symlink, FIFO or device planted under a save's name is never opened, and
+// NAME.tmp is created afresh (O_EXCL, O_NOFOLLOW) after whatever lay there is
+// unlinked, so a write can neither block on it nor land outside the folder.
 class SaveStore {
 public:
     using Entries = std::vector<std::pair<std::string, KvValue>>;
@@ -73,8 +79,22 @@ public:
     // new name becomes that name's backup.
     Status rename(std::string_view from, std::string_view to, const SaveSettings& settings = {});
 
-    // Largest file the store reads; anything bigger is refused as damaged.
-    static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{32} << 20;
+    // Largest file the store reads; anything bigger is refused as damaged. A
+    // table file of the most pieces a table takes is about 200 KB.
+    static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{4} << 20;
+
+    // One copy exactly as it lies (never its backup), decrypted, parsed and its
+    // tag checked; the document comes back without its tag. Refused with the
+    // reason when the file is not a plain file, too large, undecryptable,
+    // unparseable or its tag does not match.
+    static Result<KvDocument> readCopy(const std::filesystem::path& file, const SaveSettings& settings);
+    // The same for bytes already read.
+    static Result<KvDocument> decodeDocument(std::string_view fileBytes, const SaveSettings& settings);
+
+    // Writes `bytes` as the whole content of `file` the safe way: through a fresh
+    // FILE.tmp, flushed, then renamed into place. No backup is kept. Shared by
+    // every writer of files in the save folder.
+    static Status replaceFile(const std::filesystem::path& file, std::string_view bytes, std::size_t bufferSize = 0);
 
 private:
     enum class MainState { Missing, Readable, Unreadable };

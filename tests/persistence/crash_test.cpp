@@ -33,10 +33,10 @@ int envInt(const char* name, int otherwise) {
   return v && *v ? std::atoi(v) : otherwise;
 }
 
-// Round k of the loop: level, experience and purse say k; the table holds
-// 1 + k % kPool coins, each with z = k.
+// Round k of the loop: experience k, level and purse k within their ranges;
+// the table holds 1 + k % kPool coins, each with z = k.
 void setRound(SaveGame& g, const std::vector<GameObject*>& pool, int k) {
-  g.gm->Livello = k;
+  g.gm->Livello = k % 100;
   g.gm->Exp = k;
   g.gm->Coin = k % 1000;
   for (int i = 0; i < kPool; ++i) {
@@ -58,7 +58,7 @@ void setRound(SaveGame& g, const std::vector<GameObject*>& pool, int k) {
     g.startCoin->setActive(false);
     std::vector<GameObject*> pool;
     for (int i = 0; i < kPool; ++i) pool.push_back(g.engine.instantiate("Prefabs/Coin", Vec3(0.0f), Vec3(0.0f)));
-    for (int k = g.gm->Livello + 1;; ++k) {
+    for (int k = g.gm->Exp + 1;; ++k) {
       setRound(g, pool, k);
       g.sgs->Save();
       g.sgs->SaveTable();
@@ -80,8 +80,8 @@ int statsRound(const KvDocument& doc, std::string& why) {
   }
   if (!livello || !exp || !coin || !prizes || !quests) return why = "a key is missing or mistyped", -1;
   if (!*prizes || (*prizes)->size() != 6 || !*quests || (*quests)->size() != 9) return why = "short lists", -1;
-  if (*exp != *livello || *coin != *livello % 1000) return why = "keys of different rounds", -1;
-  return *livello;
+  if (*livello != *exp % 100 || *coin != *exp % 1000) return why = "keys of different rounds", -1;
+  return *exp;
 }
 
 // The same for a table document; 0 for the start pile of the very first start.

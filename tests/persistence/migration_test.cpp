@@ -193,7 +193,7 @@ TEST_P(LegacyBesideCurrentSaves, IsMovedAsideAndTheCurrentGameLoads) {
     g.gm->Coin = 99;
     g.gm->Livello = 50;
     g.gm->DataInstallazioneGioco = "1-1-2000";
-    for (int i = 0; i < 4; ++i) g.engine.instantiate("Prefabs/Car1", Vec3(float(i) * 2.0f, 0, 0), Vec3(0.0f));
+    for (int i = 0; i < 4; ++i) g.engine.instantiate("Prefabs/Car1", Vec3(0, 0, float(i) * 1.5f - 2.0f), Vec3(0.0f));
     g.sgs->SaveAll();
   }
   if (c.statsAsBackupOnly) fs::rename(dir / kStatsPath, dir / (std::string(kStatsPath) + ".bak"));

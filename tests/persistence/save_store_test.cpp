@@ -12,6 +12,7 @@
 
 #include "fixture_support.h"
 #include "persistence/save_cipher.h"
+#include "persistence/save_seal.h"
 #include "persistence/save_store.h"
 
 namespace tv {
@@ -36,9 +37,13 @@ protected:
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
     }
+    // The document a file holds, its integrity tag checked and taken off.
     std::string plainOf(const fs::path& p) const {
         auto plain = decryptSave(testing::readBytes(p), kDefaultSavePassword);
-        return plain ? *plain : "unreadable: " + plain.error();
+        if (!plain) return "unreadable: " + plain.error();
+        std::string doc;
+        if (checkSeal(*plain, kDefaultSavePassword, &doc) != SealState::Good) return "without a good tag: " + *plain;
+        return doc;
     }
     std::int32_t coin() const {
         auto r = store_->readKey<std::int32_t>(kStats, "coin");

@@ -1,5 +1,6 @@
 #include "app/scene.h"
 
+#include "app/farm_scene.h"
 #include "engine/engine.h"
 #include "persistence/cloud_save_game.h"
 #include "persistence/save_game_system.h"
@@ -20,7 +21,9 @@
 #include "table/trebbia.h"
 #include "table/trigger_cosa_cade.h"
 #include "table/win_trigger.h"
+#include "world/car_ai.h"
 #include "world/fulmine.h"
+#include "world/mulino_a_vento.h"
 #include "world/snow.h"
 #include "world/tornado.h"
 
@@ -229,6 +232,8 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   buildWalls(e, s, s.gm->WallDown);
   buildZones(e, s);
   buildStartPile(e, s);
+  const FarmParts farm = buildFarm(e);
+  s.farm = farm.farm;
 
   GameManager& gm = *s.gm;
   gm.sgs = s.sgs;
@@ -263,6 +268,24 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
 
   e.camera().lookAt(L::kCameraEye, L::kCameraTarget);
   e.camera().fovYDegrees = L::kCameraFovYDegrees;
+
+  snow& sn = *s.snowFx;
+  sn.gm = s.gm;
+  sn.snow1 = farm.snow1;
+  sn.snow2 = farm.snow2;
+  sn.InvernoObj = farm.winter;
+  sn.NataleObj = farm.christmas;
+  if (farm.car) {
+    CarAI& car = farm.car->add<CarAI>();
+    car.path = farm.path;
+    car.wheelFL = PhysicsWheel{farm.wheels, farm.wheelFL};
+    car.wheelFR = PhysicsWheel{farm.wheels, farm.wheelFR};
+    s.car = &car;
+  }
+  MulinoAVento& mill = farm.windmill->add<MulinoAVento>();
+  mill.Asta = farm.head;
+  mill.Pale = farm.blades;
+  s.windmill = &mill;
 
   TextManager& tm = *s.tm;
   tm.gm = s.gm;

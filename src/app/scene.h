@@ -25,6 +25,8 @@ class Ads;
 class TillvaneNotifications;
 class Trebbia;
 class PrizesInfo;
+class CarAI;
+class MulinoAVento;
 
 struct Scene {
   GameObject* main = nullptr;
@@ -42,6 +44,8 @@ struct Scene {
   TillvaneNotifications* nt = nullptr;
   Trebbia* trebbia = nullptr;
   PrizesInfo* pi = nullptr;
+  CarAI* car = nullptr;
+  MulinoAVento* windmill = nullptr;
 
   GameObject* table = nullptr;
   GameObject* tapSurface = nullptr;
@@ -53,6 +57,7 @@ struct Scene {
   GameObject* lostZoneLeft = nullptr;
   GameObject* lostZoneRight = nullptr;
   GameObject* fallZone = nullptr;
+  GameObject* farm = nullptr;
 };
 
 // The platform's services the scene's components use; null: none on this machine.

@@ -39,6 +39,10 @@ struct BodyDef {
   float spinningFriction = 0.02f;
   bool trigger = false;       // reports enter/stay, never pushes
   bool continuous = false;    // swept collision for fast, thin bodies (falling coins)
+  // The farm around the table (its ground, the car): meets only other
+  // scenery, so the table's zones, which reach far under the farm, never
+  // see it and the pieces fall through its ground into them.
+  bool scenery = false;
   std::vector<ShapeDef> shapes;  // more than one: a compound collider
 };
 
@@ -48,6 +52,7 @@ class Body {
   virtual GameObject& object() const = 0;
   virtual BodyType type() const = 0;
   virtual bool isTrigger() const = 0;
+  virtual bool isScenery() const = 0;
   // A disabled collider takes no part in contacts, triggers, rays or overlaps.
   virtual void setEnabled(bool on) = 0;
   virtual bool enabled() const = 0;

@@ -27,9 +27,11 @@ constexpr int kGroupDynamic = btBroadphaseProxy::DefaultFilter;
 constexpr int kGroupStatic = btBroadphaseProxy::StaticFilter;
 constexpr int kGroupKinematic = btBroadphaseProxy::KinematicFilter;
 constexpr int kGroupTrigger = btBroadphaseProxy::SensorTrigger;
+constexpr int kGroupScenery = btBroadphaseProxy::DebrisFilter;
 
 int groupOf(const BulletBody& b) {
   if (b.isTrigger()) return kGroupTrigger;
+  if (b.isScenery()) return kGroupScenery;
   switch (b.type()) {
     case BodyType::Static: return kGroupStatic;
     case BodyType::Kinematic: return kGroupKinematic;
@@ -39,6 +41,7 @@ int groupOf(const BulletBody& b) {
 }
 
 int maskOf(const BulletBody& b) {
+  if (b.isScenery()) return kGroupScenery;
   if (b.isTrigger()) return kGroupDynamic | kGroupStatic | kGroupKinematic;
   if (b.type() == BodyType::Dynamic) return btBroadphaseProxy::AllFilter;
   return kGroupDynamic | kGroupTrigger;
@@ -162,6 +165,7 @@ BulletBody::BulletBody(BulletWorld& world, GameObject& owner, const BodyDef& def
       owner_(&owner),
       type_(def.type),
       trigger_(def.trigger),
+      scenery_(def.scenery && !def.trigger),
       mass_(def.type == BodyType::Dynamic ? def.mass : 0.0f),
       serial_(serial) {
   if (type_ == BodyType::Dynamic && !(mass_ > 0.0f)) {

@@ -31,6 +31,7 @@ class BulletBody final : public Body {
   GameObject& object() const override { return *owner_; }
   BodyType type() const override { return type_; }
   bool isTrigger() const override { return trigger_; }
+  bool isScenery() const override { return scenery_; }
   void setEnabled(bool on) override;
   bool enabled() const override { return enabled_; }
   float mass() const override { return type_ == BodyType::Dynamic ? mass_ : 0.0f; }
@@ -80,6 +81,7 @@ class BulletBody final : public Body {
   GameObject* owner_;
   BodyType type_;
   bool trigger_;
+  bool scenery_;
   bool enabled_ = true;
   bool inWorld_ = false;
   bool outOfBounds_ = false;

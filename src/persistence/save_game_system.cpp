@@ -46,17 +46,6 @@ fs::path withSuffix(const fs::path& p, const std::string& suffix) {
   return out;
 }
 
-// The snow gains its switch operation with its own work; until then the save
-// system sets the flag it reads.
-template <class Snow>
-void switchSnow(Snow& s, bool on) {
-  if constexpr (requires { s.SetSnow(on); }) {
-    s.SetSnow(on);
-  } else {
-    s.SnowActive = on;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- handlers
@@ -401,7 +390,7 @@ void SaveGameSystem::ShowOffCoins() {
 }
 
 void SaveGameSystem::SwitchSnow(bool on) {
-  if (Snow) switchSnow(*Snow, on);
+  if (Snow) Snow->SetSnow(on);
 }
 
 // ---------------------------------------------------------------- saves

@@ -6,179 +6,14 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "presentation/farm_meshes.h"
+#include "presentation/mesh_builder.h"
+
 namespace tv {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
-// Deterministic scatter for particles and the bolt's zigzag (not game randomness).
-float hash01(std::uint32_t i, std::uint32_t seed) {
-  std::uint32_t x = i * 0x9E3779B1u ^ (seed * 0x85EBCA77u + 0x165667B1u);
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  x *= 0x846CA68Bu;
-  x ^= x >> 16;
-  return float(x & 0xFFFFFF) / float(0xFFFFFF);
-}
-
-Vec3 rgb(int hex) { return Vec3(float((hex >> 16) & 255) / 255.0f, float((hex >> 8) & 255) / 255.0f, float(hex & 255) / 255.0f); }
-
-class Builder {
- public:
-  explicit Builder(MeshData& m) : m_(m) {}
-
-  glm::mat4 xf{1.0f};
-
-  Builder& paint(Vec3 colour, Material mat = Material::Paint, bool finish = false) {
-    colour_ = glm::vec4(colour, finish ? 1.0f : 0.0f);
-    mat_ = mat;
-    return *this;
-  }
-  Builder& uvSet(Vec2 uv) {
-    uv_ = uv;
-    return *this;
-  }
-
-  std::uint32_t vertex(Vec3 p, Vec3 n, Vec2 uv) {
-    MeshVertex v;
-    v.position = Vec3(xf * glm::vec4(p, 1.0f));
-    v.normal = glm::normalize(Vec3(xf * glm::vec4(n, 0.0f)));
-    v.colour = colour_;
-    v.uv = uv;
-    v.material = float(int(mat_));
-    m_.vertices.push_back(v);
-    return std::uint32_t(m_.vertices.size() - 1);
-  }
-  std::uint32_t vertex(Vec3 p, Vec3 n) { return vertex(p, n, uv_); }
-
-  void tri(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    m_.indices.push_back(a);
-    m_.indices.push_back(b);
-    m_.indices.push_back(c);
-  }
-
-  // A flat quad; the corners may come in either winding, `n` says which side is out.
-  void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
-    const Vec3 wa = Vec3(xf * glm::vec4(a, 1)), wb = Vec3(xf * glm::vec4(b, 1)), wc = Vec3(xf * glm::vec4(c, 1));
-    const Vec3 wn = Vec3(xf * glm::vec4(n, 0));
-    if (glm::dot(glm::cross(wb - wa, wc - wa), wn) < 0) std::swap(b, d);
-    const std::uint32_t i0 = vertex(a, n, uv_), i1 = vertex(b, n, uv_), i2 = vertex(c, n, uv_), i3 = vertex(d, n, uv_);
-    tri(i0, i1, i2);
-    tri(i0, i2, i3);
-  }
-
-  void box(Vec3 mn, Vec3 mx) {
-    const Vec3 p[8] = {{mn.x, mn.y, mn.z}, {mx.x, mn.y, mn.z}, {mx.x, mx.y, mn.z}, {mn.x, mx.y, mn.z},
-                       {mn.x, mn.y, mx.z}, {mx.x, mn.y, mx.z}, {mx.x, mx.y, mx.z}, {mn.x, mx.y, mx.z}};
-    quad(p[0], p[1], p[2], p[3], {0, 0, -1});
-    quad(p[4], p[5], p[6], p[7], {0, 0, 1});
-    quad(p[0], p[4], p[7], p[3], {-1, 0, 0});
-    quad(p[1], p[5], p[6], p[2], {1, 0, 0});
-    quad(p[0], p[1], p[5], p[4], {0, -1, 0});
-    quad(p[3], p[2], p[6], p[7], {0, 1, 0});
-  }
-  void boxAt(Vec3 centre, Vec3 half) { box(centre - half, centre + half); }
-
-  // A cone frustum along a -> b with smooth sides and optional flat caps.
-  void frustum(Vec3 a, Vec3 b, float ra, float rb, int seg, bool capA, bool capB) {
-    const Vec3 axis = b - a;
-    const float len = glm::length(axis);
-    if (len <= 0) return;
-    const Vec3 d = axis / len;
-    const Vec3 ref = std::abs(d.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
-    const Vec3 u = glm::normalize(glm::cross(d, ref));
-    const Vec3 v = glm::cross(d, u);
-    std::vector<std::uint32_t> ia, ib;
-    for (int i = 0; i <= seg; ++i) {
-      const float t = 2.0f * kPi * float(i) / float(seg);
-      const Vec3 radial = u * std::cos(t) + v * std::sin(t);
-      const Vec3 n = glm::normalize(radial * len + d * (ra - rb));
-      ia.push_back(vertex(a + radial * ra, n));
-      ib.push_back(vertex(b + radial * rb, n));
-    }
-    for (int i = 0; i < seg; ++i) {
-      tri(ia[std::size_t(i)], ia[std::size_t(i + 1)], ib[std::size_t(i)]);
-      tri(ia[std::size_t(i + 1)], ib[std::size_t(i + 1)], ib[std::size_t(i)]);
-    }
-    auto cap = [&](Vec3 c, float r, Vec3 n, bool flip) {
-      const std::uint32_t ic = vertex(c, n);
-      std::vector<std::uint32_t> ring;
-      for (int i = 0; i <= seg; ++i) {
-        const float t = 2.0f * kPi * float(i) / float(seg);
-        ring.push_back(vertex(c + (u * std::cos(t) + v * std::sin(t)) * r, n));
-      }
-      for (int i = 0; i < seg; ++i) {
-        if (flip)
-          tri(ic, ring[std::size_t(i + 1)], ring[std::size_t(i)]);
-        else
-          tri(ic, ring[std::size_t(i)], ring[std::size_t(i + 1)]);
-      }
-    };
-    if (capA && ra > 0) cap(a, ra, -d, true);
-    if (capB && rb > 0) cap(b, rb, d, false);
-  }
-  void cylinder(Vec3 a, Vec3 b, float r, int seg, bool caps = true) { frustum(a, b, r, r, seg, caps, caps); }
-
-  // A wheel across z: tyre and rim, centred at c with its faces at c.z +- width/2.
-  // Few sides: a table holds many prizes and each has four wheels.
-  void wheel(Vec3 c, float r, float width, Vec3 rimColour, int seg = 10) {
-    const Vec3 a = c - Vec3(0, 0, width / 2), b = c + Vec3(0, 0, width / 2);
-    paint(rgb(0x262422), Material::Rubber);
-    cylinder(a, b, r, seg);
-    paint(rimColour, Material::Paint);
-    cylinder(a - Vec3(0, 0, 0.01f), b + Vec3(0, 0, 0.01f), r * 0.58f, 8);
-  }
-
-  // An octahedron, the cheapest blob for a particle.
-  void blob(Vec3 c, Vec3 half) {
-    const Vec3 px = c + Vec3(half.x, 0, 0), nx = c - Vec3(half.x, 0, 0), py = c + Vec3(0, half.y, 0),
-               ny = c - Vec3(0, half.y, 0), pz = c + Vec3(0, 0, half.z), nz = c - Vec3(0, 0, half.z);
-    const Vec3 faces[8][3] = {{px, py, pz}, {py, nx, pz}, {nx, ny, pz}, {ny, px, pz},
-                              {py, px, nz}, {nx, py, nz}, {ny, nx, nz}, {px, ny, nz}};
-    for (const auto& f : faces) {
-      Vec3 p0 = f[0], p1 = f[1], p2 = f[2];
-      Vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
-      if (glm::dot(n, (p0 + p1 + p2) / 3.0f - c) < 0) {
-        std::swap(p1, p2);
-        n = -n;
-      }
-      const std::uint32_t a = vertex(p0, n), b = vertex(p1, n), cc = vertex(p2, n);
-      tri(a, b, cc);
-    }
-  }
-
-  // A roof or wedge: the triangle profile (y, z) extruded along x.
-  void prismX(float x0, float x1, Vec2 p0, Vec2 p1, Vec2 p2) {
-    const Vec3 a0(x0, p0.x, p0.y), b0(x0, p1.x, p1.y), c0(x0, p2.x, p2.y);
-    const Vec3 a1(x1, p0.x, p0.y), b1(x1, p1.x, p1.y), c1(x1, p2.x, p2.y);
-    auto tri3 = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 out) {
-      Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-      if (glm::dot(n, out) < 0) {
-        std::swap(b, c);
-        n = -n;
-      }
-      const std::uint32_t i = vertex(a, n), j = vertex(b, n), k = vertex(c, n);
-      tri(i, j, k);
-    };
-    const Vec3 centre = (a0 + b0 + c0 + a1 + b1 + c1) / 6.0f;
-    tri3(a0, b0, c0, {-1, 0, 0});
-    tri3(a1, b1, c1, {1, 0, 0});
-    const Vec3 e[3][2] = {{a0, b0}, {b0, c0}, {c0, a0}};
-    const Vec3 f[3][2] = {{a1, b1}, {b1, c1}, {c1, a1}};
-    for (int i = 0; i < 3; ++i) {
-      const Vec3 mid = (e[i][0] + e[i][1] + f[i][0] + f[i][1]) / 4.0f;
-      quad(e[i][0], e[i][1], f[i][1], f[i][0], glm::normalize(mid - centre));
-    }
-  }
-
- private:
-  MeshData& m_;
-  glm::vec4 colour_{1.0f};
-  Material mat_ = Material::Paint;
-  Vec2 uv_{0.0f};
-};
+using namespace mesh;
 
 // ---- Coins -------------------------------------------------------------------
 
@@ -485,8 +320,8 @@ MeshData plow() {
 // ---- Table and harvester -------------------------------------------------------
 
 // The table as the scene lays it out, about its own centre: the top, and around
-// it the gutters that take lost pieces, the tray beyond the front edge, the
-// cabinet down to the field, and the field itself (placed in world terms).
+// it the gutters that take lost pieces, the tray beyond the front edge and the
+// cabinet down to the field (the farm's meshes carry the field).
 MeshData table(const TableShape& t) {
   MeshData m;
   m.name = "table";
@@ -531,40 +366,6 @@ MeshData table(const TableShape& t) {
   m.shadowFirst = 0;
   m.shadowCount = std::uint32_t(m.indices.size());
 
-  // The field and a few things on it, where they stand in the world.
-  b.xf = glm::translate(glm::mat4(1.0f), -centre);
-  const float g = -6.0f;
-  // In tiles: one huge triangle pair costs a software rasteriser dearly once
-  // it is clipped against the camera.
-  b.paint(rgb(0x6fae3c), Material::Grass);
-  for (int i = -6; i < 6; ++i)
-    for (int k = -6; k < 6; ++k) {
-      const float x0 = float(i) * 16.0f, z0 = float(k) * 16.0f;
-      b.quad({x0, g, z0}, {x0 + 16, g, z0}, {x0 + 16, g, z0 + 16}, {x0, g, z0 + 16}, {0, 1, 0});
-    }
-  b.paint(rgb(0xe3c565), Material::Straw);
-  const Vec3 bales[] = {{19, g, -9}, {22, g, -6.8f}, {17, g, 11}, {26, g, 9}, {31, g, -14}, {-22, g, -14}, {-26, g, 13}};
-  for (const Vec3& at : bales) {
-    const Vec3 c = at + Vec3(0, 1.0f, 0);
-    b.cylinder(c - Vec3(0, 0, 1.0f), c + Vec3(0, 0, 1.0f), 1.0f, 16);
-  }
-  b.paint(rgb(0xe9e2d0), Material::Wood);
-  for (int i = -10; i <= 10; ++i) {
-    const float z = float(i) * 3.0f;
-    b.box({35.0f, g, z - 0.15f}, {35.3f, g + 1.85f, z + 0.15f});
-  }
-  b.box({34.9f, g + 1.25f, -30.0f}, {35.4f, g + 1.55f, 30.0f});
-  b.box({34.9f, g + 0.65f, -30.0f}, {35.4f, g + 0.95f, 30.0f});
-  for (int i = 0; i < 9; ++i) {
-    const float x = 50.0f + 9.0f * hash01(std::uint32_t(i), 3) + 6.0f * float(i % 3);
-    const float z = -28.0f + 7.0f * float(i) + 3.0f * hash01(std::uint32_t(i), 4);
-    const float h = 4.0f + 3.0f * hash01(std::uint32_t(i), 5);
-    b.paint(rgb(0x6b4a2b), Material::Wood);
-    b.cylinder({x, g, z}, {x, g + h * 0.45f, z}, 0.45f, 8);
-    b.paint(rgb(0x2f7d32), Material::Grass);
-    b.frustum({x, g + h * 0.35f, z}, {x, g + h * 1.4f, z}, 2.4f, 0.0f, 10, true, false);
-  }
-  b.xf = glm::mat4(1.0f);
   return m;
 }
 
@@ -1130,6 +931,10 @@ MeshLibrary::MeshLibrary(const TableShape& shape) {
   addLook("coin_change", Look{add(burst("coin_change", 40, 71, 2.0f, 1.2f, -1.0f, 0.05f, {gold, white, amber}, 0.8f))});
   addLook("firework", Look{add(burst("firework", 140, 81, 6.0f, 2.5f, 3.0f, 0.09f,
                                      {rgb(0xff4d4d), rgb(0xffd34d), rgb(0x4dd2ff), rgb(0x7dff6a), rgb(0xff7bd5), white}, 0.3f))});
+  for (MeshData& m : farmMeshes()) {
+    std::string name = m.name;
+    addLook(std::move(name), Look{add(std::move(m))});
+  }
 }
 
 }  // namespace tv

@@ -1,18 +1,53 @@
 #pragma once
-// Seasonal snow: this first cut only keeps the player's choice.
+// Seasonal snow: two snowfalls with winter and Christmas decorations, shown
+// from 20 November to 15 January unless the player has switched them off.
+// The switch is kept with the preferences.
 #include "engine/component.h"
 #include "engine/reflect.h"
+#include "engine/ui.h"
 
 namespace tv {
 
+class GameManager;
+
 #define TV_SNOW_FIELDS(F, M) \
-  F(bool, SnowActive, true)
+  F(GameManager*, gm, nullptr) \
+  F(GameObject*, snow1, nullptr) \
+  F(GameObject*, snow2, nullptr) \
+  F(GameObject*, InvernoObj, nullptr) \
+  F(UiObject, SnowUI) \
+  F(GameObject*, NataleObj, nullptr) \
+  F(Image, SnowButton) \
+  M(Sprite, On, "SnowOn") \
+  M(Sprite, Off, "SnowOff") \
+  F(bool, StartCheck, false) \
+  F(bool, SnowActive, true) /* the player wants snow */ \
+  F(bool, Inverno, false) /* today is in the winter period */ \
+  F(bool, Natale, false) /* today is in the Christmas period */ \
+  F(int, mese, 0) \
+  F(int, giorno, 0)
 
 class snow : public Component {
  public:
   TV_DECLARE_FIELDS(TV_SNOW_FIELDS)
+
   const char* typeName() const override { return "snow"; }
+  void onStart() override;
+  void onStep(float) override { Snow(); }
   void reflect(Reflector& r) override { TV_REFLECT_FIELDS(r, TV_SNOW_FIELDS); }
+
+  void SetSnow(bool s) { SnowActive = s; }
+  void ButtonSnow();
+  void Snow();
+
+  // The periods by date: winter from 20 November to 15 January, Christmas
+  // from 8 December to 6 January.
+  static bool winterOn(int month, int day);
+  static bool christmasOn(int month, int day);
+
+ private:
+  bool effectsOn() const;
+  void showEffects(bool on, bool christmas);
 };
 
 }  // namespace tv

@@ -104,7 +104,7 @@ FarmParts buildFarm(Engine& e) {
   Snowfall& big = f.snow2->add<Snowfall>();
   big.FlakesPerSecond = 90;
   big.FlakeLife = 6;
-  big.FlakeSize = 0.17f;
+  big.FlakeSize = 0.36f;
   big.FallSpeed = 1.0f;
   big.BoxHalf = Vec3(18.0f, 8.0f, 13.0f);
   f.winter = &effect(e, "Inverno", "farm_winter");

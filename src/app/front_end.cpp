@@ -121,6 +121,7 @@ class WindowRun {
     e_.particles().setLive(true);
     Scene& s = app_.scene();
     HudPainter::Refs refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e_.camera()};
+    refs.snowFx = s.snowFx;
     hud_ = std::make_unique<HudPainter>(refs);
     sound_ = OpenALAudio::open(why);
     if (sound_) {

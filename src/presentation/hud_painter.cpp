@@ -12,6 +12,7 @@
 #include "progression/prizes_info.h"
 #include "services/ads.h"
 #include "table/game_manager.h"
+#include "world/snow.h"
 
 namespace tv {
 
@@ -522,7 +523,8 @@ void HudPainter::offlineCoins(UiPainter& p) {
 void HudPainter::menu(UiPainter& p) {
   TextManager& tm = *r_.tm;
   backdrop(p, "menu.backdrop");
-  const Vec2 size(460, 590), c = p.size() * 0.5f;
+  snow* const sn = r_.snowFx && r_.snowFx->SnowUI.showing() ? r_.snowFx : nullptr;
+  const Vec2 size(460, sn ? 660 : 590), c = p.size() * 0.5f;
   const Vec2 min = panel(p, c, size, "Menu");
   const float x = min.x + 40, right = min.x + size.x - 40;
   float y = min.y + 70;
@@ -536,6 +538,13 @@ void HudPainter::menu(UiPainter& p) {
   };
   soundRow(say("Musica", "Music"), tm.ButtonBG, tm.SliderBackground, "music", [this] { r_.tm->SetBGVolume(); });
   soundRow(say("Effetti", "Sound effects"), tm.ButtonEffects, tm.SliderEffects, "effects", [this] { r_.tm->SetEffectsVolume(); });
+  if (sn) {
+    p.text(Vec2(x, y), say("Neve", "Snow"), 28, kInk, true);
+    const bool on = sn->SnowButton.sprite == sn->On.name;
+    button(p, "snow.toggle", Vec2(right - 104, y - 4), Vec2(right, y + 40), on ? "ON" : "OFF", on ? kGreen : shade(kRed, 0.9f),
+           [sn] { sn->ButtonSnow(); }, 22);
+    y += 70;
+  }
   const float bw = right - x;
   button(p, "leaderboards", Vec2(x, y), Vec2(x + bw / 2 - 8, y + 56), say("Classifiche", "Leaderboards"), kSky, [this] {
     if (r_.services) r_.services->ShowLeaderboard();

@@ -22,6 +22,7 @@ class DailyQuest;
 class Game_Services;
 class PrizesInfo;
 class Camera;
+class snow;
 
 class HudPainter {
  public:
@@ -40,6 +41,7 @@ class HudPainter {
     Vec3 frontEdge = layout::kHintFrontEdge;
     Vec3 leftLoss = layout::kHintLossLeft;
     Vec3 rightLoss = layout::kHintLossRight;
+    snow* snowFx = nullptr;  // the menu's snow control, in the winter period
   };
 
   // A place on the canvas that takes presses: a button, a slider, or the

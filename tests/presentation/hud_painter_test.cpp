@@ -6,6 +6,7 @@
 #include "presentation/hud_painter.h"
 #include "progression/daily_quest.h"
 #include "progression/game_services.h"
+#include "world/snow.h"
 
 namespace tv {
 namespace {
@@ -166,6 +167,27 @@ TEST(HudArt, SliderDragSetsTheVolumeWithinAStep) {
   h.f.steps(1);
   EXPECT_NEAR(h.f.sound->bgVolume, 0.75f, 1e-3f);
   EXPECT_NEAR(h.f.device.musicVolume, 0.75f, 1e-3f);
+}
+
+TEST(HudArt, TheMenuShowsTheSnowControlOnlyInWinterAndItFlipsTheSwitch) {
+  for (bool winter : {true, false}) {
+    SCOPED_TRACE(winter ? "winter" : "summer");
+    Hud h;
+    snow& sn = h.f.gm->gameObject().add<snow>();
+    sn.SnowUI.setActive(winter);
+    sn.SnowButton.setSprite(sn.On);
+    HudPainter::Refs refs{h.f.tm, h.f.sceff, h.f.gm, h.f.sound, h.f.ads, h.dq, h.services, h.f.pi, &h.f.engine.camera()};
+    refs.snowFx = &sn;
+    h.painter = HudPainter(refs);
+    h.f.tm->OpenMenu();
+    h.f.steps(1);
+    h.paint();
+    EXPECT_EQ(h.canvas.drew("Snow"), winter);
+    EXPECT_EQ(h.press("snow.toggle"), winter);
+    EXPECT_EQ(sn.SnowActive, !winter);
+    EXPECT_EQ(sn.SnowButton.sprite, winter ? "SnowOff" : "SnowOn");
+    EXPECT_NE(h.painter.region("close"), nullptr);
+  }
 }
 
 }  // namespace

@@ -42,6 +42,13 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   SceneServices services;
   services.ads = adNetwork_.get();
   services.adGameId = options_.adGameId;
+  // A headless run is a simulation, not the player's game: it neither
+  // schedules nor cancels the player's reminders.
+  if (!options_.headless && !options_.noReminders) {
+    commands_ = std::make_unique<ProcessRunner>();
+    reminders_ = std::make_unique<DesktopReminders>(engine_->platform().dataDir(), &engine_->log(), *commands_);
+    services.reminders = reminders_.get();
+  }
   scene_ = buildScene(*engine_, services);
   console_ = std::make_unique<Console>(*engine_, out_, err_);
   console_->setTapSurface(scene_.tapSurface);

@@ -10,6 +10,7 @@
 #include "app/scene.h"
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "services/desktop_reminders.h"
 #include "services/house_ad_network.h"
 
 namespace tv {
@@ -39,6 +40,8 @@ struct AppOptions {
   std::string adGameId;
   double adFillRate = 0.9;
   double adFailureRate = 0.05;
+  // Reminders through the desktop's scheduler when the window is left; headless runs never schedule any.
+  bool noReminders = false;
 };
 
 // A new seed for every game started without --seed.
@@ -77,6 +80,8 @@ class App {
   std::ostream& err_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<HouseAdNetwork> adNetwork_;
+  std::unique_ptr<ProcessRunner> commands_;
+  std::unique_ptr<DesktopReminders> reminders_;
   Scene scene_;
   std::unique_ptr<Console> console_;
   bool finished_ = false;

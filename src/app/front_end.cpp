@@ -122,6 +122,7 @@ class WindowRun {
     Scene& s = app_.scene();
     HudPainter::Refs refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e_.camera()};
     refs.snowFx = s.snowFx;
+    refs.adNetwork = &app_.adNetwork();
     hud_ = std::make_unique<HudPainter>(refs);
     sound_ = OpenALAudio::open(why);
     if (sound_) {
@@ -131,6 +132,7 @@ class WindowRun {
       log.info("sound is off: {}", why);
     }
     app_.console().addCommand("screenpoint", [this](const std::vector<std::string>& a) { screenPoint(a); });
+    app_.console().addCommand("hud", [this](const std::vector<std::string>&) { hudRegions(); });
 
     ScriptLines script(o_.script);
     if (script.failed()) {
@@ -166,6 +168,8 @@ class WindowRun {
       ++framesDrawn_;
       if (period > 0) std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period)));
     }
+    // Quitting is leaving the game; a screenshot run is not the player's.
+    if (o_.screenshot.empty()) leave(true);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     e_.log().info("drew {} frames in {:.1f} s ({:.1f} a second)", framesDrawn_, wall, wall > 0 ? framesDrawn_ / wall : 0.0);
     shutdown();
@@ -192,9 +196,16 @@ class WindowRun {
     if (paused_ == on) return;
     paused_ = on;
     pausedByFocus_ = on && byFocus;
-    e_.applicationPause(on);
     if (sound_) sound_->pauseAll(on);
     e_.log().info("{}", on ? "pausa" : "ripresa");
+  }
+
+  // The application leaves (true) or comes back: the components' pause handlers.
+  void leave(bool gone) {
+    if (left_ == gone) return;
+    left_ = gone;
+    e_.applicationPause(gone);
+    e_.log().info("{}", gone ? "the game is left" : "the game is back");
   }
 
   bool handleEvents() {
@@ -211,6 +222,18 @@ class WindowRun {
           if (o_.screenshot.empty() && !paused_) pause(true, true);
           break;
         case InputEvent::Kind::FocusGained:
+          if (pausedByFocus_) pause(false, false);
+          break;
+        // Minimising is leaving the game, as sending it to the background is
+        // on a phone; the P key and a change of focus are not.
+        case InputEvent::Kind::Minimized:
+          if (o_.screenshot.empty()) {
+            if (!paused_) pause(true, true);
+            leave(true);
+          }
+          break;
+        case InputEvent::Kind::Restored:
+          leave(false);
           if (pausedByFocus_) pause(false, false);
           break;
         case InputEvent::Kind::PointerDown:
@@ -316,6 +339,17 @@ class WindowRun {
     app_.console().out() << "[" << formatFloat(s.x) << "," << formatFloat(s.y) << "]\n" << std::flush;
   }
 
+  // The HUD's regions of the last frame, in canvas units, for scripts and tests.
+  void hudRegions() {
+    std::string out = "[";
+    for (const HudPainter::Region& g : hud_->regions()) {
+      if (out.size() > 1) out += ",";
+      out += "{\"id\":" + jsonEscape(g.id) + ",\"min\":[" + formatFloat(g.min.x) + "," + formatFloat(g.min.y) + "],\"max\":[" +
+             formatFloat(g.max.x) + "," + formatFloat(g.max.y) + "]}";
+    }
+    app_.console().out() << out << "]\n" << std::flush;
+  }
+
   void shutdown() {
     // The sound player must not outlive its device.
     if (app_.scene().sound) app_.scene().sound->setBackend(nullptr);
@@ -334,6 +368,7 @@ class WindowRun {
   std::vector<InputEvent> events_;
   bool paused_ = false;
   bool pausedByFocus_ = false;
+  bool left_ = false;
   bool screenshotAsked_ = false;
   bool screenshotFailed_ = false;
   bool warnedLag_ = false;

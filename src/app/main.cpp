@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   bool noVsync = false;
   cli.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
   cli.add_option("--screenshot", o.screenshot, "window: run --seconds of game time, write the last frame as PNG and exit");
+  cli.add_flag("--no-reminders", o.noReminders, "window: schedule no reminders on leaving and cancel none on starting");
   cli.add_flag("--no-ads", o.noAds, "no ads: no banner, no offers, no forced ad");
   cli.add_option("--ad-game-id", o.adGameId, "the ad network's id for this game (seven digits)");
   cli.add_option("--ad-fill", o.adFillRate, "chance that an ad loads, 0 to 1 (default 0.9)")->check(CLI::Range(0.0, 1.0));

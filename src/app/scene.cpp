@@ -300,6 +300,9 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   ads.finger = &finger;
   ads.network = platform.ads;
   if (!platform.adGameId.empty()) ads.gameId = platform.adGameId;
+  s.nt->gm = s.gm;
+  s.nt->DQ = s.dq;
+  s.nt->scheduler = platform.reminders;
   s.pi->tm = s.tm;
   s.pi->gm = s.gm;
   s.dq->tm = s.tm;

@@ -62,8 +62,10 @@ struct Scene {
 
 // The platform's services the scene's components use; null: none on this machine.
 class AdNetwork;
+class NotificationScheduler;
 struct SceneServices {
   AdNetwork* ads = nullptr;
+  NotificationScheduler* reminders = nullptr;
   std::string adGameId;  // empty: the component's own
 };
 

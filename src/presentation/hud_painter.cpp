@@ -104,11 +104,13 @@ void HudPainter::paint(UiPainter& p, double seconds, bool paused) {
   seconds_ = seconds;
   regions_.clear();
   if (!r_.tm || !r_.gm) return;
+  bottomInset_ = bannerHeight();
   tutorials(p);
   topBar(p);
   badges(p);
   pips(p);
   bottomButtons(p);
+  adBanner(p);
   banners(p);
   offlineCoins(p);
   TextManager& tm = *r_.tm;
@@ -119,6 +121,7 @@ void HudPainter::paint(UiPainter& p, double seconds, bool paused) {
   if (tm.AdsAsk.showing()) adOffer(p);
   if (tm.MenuImage.showing()) menu(p);
   if (tm.MenuImage.showing() && tm.MenuDelete.showing()) deleteConfirm(p);
+  adCard(p);
   if (paused) pauseCard(p);
 }
 
@@ -389,7 +392,7 @@ void HudPainter::pips(UiPainter& p) {
   TextManager& tm = *r_.tm;
   const Image* pip[] = {&tm.MaxClick1, &tm.MaxClick2, &tm.MaxClick3, &tm.MaxClick4, &tm.MaxClick5};
   const float W = p.size().x, H = p.size().y;
-  const float y = H - 128, step = 34, x0 = W / 2 - 2 * step;
+  const float y = H - bottomInset_ - 128, step = 34, x0 = W / 2 - 2 * step;
   p.rect(Vec2(x0 - 28, y - 20), Vec2(x0 + 4 * step + 28, y + 20), withAlpha(kWoodDark, 0.55f), 20);
   for (int k = 0; k < 5; ++k) {
     const Vec2 c(x0 + step * float(k), y);
@@ -402,7 +405,7 @@ void HudPainter::pips(UiPainter& p) {
 
 void HudPainter::bottomButtons(UiPainter& p) {
   const float W = p.size().x, H = p.size().y;
-  const float w = std::min(164.0f, (W - 48) / 3), h = 62, y = H - 86;
+  const float w = std::min(164.0f, (W - 48) / 3), h = 62, y = H - bottomInset_ - 86;
   const float gap = (W - 3 * w) / 4;
   const float x1 = gap, x2 = gap * 2 + w, x3 = gap * 3 + w * 2;
   button(p, "prizes", Vec2(x1, y), Vec2(x1 + w, y + h), say("Premi", "Prizes"), kRed, [this] { r_.tm->OpenPrizesMenu(); }, 24);

@@ -23,6 +23,7 @@ class Game_Services;
 class PrizesInfo;
 class Camera;
 class snow;
+class HouseAdNetwork;
 
 class HudPainter {
  public:
@@ -36,6 +37,7 @@ class HudPainter {
     Game_Services* services = nullptr;
     PrizesInfo* pi = nullptr;
     const Camera* camera = nullptr;
+    HouseAdNetwork* adNetwork = nullptr;  // the house ads' card and banner; null: none
     // Where the start tutorial points, in the world.
     Vec3 tapPoint = layout::kHintTap;
     Vec3 frontEdge = layout::kHintFrontEdge;
@@ -85,6 +87,11 @@ class HudPainter {
   void levelUpTutorial(UiPainter& p);
   void prizeTutorial(UiPainter& p);
   void pauseCard(UiPainter& p);
+  // The house ads (hud_ads.cpp): the banner strip at the bottom, which the
+  // bottom buttons make room for, and the full-screen card of a shown ad.
+  float bannerHeight() const;
+  void adBanner(UiPainter& p);
+  void adCard(UiPainter& p);
 
   // Drawing helpers.
   void backdrop(UiPainter& p, const std::string& id);
@@ -106,6 +113,7 @@ class HudPainter {
   std::vector<Region> regions_;
   int pressed_ = -1;
   double seconds_ = 0;
+  float bottomInset_ = 0;  // canvas units the banner takes at the bottom
 };
 
 }  // namespace tv

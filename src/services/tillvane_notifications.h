@@ -1,18 +1,54 @@
 #pragma once
-// Local reminders. No notification scheduler on this machine: requests are recorded.
-#include "engine/call_log.h"
+// Reminders when the player leaves: when the application is paused it
+// schedules up to four local notifications (the purse is full again, come
+// back after three days, today's daily quests are about to expire, and
+// tomorrow's), and when it resumes it cancels them. Texts are Italian on an
+// Italian device and English otherwise.
+#include <string>
+
 #include "engine/component.h"
 #include "engine/reflect.h"
 
 namespace tv {
 
+class GameManager;
+class DailyQuest;
+class NotificationScheduler;
+
 class TillvaneNotifications : public Component {
  public:
-  const char* typeName() const override { return "TillvaneNotifications"; }
-  void CancelAllNotifications() { callLog.record("CancelAllNotifications()"); }
-  void reflect(Reflector& r) override {}
+  GameManager* gm = nullptr;
+  DailyQuest* DQ = nullptr;
+  std::string GameTitle = "Tillvane";
+  std::string Lang;
+  std::string message;
 
-  CallLog callLog;
+  // The device's scheduler; none: nothing is scheduled or cancelled.
+  NotificationScheduler* scheduler = nullptr;
+
+  const char* typeName() const override { return "TillvaneNotifications"; }
+  void onStart() override;
+  void onPause(bool pause) override;
+  void reflect(Reflector& r) override;
+
+  void SendNotification(const std::string& msg, int sec);
+  void CoinsFull(int seconds);
+  void ReturnPlay();
+  void TodayDailyQuests();
+  void TomorrowDailyQuests();
+  // Seconds from the local clock to 22:00 today (0 from 21:00 on) and to 22:00 tomorrow.
+  int ReturnHour22() const;
+  int TomorrowHour22() const;
+  // The scene control's cancel; the game's start cancels through CancelAllNotifications.
+  void CancNotifications() { CancelAllNotifications(); }
+  void CancelAllNotifications();
+
+  static int secondsTo22Today(int hour, int minute);
+  static int secondsTo22Tomorrow(int hour, int minute);
+
+ private:
+  bool italian() const { return Lang == "Italian"; }
+  bool questsFinished() const;
 };
 
 }  // namespace tv

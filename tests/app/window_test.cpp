@@ -42,7 +42,7 @@ const char* kDriver = R"sh(#!/bin/sh
 dir=$1; game=$2
 cd "$dir" || exit 9
 mkfifo in || exit 9
-timeout 150 "$game" --data-dir "$dir/data" --seed 3 --window 540x960 --script - < in > out.txt 2> err.txt &
+timeout 150 "$game" --data-dir "$dir/data" --no-reminders --seed 3 --window 540x960 --script - < in > out.txt 2> err.txt &
 pid=$!
 exec 3> in
 say() { echo "$1" >&3; }

@@ -123,6 +123,10 @@ void Window::poll(std::vector<InputEvent>& events) {
           ev.kind = InputEvent::Kind::FocusLost;
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
           ev.kind = InputEvent::Kind::FocusGained;
+        else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+          ev.kind = InputEvent::Kind::Minimized;
+        else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+          ev.kind = InputEvent::Kind::Restored;
         else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
           ev.kind = InputEvent::Kind::Quit;
         else

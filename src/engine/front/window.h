@@ -22,7 +22,7 @@ struct WindowOptions {
 };
 
 struct InputEvent {
-  enum class Kind { Quit, Resized, FocusLost, FocusGained, PointerDown, PointerMove, PointerUp, Key };
+  enum class Kind { Quit, Resized, FocusLost, FocusGained, Minimized, Restored, PointerDown, PointerMove, PointerUp, Key };
   enum class Key { None, Escape, Pause, FullScreen, Screenshot };
   Kind kind = Kind::Quit;
   Key key = Key::None;

@@ -1,0 +1,101 @@
+// The house ads in the game's window, under a virtual X server: the banner
+// strip along the bottom with the HUD's buttons above it, and the card of a
+// shown ad covering the window with its close control.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
+
+#if TILLVANE_HAS_FRONT
+#include "engine/front/png.h"
+#endif
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::vector<std::string> lines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+struct Box {
+  float minY = -1, maxY = -1;
+};
+Box regionOf(const nlohmann::json& regions, const std::string& id) {
+  for (const auto& r : regions)
+    if (r["id"] == id) return Box{r["min"][1].get<float>(), r["max"][1].get<float>()};
+  return {};
+}
+
+#if TILLVANE_HAS_FRONT
+// The pixel's colour is the given one, give or take the screen's rounding.
+bool near(const RgbImage& img, int x, int y, int r, int g, int b) {
+  const std::size_t i = (std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 3;
+  return std::abs(img.pixels[i] - r) <= 12 && std::abs(img.pixels[i + 1] - g) <= 12 && std::abs(img.pixels[i + 2] - b) <= 12;
+}
+#endif
+
+TEST(AdWindow, TheBannerUnderTheButtonsAndTheCardOverEverything) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+#if !TILLVANE_HAS_FRONT
+  GTEST_SKIP() << "built without the front end";
+#else
+  test::TempDir dir("tillvane-adwindow");
+  // Loads always fill and never fail: the banner is up after its 3 s load, the
+  // card of an accepted video plays from 6 s.
+  auto run = [&](const std::string& name, const std::string& script, double seconds) {
+    std::ofstream(dir.path / (name + ".txt")) << script;
+    const std::string cmd = "cd '" + dir.path.string() + "' && timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" +
+                            TILLVANE_BINARY + "' --data-dir data-" + name + " --no-reminders --ad-fill 1 --ad-failure 0" +
+                            " --window 540x960 --seconds " + std::to_string(seconds) + " --script " + name +
+                            ".txt --screenshot " + name + ".png > " + name + ".out 2> " + name + ".err";
+    return std::system(cmd.c_str());
+  };
+  ASSERT_EQ(run("banner", "wait 6\nhud\n", 6.2), 0) << lines(dir.path / "banner.err").size();
+  ASSERT_EQ(run("card", "wait 5\ncall Ads.StartAdButton\nwait 2\nhud\n", 7.2), 0);
+
+  const auto bannerOut = lines(dir.path / "banner.out");
+  ASSERT_GE(bannerOut.size(), 1u);
+  const auto regions = nlohmann::json::parse(bannerOut[0]);
+  const Box banner = regionOf(regions, "banner");
+  ASSERT_GT(banner.minY, 0) << bannerOut[0];
+  EXPECT_FLOAT_EQ(banner.maxY, 960);
+  for (const char* button : {"prizes", "quests", "coininfo"}) {
+    const Box b = regionOf(regions, button);
+    ASSERT_GT(b.maxY, 0) << button;
+    // Buttons cast a 5-unit shadow below their face.
+    EXPECT_LE(b.maxY + 5, banner.minY) << button << " overlaps the banner";
+  }
+  const auto shot = readPng((dir.path / "banner.png").string());
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_TRUE(near(*shot, 525, 950, 92, 140, 51)) << "the banner's green strip at the bottom";
+
+  const auto cardOut = lines(dir.path / "card.out");
+  ASSERT_GE(cardOut.size(), 1u);
+  const auto cardRegions = nlohmann::json::parse(cardOut[0]);
+  EXPECT_GT(regionOf(cardRegions, "adcard.close").maxY, 0) << cardOut[0];
+  const Box card = regionOf(cardRegions, "adcard");
+  EXPECT_FLOAT_EQ(card.minY, 0);
+  EXPECT_FLOAT_EQ(card.maxY, 960);
+  const auto cardShot = readPng((dir.path / "card.png").string());
+  ASSERT_TRUE(cardShot.has_value());
+  EXPECT_TRUE(near(*cardShot, 20, 500, 23, 41, 28)) << "the card covers the table";
+  EXPECT_TRUE(near(*cardShot, 170, 403, 92, 140, 51)) << "the feature's round picture";
+#endif
+}
+
+}  // namespace
+}  // namespace tv

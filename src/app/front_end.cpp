@@ -24,6 +24,7 @@
 #include "presentation/hud_painter.h"
 #include "presentation/meshes.h"
 #include "presentation/text_manager.h"
+#include "presentation/view_framing.h"
 #endif
 
 namespace tv {
@@ -188,8 +189,15 @@ class WindowRun {
 
   void syncViewport() {
     Camera& cam = e_.camera();
-    cam.viewportWidth = std::max(1, window_.width());
-    cam.viewportHeight = std::max(1, window_.height());
+    const int w = std::max(1, window_.width()), h = std::max(1, window_.height());
+    if (w == cam.viewportWidth && h == cam.viewportHeight && framed_) return;
+    cam.viewportWidth = w;
+    cam.viewportHeight = h;
+    // The HUD is drawn at the canvas's scale; its bars cover that much.
+    const float scale = std::min(float(w) / ImGuiLayer::kCanvasWidth, float(h) / ImGuiLayer::kCanvasHeight);
+    const ViewInsets hud;
+    frameTable(cam, ViewInsets{hud.top * scale, hud.bottom * scale});
+    framed_ = true;
   }
 
   void pause(bool on, bool byFocus) {
@@ -367,6 +375,7 @@ class WindowRun {
   std::unique_ptr<OpenALAudio> sound_;
   std::vector<InputEvent> events_;
   bool paused_ = false;
+  bool framed_ = false;
   bool pausedByFocus_ = false;
   bool left_ = false;
   bool screenshotAsked_ = false;

@@ -7,6 +7,7 @@
 #include "presentation/audio.h"
 #include "presentation/screen_effects.h"
 #include "presentation/text_manager.h"
+#include "presentation/view_framing.h"
 #include "progression/daily_quest.h"
 #include "progression/game_services.h"
 #include "progression/prizes_info.h"
@@ -266,8 +267,7 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   finger.Audio = s.sound;
   finger.DQ = s.dq;
 
-  e.camera().lookAt(L::kCameraEye, L::kCameraTarget);
-  e.camera().fovYDegrees = L::kCameraFovYDegrees;
+  frameTable(e.camera());
 
   snow& sn = *s.snowFx;
   sn.gm = s.gm;

@@ -485,7 +485,8 @@ void HudPainter::tutorials(UiPainter& p) {
     const Vec2 a = toCanvas(p, i == 0 ? r_.leftLoss : r_.rightLoss);
     const std::string text = ita ? "Persi!" : "Lost!";
     const float w = p.textSize(text, 22, true).x + 26;
-    const float x = i == 0 ? std::max(a.x, w / 2 + 6) : std::min(a.x, p.size().x - w / 2 - 6);
+    // Beyond the sides may lie off the screen: the label keeps to its edge.
+    const float x = std::clamp(a.x, w / 2 + 6, p.size().x - w / 2 - 6);
     p.rect(Vec2(x - w / 2, a.y - 19), Vec2(x + w / 2, a.y + 19), withAlpha(kRed, 0.92f), 19);
     outlinedText(p, Vec2(x, a.y - 12), text, 22, kWhite, shade(kRed, 0.4f), Align::Centre, 1.5f);
   }

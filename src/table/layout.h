@@ -114,10 +114,17 @@ inline constexpr Vec3 kHintLossLeft{kFrontX - 3.0f, kTopY, -(kHalfWidth + 0.8f)}
 inline constexpr Vec3 kHintLossRight{kFrontX - 3.0f, kTopY, kHalfWidth + 0.8f};
 
 // ---- Camera --------------------------------------------------------------------------
-// From behind the harvester, high enough to see its whole stroke and the pile
-// up to the front edge below the HUD's top bar.
-inline constexpr Vec3 kCameraEye{-16.0f, 26.0f, 0.0f};
-inline constexpr Vec3 kCameraTarget{-4.0f, -1.0f, 0.0f};
+// From the collection side, as a coin pusher is looked at: the front edge
+// nearest the player at the bottom of the screen, the pile in the middle, the
+// harvester's blade and the drop line at the top. The camera looks down at its
+// pitch along -x and stands as near as it can while the view, between the
+// HUD's bars, still holds the table from behind the drop line to the falls just
+// over the front edge, side walls raised included (presentation/view_framing).
+inline constexpr float kCameraPitchDegrees = 60.0f;
 inline constexpr float kCameraFovYDegrees = 42.0f;
+inline constexpr float kCameraBackX = kDropX - 3.0f;
+inline constexpr float kCameraFrontX = kFrontX + 0.4f;
+inline constexpr float kCameraFrontY = kTopY - 0.4f;
+inline constexpr float kCameraHighY = 1.4f;  // the raised walls' tops, the harvester's blade
 
 }  // namespace tv::layout

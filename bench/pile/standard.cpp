@@ -12,12 +12,14 @@
 // centre is below y = -1 are put back at y = 3 in front of the pusher, at
 // most 5 a step, never within 1.1 of one put back in the last 25 steps.
 //
-// Prints the same JSON keys as the other harnesses, then a "#EXTRA" line.
+// Prints the same JSON keys as the other harnesses, then a "#EXTRA" line
+// whose "state" is a hash of every coin's final pose, for checking replays.
 #include "standard.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -175,13 +177,30 @@ class Scene {
     std::printf(
         "#EXTRA {\"seed\":%llu,\"layers\":%d,\"max_ms\":%.3f,\"p50_ms\":%.3f,\"drop_mean_ms\":%.3f,"
         "\"settle_mean_ms\":%.3f,\"awake_settle_end\":%d,\"fell_before_window\":%d,"
-        "\"min_centre_y_on_table\":%.4f,\"pending_end\":%td}\n",
+        "\"min_centre_y_on_table\":%.4f,\"pending_end\":%td,\"state\":\"%016llx\"}\n",
         static_cast<unsigned long long>(options_.seed), layers_, t.max, t.p50,
         summarise(dropTimes_).mean, summarise(settleTimes_).mean, awakeSettleEnd_, fellBefore_,
-        double(minY_), count(&Coin::pending));
+        double(minY_), count(&Coin::pending), static_cast<unsigned long long>(stateHash()));
   }
 
  private:
+  // Every coin's pose at the end, bit for bit: two runs that print the same
+  // hash replayed each other exactly.
+  std::uint64_t stateHash() const {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](float v) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      for (int i = 0; i < 4; ++i) h = (h ^ ((bits >> (8 * i)) & 0xffu)) * 1099511628211ull;
+    };
+    for (const Coin& c : coins_) {
+      const Vec3 p = c.object->position();
+      const tv::Quat q = c.object->rotation();
+      for (float v : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) mix(v);
+    }
+    return h;
+  }
+
   static tv::EngineConfig config(const StandardOptions& o) {
     tv::EngineConfig c;
     c.seed = o.seed;

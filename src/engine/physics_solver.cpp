@@ -133,53 +133,6 @@ Side sideOf(const btSolverBody& sb, const btCollisionObject& obj) {
   return s;
 }
 
-// A linear row along `dir` at the contact: its angular directions and
-// responses, and one over its effective mass (Bullet's set-up of contact and
-// friction rows, which differ only in what they add to the wanted impulse).
-struct LinearRow {
-  btVector3 c1, c2, angA, angB;
-  btScalar jac;
-  btScalar relativeVelocity(const Side& a, const Side& b, const btVector3& dir,
-                            bool withTorque) const {
-    btScalar v = 0;
-    if (a.rb) v += dir.dot(a.velocity) + c1.dot(withTorque ? a.spin : a.plainSpin);
-    if (b.rb) v += -dir.dot(b.velocity) + c2.dot(withTorque ? b.spin : b.plainSpin);
-    return v;
-  }
-};
-
-LinearRow linearRow(const Side& a, const Side& b, const btVector3& dir, const btVector3& rA,
-                    const btVector3& rB, btScalar relaxation, btScalar cfm) {
-  const btVector3 zero(0, 0, 0);
-  LinearRow r{zero, zero, zero, zero, 0};
-  btScalar denom = cfm;
-  if (a.rb) {
-    r.c1 = rA.cross(dir);
-    r.angA = a.invInertia * r.c1 * a.angularFactor;
-    denom += a.invMass + dir.dot(r.angA.cross(rA));
-  }
-  if (b.rb) {
-    r.c2 = rB.cross(-dir);
-    r.angB = b.invInertia * r.c2 * b.angularFactor;
-    denom += b.invMass + dir.dot((-r.angB).cross(rB));
-  }
-  r.jac = relaxation / denom;
-  return r;
-}
-
-void setLane(QuadRow& q, int lane, const btVector3& n, const LinearRow& r, btScalar rhs,
-             btScalar friction, btScalar impulse) {
-  setLanes(q.n, lane, n);
-  setLanes(q.c1, lane, r.c1);
-  setLanes(q.c2, lane, r.c2);
-  setLanes(q.angA, lane, r.angA);
-  setLanes(q.angB, lane, r.angB);
-  q.jac[lane] = r.jac;
-  q.rhs[lane] = rhs;
-  q.friction[lane] = friction;
-  q.impulse[lane] = impulse;
-}
-
 // A row against turning about `axis` (Bullet's torsional friction row).
 void setTurn(QuadTurn& q, int lane, const Side& a, const Side& b, const btVector3& axis,
              btScalar friction) {
@@ -206,27 +159,144 @@ void setTurn(QuadTurn& q, int lane, const Side& a, const Side& b, const btVector
   q.impulse[lane] = 0;
 }
 
-void applyImpulse(Velocity& a, Velocity& b, const btVector3& n, btScalar invMassA,
-                  btScalar invMassB, const btVector3& angA, const btVector3& angB,
-                  btScalar impulse) {
-  a.linear += f4(n * (invMassA * impulse));
-  a.angular += f4(angA * impulse);
-  b.linear -= f4(n * (invMassB * impulse));
-  b.angular += f4(angB * impulse);
-}
-
-Row penetrationRow(const btVector3& n, const LinearRow& r, btScalar invMassA, btScalar invMassB,
-                   btScalar rhs) {
+// The overlap row of one lane of a normal row, pushing the pair apart
+// without adding speed.
+Row penetrationRow(const QuadRow& q, int l, btScalar invMassA, btScalar invMassB, btScalar rhs) {
+  const btVector3 n(q.n.x[l], q.n.y[l], q.n.z[l]);
   Row p{};
-  p.n = f4(n, r.jac);
-  p.c1 = f4(r.c1, rhs);
-  p.c2 = f4(r.c2);
+  p.n = f4(n, q.jac[l]);
+  p.c1 = F4{q.c1.x[l], q.c1.y[l], q.c1.z[l], rhs};
+  p.c2 = F4{q.c2.x[l], q.c2.y[l], q.c2.z[l], 0.0f};
   p.linA = f4(n * invMassA);
-  p.angA = f4(r.angA);
+  p.angA = F4{q.angA.x[l], q.angA.y[l], q.angA.z[l], 0.0f};
   p.linB = f4(n * invMassB);
-  p.angB = f4(r.angB);
+  p.angB = F4{q.angB.x[l], q.angB.y[l], q.angB.z[l], 0.0f};
   return p;
 }
+
+// Bullet's vector arithmetic, four lanes at a time, each in the same order
+// of operations as Bullet's scalar code so every lane gets its exact result.
+using I4 = int __attribute__((vector_size(16)));
+
+inline Lanes add(const Lanes& a, const Lanes& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Lanes sub(const Lanes& a, const Lanes& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Lanes mul(const Lanes& a, const Lanes& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+inline Lanes neg(const Lanes& a) { return {-a.x, -a.y, -a.z}; }
+inline F4 dot(const Lanes& a, const Lanes& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Lanes cross(const Lanes& a, const Lanes& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline Lanes select(I4 m, const Lanes& a, const Lanes& b) {
+  return {m ? a.x : b.x, m ? a.y : b.y, m ? a.z : b.z};
+}
+inline F4 select(I4 m, F4 a, F4 b) { return m ? a : b; }
+inline F4 absolute(F4 v) { return v < splat(0.0f) ? -v : v; }
+
+struct LaneMatrix {
+  Lanes r0, r1, r2;
+};
+inline Lanes apply(const LaneMatrix& m, const Lanes& v) { return {dot(m.r0, v), dot(m.r1, v), dot(m.r2, v)}; }
+
+// One side of four pairs, as sideOf reads it; all zero in a lane whose
+// body the solver does not move.
+struct LaneSide {
+  I4 present;
+  LaneMatrix invInertia;
+  Lanes angularFactor, origin, velocity, spin, plainSpin;
+  Lanes bodyVelocity, bodySpin;  // the body's own, for the approach speed
+  F4 invMass;
+
+  void set(int l, const btSolverBody& sb, const btCollisionObject& obj) {
+    setLanes(origin, l, obj.getWorldTransform().getOrigin());
+    const btRigidBody* rb = sb.m_originalBody;
+    if (!rb) return;
+    present[l] = -1;
+    const btMatrix3x3& m = rb->getInvInertiaTensorWorld();
+    setLanes(invInertia.r0, l, m[0]);
+    setLanes(invInertia.r1, l, m[1]);
+    setLanes(invInertia.r2, l, m[2]);
+    setLanes(angularFactor, l, rb->getAngularFactor());
+    invMass[l] = rb->getInvMass();
+    setLanes(velocity, l, sb.m_linearVelocity + sb.m_externalForceImpulse);
+    setLanes(spin, l, sb.m_angularVelocity + sb.m_externalTorqueImpulse);
+    setLanes(plainSpin, l, sb.m_angularVelocity);
+    setLanes(bodyVelocity, l, rb->getLinearVelocity());
+    setLanes(bodySpin, l, rb->getAngularVelocity());
+  }
+};
+
+// A linear row along `dir` at the contact, four lanes at once: its angular
+// directions and responses, and one over its effective mass (Bullet's
+// set-up of contact and friction rows, which differ only in what they add
+// to the wanted impulse).
+struct LaneRow {
+  Lanes c1, c2, angA, angB;
+  F4 jac;
+
+  F4 relativeVelocity(const LaneSide& a, const LaneSide& b, const Lanes& dir,
+                      bool withTorque) const {
+    const F4 fromA = dot(dir, a.velocity) + dot(c1, withTorque ? a.spin : a.plainSpin);
+    const F4 fromB = -dot(dir, b.velocity) + dot(c2, withTorque ? b.spin : b.plainSpin);
+    const F4 v = select(a.present, splat(0.0f) + fromA, splat(0.0f));
+    return select(b.present, v + fromB, v);
+  }
+
+  // Lanes without a point keep the empty row.
+  void store(QuadRow& q, I4 active, const Lanes& n, F4 rhs, F4 friction, F4 impulse) const {
+    const Lanes none{};
+    const F4 zero = splat(0.0f);
+    q.n = select(active, n, none);
+    q.c1 = select(active, c1, none);
+    q.c2 = select(active, c2, none);
+    q.angA = select(active, angA, none);
+    q.angB = select(active, angB, none);
+    q.jac = select(active, jac, zero);
+    q.rhs = select(active, rhs, zero);
+    q.friction = select(active, friction, zero);
+    q.impulse = select(active, impulse, zero);
+  }
+};
+
+LaneRow laneRow(const LaneSide& a, const LaneSide& b, const Lanes& dir, const Lanes& rA,
+                const Lanes& rB, btScalar relaxation) {
+  const Lanes none{};
+  LaneRow r;
+  r.c1 = select(a.present, cross(rA, dir), none);
+  r.angA = select(a.present, mul(apply(a.invInertia, r.c1), a.angularFactor), none);
+  F4 denom = splat(0.0f);
+  denom = select(a.present, denom + (a.invMass + dot(dir, cross(r.angA, rA))), denom);
+  r.c2 = select(b.present, cross(rB, neg(dir)), none);
+  r.angB = select(b.present, mul(apply(b.invInertia, r.c2), b.angularFactor), none);
+  denom = select(b.present, denom + (b.invMass + dot(dir, cross(neg(r.angB), rB))), denom);
+  r.jac = relaxation / denom;
+  return r;
+}
+
+// What the rows of one contact point of each of four pairs read from it.
+struct PointLanes {
+  I4 active, anchored;
+  Lanes onA, onB, normal, dir1, dir2;
+  F4 distance, restitution, friction, impulse;
+
+  void set(int l, const btManifoldPoint& cp, btScalar warm) {
+    active[l] = -1;
+    anchored[l] = (cp.m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) ? -1 : 0;
+    setLanes(onA, l, cp.getPositionWorldOnA());
+    setLanes(onB, l, cp.getPositionWorldOnB());
+    setLanes(normal, l, cp.m_normalWorldOnB);
+    setLanes(dir1, l, cp.m_lateralFrictionDir1);
+    setLanes(dir2, l, cp.m_lateralFrictionDir2);
+    distance[l] = cp.getDistance();
+    restitution[l] = cp.m_combinedRestitution;
+    friction[l] = cp.m_combinedFriction;
+    impulse[l] = warm;
+  }
+};
+
+struct PenetrationLane {
+  int point;
+  btScalar push;
+};
 
 constexpr int kUnhandledPointFlags = BT_CONTACT_FLAG_HAS_CONTACT_CFM |
                                      BT_CONTACT_FLAG_HAS_CONTACT_ERP |
@@ -368,6 +438,9 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
 // Sets up the rows of a batch's blocks as Bullet would, and applies the
 // warm start: each normal row begins with a share of its point's impulse of
 // the last substep (friction and turning rows begin at zero, as in Bullet).
+// The points' rows are worked out for the four lanes at once, each lane in
+// the order of Bullet's own arithmetic; the turning rows, three a pair, one
+// lane at a time.
 void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
                                      const btContactSolverInfo& info) {
   const int dummy = int(velocities_.size()) - 1;
@@ -393,79 +466,106 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
   QuadTurn* t = &turns_[std::size_t(batch.firstTurn)];
   btManifoldPoint** pts = &points_[points_.size() - std::size_t(batch.points * kLanes)];
 
-  const btScalar invDt = btScalar(1) / info.m_timeStep;
-  const bool warm = (info.m_solverMode & SOLVER_USE_WARMSTARTING) != 0;
+  LaneSide a{}, b{};
+  QuadState warm{};  // the pairs' velocity changes, warm start included
   for (int l = 0; l < kLanes; ++l) {
     if (lanes[l] < 0) continue;
     const Block& k = blocks_[std::size_t(lanes[l])];
-    const Side a = sideOf(m_tmpSolverBodyPool[k.a], *k.manifold->getBody0());
-    const Side b = sideOf(m_tmpSolverBodyPool[k.b], *k.manifold->getBody1());
-    batch.invMassA[l] = a.invMass;
-    batch.invMassB[l] = b.invMass;
-    Velocity& va = velocities_[std::size_t(k.a)];
-    Velocity& vb = velocities_[std::size_t(k.b)];
-    for (int p = 0; p < k.points; ++p) {
+    a.set(l, m_tmpSolverBodyPool[k.a], *k.manifold->getBody0());
+    b.set(l, m_tmpSolverBodyPool[k.b], *k.manifold->getBody1());
+    gather(warm.va, l, velocities_[std::size_t(k.a)].linear);
+    gather(warm.wa, l, velocities_[std::size_t(k.a)].angular);
+    gather(warm.vb, l, velocities_[std::size_t(k.b)].linear);
+    gather(warm.wb, l, velocities_[std::size_t(k.b)].angular);
+  }
+  batch.invMassA = a.invMass;
+  batch.invMassB = b.invMass;
+
+  const float invDt = btScalar(1) / info.m_timeStep;
+  const bool warmStart = (info.m_solverMode & SOLVER_USE_WARMSTARTING) != 0;
+  const bool split = info.m_splitImpulse;
+  PenetrationLane deep[kLanes][kMaxPoints];
+  int deepCount[kLanes] = {};
+  for (int p = 0; p < batch.points; ++p) {
+    PointLanes in{};
+    for (int l = 0; l < kLanes; ++l) {
+      if (lanes[l] < 0) continue;
+      const Block& k = blocks_[std::size_t(lanes[l])];
+      if (p >= k.points) continue;
       btManifoldPoint& cp = k.manifold->getContactPoint(k.point[p]);
       pts[p * kLanes + l] = &cp;
-      const btVector3 rA = cp.getPositionWorldOnA() - a.origin;
-      const btVector3 rB = cp.getPositionWorldOnB() - b.origin;
-      const btVector3& n = cp.m_normalWorldOnB;
-
-      // The normal row: restitution from the approach speed, and the
-      // overlap pushed out through the velocities or, when deep, apart.
-      const LinearRow nr = linearRow(a, b, n, rA, rB, info.m_sor, 0);
-      const btScalar penetration = cp.getDistance() + info.m_linearSlop;
-      btVector3 approach = -(b.rb ? b.rb->getVelocityInLocalPoint(rB) : btVector3(0, 0, 0));
-      if (a.rb) approach += a.rb->getVelocityInLocalPoint(rA);
-      const btScalar closing = n.dot(approach);
-      btScalar restitution = 0;
-      if (btFabs(closing) >= info.m_restitutionVelocityThreshold)
-        restitution = btMax(btScalar(0), cp.m_combinedRestitution * -closing);
-      const btScalar impulse = warm ? cp.m_appliedImpulse * info.m_warmstartingFactor : 0;
-      applyImpulse(va, vb, n, a.invMass, b.invMass, nr.angA, nr.angB, impulse);
-      btScalar velocityError = restitution - nr.relativeVelocity(a, b, n, true);
-      btScalar positionalError = 0;
-      if (penetration > 0)
-        velocityError -= penetration * invDt;
-      else
-        positionalError = -penetration * info.m_erp2 * invDt;
-      const btScalar push = positionalError * nr.jac;
-      const btScalar velocity = velocityError * nr.jac;
-      const int row = p * kRowsPerPoint;
-      if (!info.m_splitImpulse || penetration > info.m_splitImpulsePenetrationThreshold) {
-        setLane(q[row], l, n, nr, push + velocity, cp.m_combinedFriction, impulse);
-      } else {
-        setLane(q[row], l, n, nr, velocity, cp.m_combinedFriction, impulse);
-        penetrationPairs_.push_back({k.a, k.b});
-        penetration_.push_back(penetrationRow(n, nr, a.invMass, b.invMass, push));
-      }
-
-      // Two friction rows in directions kept while the point lasts.
       if (!(cp.m_contactPointFlags & BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED)) {
-        btPlaneSpace1(n, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
+        btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
         cp.m_contactPointFlags |= BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
       }
-      const btVector3* dirs[2] = {&cp.m_lateralFrictionDir1, &cp.m_lateralFrictionDir2};
-      for (int m = 0; m < 2; ++m) {
-        const btVector3& dir = *dirs[m];
-        const LinearRow fr = linearRow(a, b, dir, rA, rB, info.m_sor, 0);
-        btScalar rhs = -fr.relativeVelocity(a, b, dir, false) * fr.jac;
-        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) {
-          const btScalar drift = (cp.getPositionWorldOnA() - cp.getPositionWorldOnB()).dot(dir);
-          rhs += -drift * info.m_frictionERP * invDt * fr.jac;
-        }
-        setLane(q[row + 1 + m], l, dir, fr, rhs, cp.m_combinedFriction, 0);
-      }
+      in.set(l, cp, warmStart ? cp.m_appliedImpulse * info.m_warmstartingFactor : 0.0f);
+    }
+    const Lanes rA = sub(in.onA, a.origin), rB = sub(in.onB, b.origin);
+    const Lanes& n = in.normal;
+
+    // The normal row: restitution from the approach speed, and the overlap
+    // pushed out through the velocities or, when deep, apart.
+    const LaneRow nr = laneRow(a, b, n, rA, rB, info.m_sor);
+    const F4 penetration = in.distance + splat(info.m_linearSlop);
+    Lanes approach = neg(select(b.present, add(b.bodyVelocity, cross(b.bodySpin, rB)), Lanes{}));
+    approach = select(a.present, add(approach, add(a.bodyVelocity, cross(a.bodySpin, rA))), approach);
+    const F4 closing = dot(n, approach);
+    const F4 bounce = in.restitution * -closing;
+    const F4 restitution = absolute(closing) >= splat(info.m_restitutionVelocityThreshold)
+                               ? (splat(0.0f) > bounce ? splat(0.0f) : bounce)
+                               : splat(0.0f);
+    addScaled(warm.va, n, in.impulse * a.invMass);
+    addScaled(warm.vb, n, -(in.impulse * b.invMass));
+    addScaled(warm.wa, nr.angA, in.impulse);
+    addScaled(warm.wb, nr.angB, in.impulse);
+    const I4 inside = penetration > splat(0.0f);
+    const F4 velocityError = restitution - nr.relativeVelocity(a, b, n, true) -
+                             (inside ? penetration * invDt : splat(0.0f));
+    const F4 positionalError = inside ? splat(0.0f) : -penetration * info.m_erp2 * invDt;
+    const F4 push = positionalError * nr.jac;
+    const F4 velocity = velocityError * nr.jac;
+    const I4 together = split ? I4(penetration > splat(info.m_splitImpulsePenetrationThreshold))
+                              : I4{-1, -1, -1, -1};
+    QuadRow& normal = q[p * kRowsPerPoint];
+    nr.store(normal, in.active, n, together ? push + velocity : velocity, in.friction, in.impulse);
+    for (int l = 0; l < kLanes; ++l)
+      if (in.active[l] && !together[l]) deep[l][deepCount[l]++] = {p, push[l]};
+
+    // Two friction rows in directions kept while the point lasts.
+    const Lanes* dirs[2] = {&in.dir1, &in.dir2};
+    for (int m = 0; m < 2; ++m) {
+      const Lanes& dir = *dirs[m];
+      const LaneRow fr = laneRow(a, b, dir, rA, rB, info.m_sor);
+      F4 rhs = -fr.relativeVelocity(a, b, dir, false) * fr.jac;
+      const F4 drift = dot(sub(in.onA, in.onB), dir);
+      rhs = in.anchored ? rhs + -drift * info.m_frictionERP * invDt * fr.jac : rhs;
+      fr.store(q[p * kRowsPerPoint + 1 + m], in.active, dir, rhs, in.friction, splat(0.0f));
+    }
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    if (lanes[l] < 0) continue;
+    const Block& k = blocks_[std::size_t(lanes[l])];
+    scatter(warm.va, l, velocities_[std::size_t(k.a)].linear);
+    scatter(warm.wa, l, velocities_[std::size_t(k.a)].angular);
+    scatter(warm.vb, l, velocities_[std::size_t(k.b)].linear);
+    scatter(warm.wb, l, velocities_[std::size_t(k.b)].angular);
+    // Overlaps deep enough to push apart, in Bullet's order: by pair, then point.
+    for (int i = 0; i < deepCount[l]; ++i) {
+      const int row = deep[l][i].point * kRowsPerPoint;
+      penetrationPairs_.push_back({k.a, k.b});
+      penetration_.push_back(penetrationRow(q[row], l, a.invMass[l], b.invMass[l], deep[l][i].push));
     }
 
     // Spinning about the first point's normal, rolling about two axes across it.
     const btManifoldPoint& first = k.manifold->getContactPoint(k.point[0]);
     if (first.m_combinedRollingFriction > 0) {
+      const Side sa = sideOf(m_tmpSolverBodyPool[k.a], *k.manifold->getBody0());
+      const Side sb = sideOf(m_tmpSolverBodyPool[k.b], *k.manifold->getBody1());
       btVector3 axis0, axis1;
       btPlaneSpace1(first.m_normalWorldOnB, axis0, axis1);
-      setTurn(t[0], l, a, b, first.m_normalWorldOnB, first.m_combinedSpinningFriction);
-      setTurn(t[1], l, a, b, axis0.normalized(), first.m_combinedRollingFriction);
-      setTurn(t[2], l, a, b, axis1.normalized(), first.m_combinedRollingFriction);
+      setTurn(t[0], l, sa, sb, first.m_normalWorldOnB, first.m_combinedSpinningFriction);
+      setTurn(t[1], l, sa, sb, axis0.normalized(), first.m_combinedRollingFriction);
+      setTurn(t[2], l, sa, sb, axis1.normalized(), first.m_combinedRollingFriction);
       batch.rollingCap[l] = float(k.points);
     }
   }

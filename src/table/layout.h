@@ -25,8 +25,9 @@ inline constexpr float kTopThickness = 0.5f;
 // below the table top so coins cannot slip under it.
 inline constexpr float kHarvesterStartX = -15.0f;
 inline constexpr float kHarvesterStrokeEndX = -6.0f;
-inline constexpr float kHarvesterSweepEndX = 14.0f;
 inline constexpr float kBladeReach = 2.5f;
+// The full sweep's end (see "Full sweep" below).
+inline constexpr float kHarvesterSweepEndX = kFrontX - kBladeReach;
 inline constexpr float kBladeDepth = 0.3f;  // blade bottom below the table top
 
 // ---- Deck scraper and rails -------------------------------------------------
@@ -83,6 +84,46 @@ inline constexpr Vec3 bigDropPoint(float drawnX, float drawnZ) {
   const float u = (drawnX - kBigDropDrawMinX) / (kBigDropDrawMaxX - kBigDropDrawMinX);
   return Vec3(kBigDropMinX + u * (kBigDropMaxX - kBigDropMinX), kBigDropY, drawnZ / kBigDropDrawHalfZ * kBigDropHalfZ);
 }
+
+// ---- Full sweep --------------------------------------------------------------
+// The harvester's rules send it to x = 14 on a full sweep, the origin that
+// brought the blade to the front edge of the table they were written for. Here
+// the sweep's end is the origin that brings our blade to our front edge
+// (kHarvesterSweepEndX above), so the blade drives everything in its path over
+// the edge and stays in view; it drives there at its own speed.
+inline constexpr float kSweepDrawnEndX = 14.0f;
+
+// ---- Tornado's path --------------------------------------------------------------
+// The tornado's rules lay its path out in the frame of the table they were
+// written for: it drops at x = 0 (that table's back), lifts off from x = 19
+// (past its front edge), travels no further than x = 20, and its targets
+// scatter over z -8 .. 8. Along x the path is moved, not stretched, so every
+// step, speed and time of it is the rules': it drops onto our harvester's
+// start at the back and lifts off a unit beyond our front edge. Across, z is
+// scaled so the funnel's centre stays a unit inside the sides.
+inline constexpr float kTornadoDrawnLiftOffX = 19.0f;
+inline constexpr float kTornadoDrawnEndX = 20.0f;
+inline constexpr float kTornadoDrawnHalfZ = 8.0f;
+inline constexpr float kTornadoShiftX = kFrontX + 1.0f - kTornadoDrawnLiftOffX;
+inline constexpr float kTornadoHalfZ = kHalfWidth - 1.0f;
+inline constexpr Vec3 tornadoPoint(float drawnX, float drawnY, float drawnZ) {
+  return Vec3(drawnX + kTornadoShiftX, drawnY, drawnZ / kTornadoDrawnHalfZ * kTornadoHalfZ);
+}
+inline constexpr float kTornadoLiftOffX = kTornadoDrawnLiftOffX + kTornadoShiftX;
+inline constexpr float kTornadoEndX = kTornadoDrawnEndX + kTornadoShiftX;
+
+// ---- The farm's ground and the car's start point -------------------------------------
+// The table's cabinet stands on the farm's field. The car's rules put it back at
+// (-5.95, 0.92, -50) in a scene whose ground lay at y = 0, far out on the
+// table's left, and count it fallen below y = -5. Here it keeps x and its height
+// above the ground, and starts at our farmyard's gate on the left, near enough
+// to be seen; it falls at the same depth below our ground.
+inline constexpr float kGroundY = -6.0f;
+inline constexpr Vec3 kCarDrawnReset{-5.95f, 0.92f, -50.0f};
+inline constexpr float kCarDrawnFallY = -5.0f;
+inline constexpr float kFarmyardGateZ = -20.0f;
+inline constexpr Vec3 kCarResetPoint{kCarDrawnReset.x, kGroundY + kCarDrawnReset.y, kFarmyardGateZ};
+inline constexpr float kCarFallY = kGroundY + kCarDrawnFallY;
 
 // ---- Autoplay's tap area ----------------------------------------------------------
 // Inside the tap surface, kept off its borders.

@@ -1,21 +1,20 @@
 #pragma once
 // Where the farm around the table lies (world units, y up, the table's front
-// edge towards +x), and the farm's positions mapped from the scene the
-// scenery's rules were written for, whose ground lay at y = 0.
+// edge towards +x): the car's loop, the windmill. The ground and the car's
+// start point, mapped from the scene the car's rules were written for, are in
+// the table's layout.
 #include "engine/math.h"
+#include "table/layout.h"
 
 namespace tv {
 
 struct FarmLayout {
-  static constexpr float kGroundY = -6.0f;  // the field the table's cabinet stands on
-  // The car's start point and fall height keep their height above the
-  // ground; the start point lies in the farmyard where the loop begins, on
-  // the table's left.
-  static constexpr float kCarResetHeight = 0.92f;
-  static constexpr float kCarFallY = kGroundY - 5.0f;
-  static constexpr float kCarResetX = -5.95f;
-  static constexpr float kCarResetZ = -20.0f;
-  static Vec3 carResetPoint() { return Vec3(kCarResetX, kGroundY + kCarResetHeight, kCarResetZ); }
+  static constexpr float kGroundY = layout::kGroundY;
+  static constexpr float kCarResetHeight = layout::kCarDrawnReset.y;
+  static constexpr float kCarFallY = layout::kCarFallY;
+  static constexpr float kCarResetX = layout::kCarResetPoint.x;
+  static constexpr float kCarResetZ = layout::kCarResetPoint.z;
+  static constexpr Vec3 carResetPoint() { return layout::kCarResetPoint; }
 
   // The car's loop round the table, in order (x, z on the ground): out of the
   // farmyard, round the table, and slowly back into the yard, where the last

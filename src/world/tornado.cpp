@@ -1,13 +1,14 @@
 #include "world/tornado.h"
 
 #include "engine/engine.h"
+#include "table/layout.h"
 
 namespace tv {
 
 namespace {
-// Where the travel ends and the lift-off begins, along the path's x.
-constexpr float kLiftOffX = 19.0f;
-constexpr float kPathEndX = 20.0f;
+// Where the lift-off begins and the travel ends, on our table.
+constexpr float kLiftOffX = layout::kTornadoLiftOffX;
+constexpr float kPathEndX = layout::kTornadoEndX;
 constexpr float kVanishY = 30.0f;
 constexpr float kRiseSpeed = 75.0f;
 
@@ -28,8 +29,10 @@ void Tornado::onCreate() {
 Vec3 Tornado::target() {
   Random& r = engine().random();
   posx += r.rangeFloat(0.5f, 4.0f);
-  const float z = r.rangeFloat(-8.0f, 8.0f);
-  return Vec3(posx, 0.0f, z);
+  const float z = r.rangeFloat(-layout::kTornadoDrawnHalfZ, layout::kTornadoDrawnHalfZ);
+  // posx counts along the path as the rules lay it out; the target is where
+  // that lies on our table.
+  return layout::tornadoPoint(posx, 0.0f, z);
 }
 
 Sequence Tornado::movement() {

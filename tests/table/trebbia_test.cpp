@@ -89,15 +89,15 @@ TEST(Trebbia, OneStepFollowsTheStateTable) {
       {"back end switches the colliders on again", -15.02f, false, true, false, true, +1, true, false, false, true,
        false},
       {"a sweep drives on past endP with the lights on", 0, true, false, true, false, +1, true, false, true, true, true},
-      {"reaching fullP ends the sweep, still forward this step", 14, true, false, true, false, +1, true, false, false,
+      {"reaching fullP ends the sweep, still forward this step", layout::kHarvesterSweepEndX, true, false, true, false, +1, true, false, false,
        true, false},
-      {"after fullP the return begins with colliders off", 14.06f, true, false, false, false, -1, false, true, false,
+      {"after fullP the return begins with colliders off", layout::kHarvesterSweepEndX + 0.06f, true, false, false, false, -1, false, true, false,
        false, false},
       {"a request while backing completes the stroke first", -8, false, true, true, false, -1, false, true, true, true,
        true},
       {"a request just after the turn completes the stroke first", -5.97f, false, true, true, false, -1, false, true,
        true, true, true},
-      {"a request during a return keeps the colliders off, lights on", 5, false, true, true, true, -1, false, true, true,
+      {"a request during a return keeps the colliders off, lights on", -1, false, true, true, true, -1, false, true, true,
        false, true},
   };
   for (const Case& c : cases) {
@@ -134,8 +134,11 @@ TEST(Trebbia, FullSweepRunsToFullPAndReturnsWithCollidersOff) {
 
   const Quat beacon0 = h.t->Lampeggiante->rotation();
   const int forward = h.stepUntil([&] { return !h.t->fullMove; }, 2000);
-  EXPECT_GE(h.x(), 14.0f);
-  EXPECT_NEAR(forward * 0.02f, 29.0f / 3.0f, 0.1f);  // -15 to 14 at 3 units per second
+  // The blade at the front edge: all in its path is pushed over it.
+  EXPECT_GE(h.x(), layout::kHarvesterSweepEndX);
+  EXPECT_NEAR(h.x() + layout::kBladeReach, layout::kFrontX, 2 * 3.0f * 0.02f + 1e-4f);  // a step or two past
+  const float sweep = layout::kHarvesterSweepEndX - layout::kHarvesterStartX;
+  EXPECT_NEAR(forward * 0.02f, sweep / 3.0f, 0.1f);  // at 3 units per second
   EXPECT_TRUE(h.t->Lampeggiante->activeSelf());
   EXPECT_LT(std::abs(glm::dot(beacon0, h.t->Lampeggiante->rotation())), 0.9999f);  // spinning
 
@@ -155,7 +158,7 @@ TEST(Trebbia, FullSweepRunsToFullPAndReturnsWithCollidersOff) {
       2000);
   EXPECT_TRUE(offAllWay);
   EXPECT_TRUE(h.collidersOn());
-  EXPECT_NEAR(back * 0.02f, 29.0f / 3.0f, 0.1f);
+  EXPECT_NEAR(back * 0.02f, sweep / 3.0f, 0.1f);
 
   // The next sweep sounds again.
   h.t->FullMove();
@@ -164,7 +167,7 @@ TEST(Trebbia, FullSweepRunsToFullPAndReturnsWithCollidersOff) {
 }
 
 TEST(Trebbia, RequestDuringTheReturnSweepsAgainAfterIt) {
-  Harvester h(5);
+  Harvester h(-1);
   h.t->indietroMove = true;
   h.t->disableCollider = true;
   h.t->FullMove();
@@ -175,7 +178,7 @@ TEST(Trebbia, RequestDuringTheReturnSweepsAgainAfterIt) {
   h.engine.runSteps(1);
   EXPECT_TRUE(h.collidersOn());
   h.stepUntil([&] { return !h.t->fullMove; }, 2000);
-  EXPECT_GE(h.x(), 14.0f);
+  EXPECT_GE(h.x(), layout::kHarvesterSweepEndX);
 }
 
 TEST(Trebbia, ReelTurnsAboutWorldZEveryStep) {

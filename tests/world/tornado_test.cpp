@@ -8,9 +8,16 @@
 #include "world/fulmine.h"
 #include "world/strike_flash.h"
 #include "world/tornado.h"
+#include "table/layout.h"
 
 namespace tv {
 namespace {
+
+EngineConfig seeded(std::uint64_t seed) {
+  EngineConfig c;
+  c.seed = seed;
+  return c;
+}
 
 // The tornado event's templates and the game state that starts it; no table.
 struct Sky {
@@ -18,7 +25,7 @@ struct Sky {
   GameManager* gm;
   audio* sound;
   Game_Services* services;
-  Sky() {
+  explicit Sky(std::uint64_t seed = 1) : engine(seeded(seed)) {
     engine.log().setStderr(false);
     registerTornadoTemplate(engine);
     registerFulmineTemplate(engine);
@@ -56,8 +63,10 @@ TEST(TornadoEvent, EachCallStartsACompleteIndependentEvent) {
   ASSERT_EQ(ts.size(), 2u);
   ASSERT_EQ(sky.lightnings().size(), 2u);
   for (Tornado* t : ts) {
-    // Created at (0, 26, 0); the first pass of its descent has run already.
-    EXPECT_FLOAT_EQ(t->gameObject().position().x, 0.0f);
+    // Created above the start of its path, at the table's back; the first
+    // pass of its descent has run already.
+    EXPECT_FLOAT_EQ(t->gameObject().position().x, layout::tornadoPoint(0, 0, 0).x);
+    EXPECT_FLOAT_EQ(t->gameObject().position().x, layout::kHarvesterStartX);
     EXPECT_NEAR(t->gameObject().position().y, 26.0f - 25.0f / 60.0f, 1e-4f);
     EXPECT_GE(t->posx, 0.5f);  // its own first target
     EXPECT_LE(t->posx, 4.0f);
@@ -76,19 +85,23 @@ TEST(TornadoEvent, TargetsStepAlongXAndScatterAcrossZ) {
   sky.gm->GoTornado();
   Tornado* t = sky.tornadoes()[0];
   float last = t->posx;
+  float widest = 0;
   for (int i = 0; i < 500; ++i) {
     const Vec3 p = t->target();
-    EXPECT_GE(p.x - last, 0.5f);
-    EXPECT_LE(p.x - last, 4.0f);
+    // posx steps along the path as the rules lay it out; the target is that
+    // point on our table, across it within a unit of the sides.
+    EXPECT_GE(t->posx - last, 0.5f);
+    EXPECT_LE(t->posx - last, 4.0f);
     EXPECT_EQ(p.y, 0.0f);
-    EXPECT_GE(p.z, -8.0f);
-    EXPECT_LE(p.z, 8.0f);
-    EXPECT_EQ(p.x, t->posx);
-    last = p.x;
+    EXPECT_LE(std::abs(p.z), layout::kHalfWidth - 1.0f + 1e-5f);
+    EXPECT_FLOAT_EQ(p.x, t->posx + layout::kTornadoShiftX);
+    widest = std::max(widest, std::abs(p.z));
+    last = t->posx;
   }
+  EXPECT_GT(widest, layout::kHalfWidth - 1.5f);
 }
 
-TEST(TornadoEvent, DescendsInAboutSixSecondsTravelsToTwentyAndVanishesAboveThirty) {
+TEST(TornadoEvent, DescendsInAboutSixSecondsTravelsBeyondTheFrontEdgeAndVanishesAboveThirty) {
   Sky sky;
   sky.gm->GoTornado();
   Tornado* t = sky.tornadoes()[0];
@@ -111,13 +124,46 @@ TEST(TornadoEvent, DescendsInAboutSixSecondsTravelsToTwentyAndVanishesAboveThirt
         const Vec3 p = obj->position();
         maxX = std::max(maxX, p.x);
         EXPECT_LE(p.y, 30.0f + 1.25f + 1e-3f);
-        EXPECT_GE(p.z, -8.0f - 1e-3f);
-        EXPECT_LE(p.z, 8.0f + 1e-3f);
+        EXPECT_LE(std::abs(p.z), layout::kHalfWidth - 1.0f + 1e-3f);
       }
   }
   EXPECT_TRUE(vanished);
-  EXPECT_GE(maxX, 20.0f);
-  EXPECT_LT(maxX, 20.0f + 3.0f * 0.02f + 1e-3f);  // travel stops at 20
+  // It lifts off a unit beyond the front edge; travel, which also pulls it
+  // down towards its target, stops two units beyond it.
+  EXPECT_FLOAT_EQ(layout::kTornadoLiftOffX, layout::kFrontX + 1.0f);
+  EXPECT_FLOAT_EQ(layout::kTornadoEndX, layout::kFrontX + 2.0f);
+  EXPECT_GE(maxX, layout::kTornadoLiftOffX);
+  EXPECT_LT(maxX, layout::kTornadoEndX + 3.0f * 0.02f + 1e-3f);
+}
+
+// Over several seeds, from landing to vanishing: most of its journey lies over
+// the table's top (the rest is its lift-off beyond the front edge), and it
+// leaves over the front edge.
+TEST(TornadoEvent, SpendsMostOfItsJourneyOverTheTable) {
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Sky sky(seed);
+    sky.gm->GoTornado();
+    Tornado* t = sky.tornadoes()[0];
+    const std::uint64_t id = t->gameObject().id();
+    while (!t->BStartTornado) sky.engine.runSteps(1);
+    int over = 0, all = 0;
+    float lastX = 0;
+    for (int i = 0; i < 50 * 200; ++i) {
+      sky.engine.runSteps(1);
+      GameObject* o = nullptr;
+      for (auto& obj : sky.engine.objects())
+        if (obj->id() == id && !obj->destroyed()) o = obj.get();
+      if (!o) break;
+      const Vec3 p = o->position();
+      ++all;
+      if (p.x >= layout::kBackX && p.x <= layout::kFrontX && std::abs(p.z) <= layout::kHalfWidth) ++over;
+      lastX = p.x;
+    }
+    EXPECT_GT(all, 0);
+    EXPECT_GT(double(over) / double(all), 0.7);
+    EXPECT_GT(lastX, layout::kFrontX);
+  }
 }
 
 TEST(Lightning, StrikesAgainOnlyAfterItsEffectEndsAndEndsAfterItsBoltTime) {

@@ -23,6 +23,8 @@
 #include "presentation/audio.h"
 #include "presentation/hud_painter.h"
 #include "presentation/meshes.h"
+#include "presentation/quests_glow.h"
+#include "progression/daily_quest.h"
 #include "presentation/text_manager.h"
 #include "presentation/view_framing.h"
 #endif
@@ -320,7 +322,18 @@ class WindowRun {
     lastDraw_ = seconds;
     if (renderer_.flash() > 0.01f) ui_.rect(Vec2(0), ui_.size(), Colour{0.92f, 0.95f, 1.0f, 0.7f * renderer_.flash()}, 0.0f);
     hud_->paint(ui_, seconds, paused_);
+    attention();
     ui_.endFrame();
+  }
+
+  // The quests' call for attention rises off their button.
+  void attention() {
+    const HudPainter::Region* button = hud_->region("quests");
+    const DailyQuest* dq = app_.scene().dq;
+    if (!button) return;
+    const float k = float(window_.width()) / std::max(1.0f, ui_.size().x);
+    questsGlow_.update(e_.particles(), e_.camera(), e_.time().seconds(), dq && dq->DqParticle.showing(),
+                       button->min * k, button->max * k);
   }
 
   void saveScreenshot(const std::string& path) {
@@ -372,6 +385,7 @@ class WindowRun {
   Renderer renderer_;
   ImGuiLayer ui_;
   std::unique_ptr<HudPainter> hud_;
+  QuestsGlow questsGlow_;
   std::unique_ptr<OpenALAudio> sound_;
   std::vector<InputEvent> events_;
   bool paused_ = false;

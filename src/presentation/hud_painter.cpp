@@ -5,6 +5,7 @@
 
 #include "engine/camera.h"
 #include "presentation/audio.h"
+#include "presentation/hud_style.h"
 #include "presentation/screen_effects.h"
 #include "presentation/text_manager.h"
 #include "progression/daily_quest.h"
@@ -19,25 +20,7 @@ namespace tv {
 namespace {
 
 using Align = UiPainter::Align;
-
-constexpr Colour kWoodDark{0.36f, 0.21f, 0.11f, 1.0f};
-constexpr Colour kWood{0.58f, 0.37f, 0.2f, 1.0f};
-constexpr Colour kWoodLight{0.74f, 0.52f, 0.3f, 1.0f};
-constexpr Colour kCream{1.0f, 0.96f, 0.86f, 1.0f};
-constexpr Colour kInk{0.2f, 0.12f, 0.06f, 1.0f};
-constexpr Colour kRed{0.78f, 0.2f, 0.15f, 1.0f};
-constexpr Colour kGreen{0.27f, 0.6f, 0.22f, 1.0f};
-constexpr Colour kGold{1.0f, 0.78f, 0.2f, 1.0f};
-constexpr Colour kSky{0.3f, 0.58f, 0.86f, 1.0f};
-constexpr Colour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Colour kShadow{0.0f, 0.0f, 0.0f, 0.35f};
-
-Colour withAlpha(Colour c, float a) {
-  c.a *= a;
-  return c;
-}
-Colour shade(Colour c, float f) { return Colour{c.r * f, c.g * f, c.b * f, c.a}; }
-Colour hex(int h) { return Colour{float((h >> 16) & 255) / 255.0f, float((h >> 8) & 255) / 255.0f, float(h & 255) / 255.0f, 1.0f}; }
+using namespace hud;
 
 // The coins' colours, as the table shows them.
 struct CoinLegend {
@@ -55,13 +38,6 @@ const CoinLegend kCoins[] = {
     {0x9a7be8, "Tornado: un tornado attraversa il tavolo", "Tornado: a tornado crosses the table"},
     {0x5fd6c8, "Monete XP: 5, 10, 20, 50 o 100 XP", "XP coins: 5, 10, 20, 50 or 100 XP"},
 };
-
-struct PrizeRow {
-  const char* it;
-  const char* en;
-};
-const PrizeRow kPrizeNames[] = {{"Trattore", "Tractor"}, {"Auto", "Car"},    {"Imballatrice", "Baler"},
-                                {"Mietitrebbia", "Combine"}, {"Fienile", "Barn"}, {"Aratro", "Plough"}};
 
 }  // namespace
 
@@ -116,6 +92,8 @@ void HudPainter::paint(UiPainter& p, double seconds, bool paused) {
   TextManager& tm = *r_.tm;
   if (tm.CoinsInfo.showing()) coinsInfo(p);
   if (tm.PrizesMenu.showing()) prizesMenu(p);
+  if (r_.pi) prizeInfoPanels(p);
+  if (r_.dq && r_.dq->DQ_Obj.showing()) questsPanel(p);
   if (r_.pi && r_.pi->TutPrizes.showing()) prizeTutorial(p);
   if (tm.TutRewardLevelUp.showing()) levelUpTutorial(p);
   if (tm.AdsAsk.showing()) adOffer(p);

@@ -92,6 +92,15 @@ class HudPainter {
   float bannerHeight() const;
   void adBanner(UiPainter& p);
   void adCard(UiPainter& p);
+  // The daily quests' panel and the prize collection's panels (files of their own).
+  void questsPanel(UiPainter& p);
+  void questRow(UiPainter& p, Vec2 min, Vec2 max, int number, const TextLabel& goal, const TextLabel& progress,
+                const Image& icon, int target);
+  void questReward(UiPainter& p, Vec2 c, float r, const std::string& sprite);
+  void questStamp(UiPainter& p, Vec2 c, const std::string& sprite);
+  void prizeInfoPanels(UiPainter& p);
+  void prizeKindPanel(UiPainter& p, int which);
+  void prizesMoreInfo(UiPainter& p);
 
   // Drawing helpers.
   void backdrop(UiPainter& p, const std::string& id);

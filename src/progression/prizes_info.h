@@ -1,55 +1,79 @@
 #pragma once
-// The prize collection panels. Until they are built this keeps the
-// first-prize tutorial the HUD reads and records what the prizes menu opens.
+// The prize collection panels: for each of the six prize kinds the tiers the
+// player owns, the lasting bonus its prize level gives and what it is worth
+// now, with a sale of single prizes for coins; a seventh panel explains the
+// collection; and, once per saved game, the first-prize tutorial.
+#include <array>
 #include <string>
 
-#include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "engine/ui.h"
-#include "presentation/text_manager.h"
 
 namespace tv {
 
 class GameManager;
+class TextManager;
 
 class PrizesInfo : public Component {
  public:
+  // One kind's panel: its artwork in both languages, the three tier counts
+  // and the bonus explanation.
+  struct KindPanel {
+    UiObject Obj;
+    Image Img;
+    Sprite Ita, Eng;
+    TextLabel Q1, Q2, Q3;
+    TextLabel Text;
+  };
+  // The panels in their stored order.
+  enum Kind { CarPanel, BarnPanel, BalerPanel, CombinePanel, TractorPanel, PlowPanel, kKinds };
+
   std::string lang = "ITA";
   TextManager* tm = nullptr;
   GameManager* gm = nullptr;
+  float WallUp = 0;  // the car bonus as last shown
+  std::array<KindPanel, kKinds> kinds;  // car, barn, baler, combine, tractor, plow
+  UiObject ObjMoreInfo;
+  TextLabel MoreInfoText;
   UiObject TutPrizes;
+  Image TutPrizesImage;
+  Sprite TutPrizesIta{"TutPrizesIta"}, TutPrizesEng{"TutPrizesEng"};
 
+  // What a sale pays by tier 1-3.
+  static constexpr int kPrice[3] = {5, 10, 20};
+
+  PrizesInfo();
   const char* typeName() const override { return "PrizesInfo"; }
-  void CarInfoOpen() { callLog.record("CarInfoOpen()"); }
-  void BarnInfoOpen() { callLog.record("BarnInfoOpen()"); }
-  void BalerInfoOpen() { callLog.record("BalerInfoOpen()"); }
-  void CombineInfoOpen() { callLog.record("CombineInfoOpen()"); }
-  void TractorInfoOpen() { callLog.record("TractorInfoOpen()"); }
-  void AratroInfoOpen() { callLog.record("AratroInfoOpen()"); }
-  void MoreInfoOpen() { callLog.record("MoreInfoOpen()"); }
-  void CloseAllInfo() { callLog.record("CloseAllInfo()"); }
+  void onStart() override;
+  void onStep(float dt) override;
+  void reflect(Reflector& r) override;
+
+  // Scene controls.
+  void CarInfoOpen() { openKind(CarPanel); }
+  void BarnInfoOpen() { openKind(BarnPanel); }
+  void BalerInfoOpen() { openKind(BalerPanel); }
+  void CombineInfoOpen() { openKind(CombinePanel); }
+  void TractorInfoOpen() { openKind(TractorPanel); }
+  void AratroInfoOpen() { openKind(PlowPanel); }
+  void MoreInfoOpen();
+  void CloseAllInfo();
   void CloseTutorialsPrizes();
-  void reflect(Reflector& r) override {
-    r.field("lang", lang);
-    reflectUi(r, "TutPrizes", TutPrizes);
-    r.op("CarInfoOpen", [this] { CarInfoOpen(); });
-    r.op("BarnInfoOpen", [this] { BarnInfoOpen(); });
-    r.op("BalerInfoOpen", [this] { BalerInfoOpen(); });
-    r.op("CombineInfoOpen", [this] { CombineInfoOpen(); });
-    r.op("TractorInfoOpen", [this] { TractorInfoOpen(); });
-    r.op("AratroInfoOpen", [this] { AratroInfoOpen(); });
-    r.op("MoreInfoOpen", [this] { MoreInfoOpen(); });
-    r.op("CloseAllInfo", [this] { CloseAllInfo(); });
-    r.op("CloseTutorialsPrizes", [this] { CloseTutorialsPrizes(); });
-  }
+  // SellCarQ1 ... SellPlowQ3: one prize of the panel's kind and tier 1-3.
+  void Sell(Kind kind, int tier);
 
-  CallLog callLog;
+  bool AlreadyOpen() const;
+  void Refresh();
+  void TutorialPrizesInfo();
+
+  bool italian() const { return lang == "ITA"; }
+  // GameManager's index of the panel's prize kind (0 tractor ... 5 plow).
+  static int prizeKindOf(Kind k);
+  // The bonus text of a kind at the game's values now.
+  std::string bonusText(Kind k);
+
+ private:
+  void openKind(Kind k);
 };
-
-inline void PrizesInfo::CloseTutorialsPrizes() {
-  TutPrizes.hide();
-  if (tm) tm->StopControl = false;
-}
 
 }  // namespace tv

@@ -25,9 +25,11 @@ struct Hud {
         dq(&f.gm->gameObject().add<DailyQuest>()),
         services(&f.gm->gameObject().add<Game_Services>()),
         painter(HudPainter::Refs{f.tm, f.sceff, f.gm, f.sound, f.ads, dq, services, f.pi, &f.engine.camera()}) {
+    dq->gm = f.gm;
+    f.pi->gm = f.gm;
+    f.pi->tm = f.tm;
     dq->callLog.enabled = true;
     services->callLog.enabled = true;
-    f.pi->callLog.enabled = true;
   }
   void paint() {
     canvas.texts.clear();
@@ -102,18 +104,91 @@ TEST(HudArt, ButtonsRunTheirOperations) {
   h.f.steps(1);
 
   EXPECT_TRUE(h.press("quests"));
-  EXPECT_EQ(h.dq->callLog.count("OpenUI()"), 1u);
+  EXPECT_TRUE(h.dq->DQ_Obj.showing());
+  h.press("prizes");
+  EXPECT_FALSE(h.f.tm->PrizesMenu.showing()) << "the quests panel let a press through to the buttons under it";
+  EXPECT_TRUE(h.press("quests.close"));
+  EXPECT_FALSE(h.dq->DQ_Obj.showing());
   EXPECT_TRUE(h.press("prizes"));
   EXPECT_TRUE(h.f.tm->PrizesMenu.showing());
   EXPECT_TRUE(h.press("prizes.barn"));
+  EXPECT_TRUE(h.f.pi->kinds[PrizesInfo::BarnPanel].Obj.showing());
+  // The kind's panel lies over the menu and takes its presses.
   EXPECT_TRUE(h.press("prizes.more"));
-  EXPECT_EQ(h.f.pi->callLog.calls, (std::vector<std::string>{"BarnInfoOpen()", "MoreInfoOpen()"}));
+  EXPECT_FALSE(h.f.pi->ObjMoreInfo.showing());
+  EXPECT_TRUE(h.press("prizeinfo.close"));
+  EXPECT_FALSE(h.f.pi->AlreadyOpen());
+  EXPECT_TRUE(h.press("prizes.more"));
+  EXPECT_TRUE(h.f.pi->ObjMoreInfo.showing());
+  EXPECT_TRUE(h.press("prizeinfo.close"));
   EXPECT_TRUE(h.press("prizes.close"));
   EXPECT_FALSE(h.f.tm->PrizesMenu.showing());
   EXPECT_TRUE(h.press("coins"));  // the purse opens the coins explanation too
   EXPECT_TRUE(h.f.tm->CoinsInfo.showing());
   EXPECT_TRUE(h.press("coins.close"));
   EXPECT_FALSE(h.f.tm->StopControl);
+}
+
+// The quests' and the collection's panels: their words in the player's
+// language, and the sell buttons selling what they say.
+TEST(HudArt, QuestAndPrizePanelsSpeakThePlayersLanguageAndSell) {
+  struct Case {
+    const char* lang;
+    std::vector<const char*> quests;  // a finished day of three quests
+    std::vector<const char*> kind;    // the car's panel
+  };
+  const Case cases[] = {
+      {"ITA",
+       {"Missioni di oggi", "Accumula 300 XP", "Spendi 10 Gettoni", "Accumula 2", "Premio", "Premio leggendario",
+        "COMPLETATE!", "Missioni Giornaliere Completate 3", "Chiudi"},
+       {"Auto", "Comune", "Raro", "Leggendario", "Ne hai 2", "Livello 0/6", "Chiudi"}},
+      {"ENG",
+       {"Daily quests", "Collect 300 XP", "Use 10 Coins", "Collect 2", "Reward", "Legendary prize", "ALL DONE!",
+        "Daily Quests Completed 3", "Close"},
+       {"Car", "Common", "Rare", "Legendary", "You own 2", "Level 0/6", "Close"}},
+  };
+  for (const Case& c : cases) {
+    const bool it = std::string(c.lang) == "ITA";
+    Hud h(c.lang);
+    h.dq->Lang = it ? "Italian" : "English";
+    h.f.gm->GameLoaded = true;
+    h.f.gm->DQ_Completed = 3;
+    DailyQuestState& q = h.dq->Quests;
+    q.DQ_QR = 3, q.DailyReward = 2, q.DailyQuestFinished = true;
+    q.DQ_T1 = 0, q.DQ_T2 = 3, q.DQ_T3 = 4;
+    q.DQ_Q1 = 300, q.DQ_Q2 = 10, q.DQ_Q3 = 2;
+    q.DQ_A1 = 300, q.DQ_A2 = 10, q.DQ_A3 = 2;
+    h.dq->RefreshUI();
+    h.dq->OpenUI();
+    h.paint();
+    // Long texts are wrapped into lines: read them back joined.
+    auto shown = [&h] {
+      std::string all;
+      for (const std::string& t : h.canvas.texts) all += t + " ";
+      return all;
+    };
+    for (const char* w : c.quests) EXPECT_NE(shown().find(w), std::string::npos) << c.lang << ": " << w;
+    EXPECT_TRUE(h.press("quests.close"));
+    EXPECT_FALSE(h.dq->DQ_Obj.showing());
+
+    h.f.pi->lang = c.lang;
+    h.f.gm->PrizeCarQ1 = 2;
+    h.f.pi->CarInfoOpen();
+    h.f.pi->Refresh();
+    h.paint();
+    for (const char* w : c.kind) EXPECT_NE(shown().find(w), std::string::npos) << c.lang << ": " << w;
+    EXPECT_NE(shown().find(it ? "Vendi 5" : "Sell 5"), std::string::npos) << c.lang;
+    EXPECT_NE(shown().find(it ? "Vendi 20" : "Sell 20"), std::string::npos) << c.lang;
+    EXPECT_NE(shown().find(it ? "la durata del muro" : "2 seconds to the wall"), std::string::npos) << c.lang;
+    const int coin0 = h.f.gm->Coin;
+    EXPECT_TRUE(h.press("prizeinfo.sell1"));
+    EXPECT_EQ(h.f.gm->PrizeCarQ1, 1);
+    EXPECT_EQ(h.f.gm->Coin, coin0 + 5);
+    EXPECT_TRUE(h.press("prizeinfo.sell3"));  // none of them: nothing sold
+    EXPECT_EQ(h.f.gm->Coin, coin0 + 5);
+    EXPECT_TRUE(h.press("prizeinfo.close"));
+    EXPECT_FALSE(h.f.pi->AlreadyOpen());
+  }
 }
 
 TEST(HudArt, OfferAcceptShowsOnlyAfterItsDelay) {

@@ -1,0 +1,86 @@
+// The quests' panel and a prize kind's panel in the game's window, under a
+// virtual X server: opened from the console, their screenshots show a panel
+// over the middle of the screen where the bare table shows none.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#if TILLVANE_HAS_FRONT
+#include "engine/front/png.h"
+#endif
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+#if TILLVANE_HAS_FRONT
+// Share of the screen's middle in the panels' cream, which nothing on the table has.
+double creamShare(const RgbImage& img) {
+  int cream = 0, all = 0;
+  for (int y = img.height * 5 / 16; y < img.height * 12 / 16; y += 2) {
+    for (int x = img.width * 3 / 16; x < img.width * 13 / 16; x += 2) {
+      const std::size_t i = (std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 3;
+      const int r = img.pixels[i], g = img.pixels[i + 1], b = img.pixels[i + 2];
+      cream += r > 235 && g > 225 && b > 190 && b < 240;
+      ++all;
+    }
+  }
+  return all ? double(cream) / all : 0.0;
+}
+#endif
+
+TEST(GameWindow, TheQuestsAndAPrizeKindPanelShowOverTheTable) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+#if !TILLVANE_HAS_FRONT
+  GTEST_SKIP() << "built without the front end";
+#else
+  const fs::path dir = fs::temp_directory_path() / ("tillvane-panels-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  struct Shot {
+    const char* name;
+    const char* lang;
+    const char* script;
+    bool panel;
+  };
+  const Shot shots[] = {
+      {"table", "en", "wait 1\n", false},
+      {"quests", "it", "wait 1\ncall DailyQuest.OpenUI\nwait 0.5\n", true},
+      {"car", "en",
+       "wait 1\nset GameManager.TutPrizesInfo true\nset GameManager.PrizeCarQ1 2\ncall TextManager.OpenPrizesMenu\n"
+       "wait 0.2\ncall PrizesInfo.CarInfoOpen\nwait 0.5\n",
+       true},
+  };
+  for (const Shot& s : shots) {
+    const fs::path script = dir / (std::string(s.name) + ".txt"), png = dir / (std::string(s.name) + ".png");
+    std::ofstream(script) << s.script;
+    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) + "' --data-dir '" +
+                            (dir / s.name).string() + "' --seed 4 --window 540x960 --lang " + s.lang +
+                            " --seconds 2.5 --script '" + script.string() + "' --screenshot '" + png.string() + "' > '" +
+                            (dir / s.name).string() + ".log' 2>&1";
+    // A display can collide with another run's: one more try before believing it.
+    if (std::system(cmd.c_str()) != 0) std::system(cmd.c_str());
+    const auto img = readPng(png.string());
+    ASSERT_TRUE(img.has_value()) << s.name;
+    ASSERT_EQ(img->width, 540);
+    ASSERT_EQ(img->height, 960);
+    const double share = creamShare(*img);
+    if (s.panel) {
+      EXPECT_GT(share, 0.1) << s.name << ": no panel over the table";
+    } else {
+      EXPECT_LT(share, 0.05) << "the bare table looks like a panel";
+    }
+  }
+  fs::remove_all(dir);
+#endif
+}
+
+}  // namespace
+}  // namespace tv

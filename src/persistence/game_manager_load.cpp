@@ -78,13 +78,14 @@ void GameManager::LoadGame() {
   sgs->SwitchSnow(SnowActive);
 
   // The legacy format predates the plow: its counters keep their values.
-  PrizeTrattoreQ1 = d.PrizeTrattoreQ1, PrizeTrattoreQ2 = d.PrizeTrattoreQ2, PrizeTrattoreQ3 = d.PrizeTrattoreQ3;
-  PrizeCarQ1 = d.PrizeCarQ1, PrizeCarQ2 = d.PrizeCarQ2, PrizeCarQ3 = d.PrizeCarQ3;
-  PrizeImballatriceQ1 = d.PrizeImballatriceQ1, PrizeImballatriceQ2 = d.PrizeImballatriceQ2,
-  PrizeImballatriceQ3 = d.PrizeImballatriceQ3;
-  PrizeMietitrebbiaQ1 = d.PrizeMietitrebbiaQ1, PrizeMietitrebbiaQ2 = d.PrizeMietitrebbiaQ2,
-  PrizeMietitrebbiaQ3 = d.PrizeMietitrebbiaQ3;
-  PrizeFienileQ1 = d.PrizeFienileQ1, PrizeFienileQ2 = d.PrizeFienileQ2, PrizeFienileQ3 = d.PrizeFienileQ3;
+  const std::int32_t legacy[5][3] = {
+      {d.PrizeTrattoreQ1, d.PrizeTrattoreQ2, d.PrizeTrattoreQ3},
+      {d.PrizeCarQ1, d.PrizeCarQ2, d.PrizeCarQ3},
+      {d.PrizeImballatriceQ1, d.PrizeImballatriceQ2, d.PrizeImballatriceQ3},
+      {d.PrizeMietitrebbiaQ1, d.PrizeMietitrebbiaQ2, d.PrizeMietitrebbiaQ3},
+      {d.PrizeFienileQ1, d.PrizeFienileQ2, d.PrizeFienileQ3}};
+  for (int k = 0; k < 5; ++k)
+    for (int t = 1; t <= 3; ++t) prizeCounter(k, t) = legacy[k][t - 1];
 
   bgVolume = finiteOrZero(d.bgVolume);
   effectsVolume = finiteOrZero(d.effectsVolume);

@@ -367,9 +367,9 @@ void SaveGameSystem::GrantOfflineCoins(std::int64_t savedAtTicks) {
   }
   const std::int64_t seconds = ticks / kTicksPerSecond;
   const std::int64_t interval =
-      (std::int64_t{gm->MinutiCoinOffline} - std::int64_t{gm->PrizeMietitrebbiaLivello}) * 60;
+      (std::int64_t{gm->MinutiCoinOffline} - std::int64_t{gm->prizeLevel(prize::Mietitrebbia)}) * 60;
   const std::int64_t n = OfflineCoinsFor(seconds, interval);
-  const std::int64_t cap = std::int64_t{gm->MaxCoin} + 2 * std::int64_t{gm->PrizeImballatriceLivello};
+  const std::int64_t cap = std::int64_t{gm->MaxCoin} + 2 * std::int64_t{gm->prizeLevel(prize::Imballatrice)};
   const std::int64_t coin = gm->Coin;
   if (coin >= cap) return;
   if (n < cap - coin) {

@@ -218,12 +218,12 @@ void TextManager::GetAllTimeShow() {
 
 void TextManager::RefreshPrizesMenu() {
   if (!PrizesMenu.showing()) return;
-  LCar.text = std::to_string(gm->PrizeCarLivello);
-  LFienile.text = std::to_string(gm->PrizeFienileLivello);
-  LImballatrice.text = std::to_string(gm->PrizeImballatriceLivello);
-  LTrebbia.text = std::to_string(gm->PrizeMietitrebbiaLivello);
-  LTrattore.text = std::to_string(gm->PrizeTrattoreLivello);
-  LAratro.text = std::to_string(gm->PrizeAratroLivello);
+  LCar.text = std::to_string(gm->prizeLevel(prize::Car));
+  LFienile.text = std::to_string(gm->prizeLevel(prize::Fienile));
+  LImballatrice.text = std::to_string(gm->prizeLevel(prize::Imballatrice));
+  LTrebbia.text = std::to_string(gm->prizeLevel(prize::Mietitrebbia));
+  LTrattore.text = std::to_string(gm->prizeLevel(prize::Trattore));
+  LAratro.text = std::to_string(gm->prizeLevel(prize::Aratro));
 }
 
 std::string TextManager::offlineCoinsText() const {

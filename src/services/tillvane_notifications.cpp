@@ -15,7 +15,7 @@ void TillvaneNotifications::onPause(bool pause) {
   if (!gm) return;
   if (pause) {
     if (gm->StopSave) return;
-    const int cap = gm->MaxCoin + 2 * gm->PrizeImballatriceLivello;
+    const int cap = gm->MaxCoin + 2 * gm->prizeLevel(prize::Imballatrice);
     if (gm->Coin <= cap / 2) CoinsFull(gm->TimeForRefullCoins());
     ReturnPlay();
     if (!questsFinished()) TodayDailyQuests();

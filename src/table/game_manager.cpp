@@ -48,7 +48,7 @@ void GameManager::onStart() {
   PrizesSpawnTime2 = PrizesSpawnTime;
   LoadGame();
   PrizesActualLevel();
-  nextCoinTime = TimeNextCoin - 2.0f * static_cast<float>(PrizeTrattoreLivello);
+  nextCoinTime = TimeNextCoin - 2.0f * static_cast<float>(prizeLevel(prize::Trattore));
 }
 
 void GameManager::onStep(float) {
@@ -80,7 +80,7 @@ void GameManager::GetAudio() {
   effectsActive = Audio->effectsActive;
 }
 
-int GameManager::PurseCap() const { return MaxCoin + 2 * PrizeImballatriceLivello; }
+int GameManager::PurseCap() const { return MaxCoin + 2 * prizeLevel(prize::Imballatrice); }
 
 void GameManager::CoinGiver() {
   if (Coin < PurseCap()) {
@@ -96,7 +96,7 @@ void GameManager::CoinGiver() {
 
 int GameManager::TimeForRefullCoins() const {
   // 32-bit arithmetic as the reminders expect; wraps like the original on absurd inputs.
-  const std::int64_t v = std::int64_t(MinutiCoinOffline - PrizeMietitrebbiaLivello) *
+  const std::int64_t v = std::int64_t(MinutiCoinOffline - prizeLevel(prize::Mietitrebbia)) *
                          (PurseCap() - Coin) * 60;
   return static_cast<int>(static_cast<std::uint32_t>(v));
 }
@@ -121,13 +121,24 @@ void GameManager::StartGetAll() {
   }
 }
 
-std::vector<GameObject*>& GameManager::scanField(std::size_t i) {
-  std::vector<GameObject*>* fields[31] = {
-      &coins,    &tcoins,   &gcoins,   &gscoins,  &combinecoin, &cwall,    &cgift,    &ctornado,
-      &c5xp,     &c10xp,    &c20xp,    &c50xp,    &c100xp,      &trattore1, &trattore2, &trattore3,
-      &car1,     &car2,     &car3,     &imb1,     &imb2,        &imb3,     &mie1,     &mie2,
-      &mie3,     &fie1,     &fie2,     &fie3,     &aratro1,     &aratro2,  &aratro3};
-  return *fields[i];
+namespace {
+constexpr std::array<const char*, kPieceKinds.size()> kScanNames{
+    "coins", "tcoins",    "gcoins",    "gscoins",   "combinecoin", "cwall", "cgift", "ctornado",
+    "c5xp",  "c10xp",     "c20xp",     "c50xp",     "c100xp",      "trattore1", "trattore2", "trattore3",
+    "car1",  "car2",      "car3",      "imb1",      "imb2",        "imb3",  "mie1",  "mie2",
+    "mie3",  "fie1",      "fie2",      "fie3",      "aratro1",     "aratro2", "aratro3"};
+}  // namespace
+
+void reflectField(Reflector& r, const char*, PieceScan& scan) {
+  for (std::size_t i = 0; i < scan.size(); ++i) r.field(kScanNames[i], scan[i]);
+}
+
+void reflectField(Reflector& r, const char*, PrizeTable& prizes) {
+  for (std::size_t k = 0; k < prizes.size(); ++k) {
+    const std::string stem = "Prize" + std::string(kPrizeStems[k]);
+    r.field((stem + "Livello").c_str(), prizes[k].Livello);
+    for (std::size_t t = 0; t < 3; ++t) r.field((stem + "Q" + std::to_string(t + 1)).c_str(), prizes[k].Q[t]);
+  }
 }
 
 void GameManager::TCoin() {
@@ -159,28 +170,12 @@ void GameManager::TCoin() {
   for (std::size_t i = 0; i < kPieceKinds.size(); ++i)
     if (kPieceKinds[i].special) special += static_cast<int>(scanField(i).size());
   SpecialCoinInTable = special;
-  CoinsOnTable = special + static_cast<int>(coins.size());
+  CoinsOnTable = special + static_cast<int>(plainCoins().size());
 }
 
 bool GameManager::IsAPrize(const std::string& t) {
   const PieceKind* k = pieceKindByTag(t);
   return k && k->prizeKind >= 0;
-}
-
-int& GameManager::prizeCounter(int kind, int tier) {
-  int* q[6][3] = {{&PrizeTrattoreQ1, &PrizeTrattoreQ2, &PrizeTrattoreQ3},
-                  {&PrizeCarQ1, &PrizeCarQ2, &PrizeCarQ3},
-                  {&PrizeImballatriceQ1, &PrizeImballatriceQ2, &PrizeImballatriceQ3},
-                  {&PrizeMietitrebbiaQ1, &PrizeMietitrebbiaQ2, &PrizeMietitrebbiaQ3},
-                  {&PrizeFienileQ1, &PrizeFienileQ2, &PrizeFienileQ3},
-                  {&PrizeAratroQ1, &PrizeAratroQ2, &PrizeAratroQ3}};
-  return *q[kind][tier - 1];
-}
-
-int& GameManager::prizeLevel(int kind) {
-  int* l[6] = {&PrizeTrattoreLivello, &PrizeCarLivello,     &PrizeImballatriceLivello,
-               &PrizeMietitrebbiaLivello, &PrizeFienileLivello, &PrizeAratroLivello};
-  return *l[kind];
 }
 
 void GameManager::UpdateDailyQuest() {

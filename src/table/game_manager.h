@@ -9,6 +9,7 @@
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "progression/daily_quest_state.h"
+#include "table/piece_kinds.h"
 
 namespace tv {
 
@@ -24,6 +25,20 @@ class Game_Services;
 class ExpControl;
 class CloudSaveGame;
 class Ads;
+
+// The scan's lists, in kPieceKinds' order; in the console each reads under
+// its own name ("coins", "tcoins", ... "aratro3").
+using PieceScan = std::array<std::vector<GameObject*>, kPieceKinds.size()>;
+void reflectField(Reflector& r, const char*, PieceScan& scan);
+
+// A prize kind's level and its three tier counters, read and saved as
+// "Prize<Stem>Livello" and "Prize<Stem>Q1" ... "Q3".
+struct PrizeProgress {
+  int Livello = 0;
+  std::array<int, 3> Q{};
+};
+using PrizeTable = std::array<PrizeProgress, kPrizeStems.size()>;  // by prize kind
+void reflectField(Reflector& r, const char*, PrizeTable& prizes);
 
 // The quests' state reads as GameManager's own fields, under their own names.
 inline void reflectField(Reflector& r, const char*, DailyQuestState& s) { reflectDailyQuestState(r, s); }
@@ -97,64 +112,10 @@ inline void reflectField(Reflector& r, const char*, DailyQuestState& s) { reflec
   F(int, vCoinGift, 1) \
   F(int, vCoinGS, 1) \
   F(int, vCoinTornado, 5) \
-  /* Coin scan fields. */ \
-  F(std::vector<GameObject*>, coins, ) \
-  F(std::vector<GameObject*>, tcoins, ) \
-  F(std::vector<GameObject*>, gcoins, ) \
-  F(std::vector<GameObject*>, gscoins, ) \
-  F(std::vector<GameObject*>, combinecoin, ) \
-  F(std::vector<GameObject*>, cwall, ) \
-  F(std::vector<GameObject*>, cgift, ) \
-  F(std::vector<GameObject*>, ctornado, ) \
-  F(std::vector<GameObject*>, c5xp, ) \
-  F(std::vector<GameObject*>, c10xp, ) \
-  F(std::vector<GameObject*>, c20xp, ) \
-  F(std::vector<GameObject*>, c50xp, ) \
-  F(std::vector<GameObject*>, c100xp, ) \
-  F(int, PrizeTrattoreLivello, 0) \
-  F(int, PrizeTrattoreQ1, 0) \
-  F(int, PrizeTrattoreQ2, 0) \
-  F(int, PrizeTrattoreQ3, 0) \
-  F(int, PrizeCarLivello, 0) \
-  F(int, PrizeCarQ1, 0) \
-  F(int, PrizeCarQ2, 0) \
-  F(int, PrizeCarQ3, 0) \
-  F(int, PrizeImballatriceLivello, 0) \
-  F(int, PrizeImballatriceQ1, 0) \
-  F(int, PrizeImballatriceQ2, 0) \
-  F(int, PrizeImballatriceQ3, 0) \
-  F(int, PrizeMietitrebbiaLivello, 0) \
-  F(int, PrizeMietitrebbiaQ1, 0) \
-  F(int, PrizeMietitrebbiaQ2, 0) \
-  F(int, PrizeMietitrebbiaQ3, 0) \
-  F(int, PrizeFienileLivello, 0) \
-  F(int, PrizeFienileQ1, 0) \
-  F(int, PrizeFienileQ2, 0) \
-  F(int, PrizeFienileQ3, 0) \
-  F(int, PrizeAratroLivello, 0) \
-  F(int, PrizeAratroQ1, 0) \
-  F(int, PrizeAratroQ2, 0) \
-  F(int, PrizeAratroQ3, 0) \
+  /* What the last scan found, one list per piece kind. */ \
+  F(PieceScan, scan, ) \
+  F(PrizeTable, prizes, ) \
   F(int, TotalPrizesCollected, 0) \
-  /* Prize scan fields. */ \
-  F(std::vector<GameObject*>, trattore1, ) \
-  F(std::vector<GameObject*>, trattore2, ) \
-  F(std::vector<GameObject*>, trattore3, ) \
-  F(std::vector<GameObject*>, car1, ) \
-  F(std::vector<GameObject*>, car2, ) \
-  F(std::vector<GameObject*>, car3, ) \
-  F(std::vector<GameObject*>, imb1, ) \
-  F(std::vector<GameObject*>, imb2, ) \
-  F(std::vector<GameObject*>, imb3, ) \
-  F(std::vector<GameObject*>, mie1, ) \
-  F(std::vector<GameObject*>, mie2, ) \
-  F(std::vector<GameObject*>, mie3, ) \
-  F(std::vector<GameObject*>, fie1, ) \
-  F(std::vector<GameObject*>, fie2, ) \
-  F(std::vector<GameObject*>, fie3, ) \
-  F(std::vector<GameObject*>, aratro1, ) \
-  F(std::vector<GameObject*>, aratro2, ) \
-  F(std::vector<GameObject*>, aratro3, ) \
   F(float, bgVolume, 0) \
   F(float, effectsVolume, 0) \
   F(bool, backgroundActive, false) \
@@ -189,7 +150,8 @@ class GameManager : public Component {
   // Table pieces and scan.
   void TCoin();
   static bool IsAPrize(const std::string& t);
-  std::vector<GameObject*>& scanField(std::size_t kindIndex);
+  std::vector<GameObject*>& scanField(std::size_t kindIndex) { return scan[kindIndex]; }
+  std::vector<GameObject*>& plainCoins() { return scan[0]; }  // kPieceKinds[0] is the plain coin
 
   // Collection and loss.
   void WinTrigger(GameObject& obj);
@@ -218,8 +180,10 @@ class GameManager : public Component {
   void UpdateDailyQuest();
 
   // Prize tier counter of kind 0-5 and tier 1-3; level of kind 0-5.
-  int& prizeCounter(int kind, int tier);
-  int& prizeLevel(int kind);
+  int& prizeCounter(int kind, int tier) { return prizes[std::size_t(kind)].Q[std::size_t(tier - 1)]; }
+  int prizeCounter(int kind, int tier) const { return prizes[std::size_t(kind)].Q[std::size_t(tier - 1)]; }
+  int& prizeLevel(int kind) { return prizes[std::size_t(kind)].Livello; }
+  int prizeLevel(int kind) const { return prizes[std::size_t(kind)].Livello; }
 
  private:
   // The step's duration: every countdown subtracts it once per step.

@@ -24,7 +24,7 @@ struct CoinRow {
 
 void dropPrize(GameManager& gm) { gm.PrizeSpawn(); }
 void grantWallTime(GameManager& gm) {
-  gm.TimeWallUpEffective += gm.WallUpTime + 2.0f * float(gm.PrizeCarLivello);
+  gm.TimeWallUpEffective += gm.WallUpTime + 2.0f * float(gm.prizeLevel(prize::Car));
 }
 void startShower(GameManager& gm) { gm.CShower = true; }
 void dropGiantCoin(GameManager& gm) { gm.GiantCoinSpawn(); }

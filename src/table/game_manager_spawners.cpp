@@ -85,6 +85,7 @@ void GameManager::CoinShower() {
 }
 
 void GameManager::NormalCoinToSpecialCoin() {
+  std::vector<GameObject*>& coins = plainCoins();
   const int normal = int(coins.size());
   if (normal == 0 || 3 * SpecialCoinInTable >= normal) {
     SpecialCoinChangeTime = SpecialCoinChangeTimeRef;
@@ -120,7 +121,7 @@ void GameManager::SpawnCasualPrizes() {
     if (k.prizeKind >= 0) prizes += int(e.countWithTag(k.tag));
   if (prizes < MaxPrizesOnTable) {
     PrizesSpawnTime -= dt();
-    if (PrizesSpawnTime - 5.0f * float(PrizeFienileLivello) <= 0) {
+    if (PrizesSpawnTime - 5.0f * float(prizeLevel(prize::Fienile)) <= 0) {
       PrizesSpawnTime = PrizesSpawnTime2;
       PrizeSpawn();
     }
@@ -140,7 +141,7 @@ void GameManager::LevelUpReward() {
     case 1: GiantCoinSpawn(); break;
     case 2: PrizeSpawn(); break;
     case 3: CShower = true; break;
-    case 4: TimeWallUpEffective += WallUpTime + 2.0f * float(PrizeCarLivello); break;
+    case 4: TimeWallUpEffective += WallUpTime + 2.0f * float(prizeLevel(prize::Car)); break;
     case 5: GoTornado(); break;
     default: break;
   }
@@ -178,7 +179,7 @@ void GameManager::PrizeSpawn() {
   Engine& e = engine();
   const int a = e.random().range(0, 100);
   const int kind = e.random().range(0, 5);
-  dropPrizeOf(*this, kind, prizeTierFor(a, PrizeAratroLivello));
+  dropPrizeOf(*this, kind, prizeTierFor(a, prizeLevel(prize::Aratro)));
 }
 
 void GameManager::DailyPrizeSpawn(bool legendary) {

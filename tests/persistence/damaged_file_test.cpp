@@ -136,7 +136,7 @@ TEST_P(DamagedFile, IsSetAsideForItsBackupOrLosesOnlyTheBadRecord) {
     if (path == kStatsPath) {
       EXPECT_EQ(g.gm->Coin, 21);
       EXPECT_EQ(g.gm->Livello, 14);
-      EXPECT_EQ(g.gm->PrizeTrattoreQ1, 4);
+      EXPECT_EQ(g.gm->prizeCounter(prize::Trattore, 1), 4);
     } else if (path == kTablePath) {
       ASSERT_EQ(g.pieces().size(), 1u);
       EXPECT_EQ(g.pieces()[0]->tag(), "Car1");
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return readBytes(fixture("stats-missing-keys.plain.json")); }, Outcome::Loaded,
                     [](const SaveGame& g) {
                       EXPECT_EQ(g.gm->Livello, 3);
-                      EXPECT_EQ(g.gm->PrizeImballatriceQ1, 2);
+                      EXPECT_EQ(g.gm->prizeCounter(prize::Imballatrice, 1), 2);
                       EXPECT_FLOAT_EQ(g.gm->GetAllTime, 0.0f);
                     },
                     false},

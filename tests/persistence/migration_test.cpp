@@ -52,7 +52,7 @@ TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne
   // At the moment of the legacy save: no coins for the time away.
   const std::int64_t clock = d.TimeOfSave >= 0 ? d.TimeOfSave : kNoon;
   SaveGame g(dir.path(), clock);
-  g.gm->PrizeAratroQ2 = 4;
+  g.gm->prizeCounter(prize::Aratro, 2) = 4;
   g.gm->DQ_Completed = 3;
   g.start();
   const GameManager& gm = *g.gm;
@@ -79,13 +79,13 @@ TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne
   EXPECT_EQ(bitsOf(g.sound->effectsVolume), bitsOf(d.effectsVolume));
   EXPECT_EQ(g.sound->backgroundActive, d.backgroundActive);
   EXPECT_EQ(g.sound->effectsActive, d.effectsActive);
-  EXPECT_EQ(gm.PrizeTrattoreQ1, d.PrizeTrattoreQ1);
-  EXPECT_EQ(gm.PrizeCarQ2, d.PrizeCarQ2);
-  EXPECT_EQ(gm.PrizeImballatriceQ3, d.PrizeImballatriceQ3);
-  EXPECT_EQ(gm.PrizeMietitrebbiaQ1, d.PrizeMietitrebbiaQ1);
-  EXPECT_EQ(gm.PrizeFienileQ2, d.PrizeFienileQ2);
+  EXPECT_EQ(gm.prizeCounter(prize::Trattore, 1), d.PrizeTrattoreQ1);
+  EXPECT_EQ(gm.prizeCounter(prize::Car, 2), d.PrizeCarQ2);
+  EXPECT_EQ(gm.prizeCounter(prize::Imballatrice, 3), d.PrizeImballatriceQ3);
+  EXPECT_EQ(gm.prizeCounter(prize::Mietitrebbia, 1), d.PrizeMietitrebbiaQ1);
+  EXPECT_EQ(gm.prizeCounter(prize::Fienile, 2), d.PrizeFienileQ2);
   // What the legacy format never held keeps its value.
-  EXPECT_EQ(gm.PrizeAratroQ2, 4);
+  EXPECT_EQ(gm.prizeCounter(prize::Aratro, 2), 4);
   EXPECT_EQ(gm.DQ_Completed, 3);
   // The quests get the state, with indices no quest could use dropped.
   EXPECT_EQ(g.dq->Quests.DailyQuestFinished, d.DailyQuestFinished);

@@ -46,8 +46,8 @@ TEST_P(OfflineRefill, GrantsCoinsForTheTimeAwayUpToTheCap) {
     gm.prizeCounter(3, tier) = c.combineLevel;
     gm.prizeCounter(2, tier) = c.balerLevel;
   }
-  gm.PrizeMietitrebbiaLivello = c.combineLevel;
-  gm.PrizeImballatriceLivello = c.balerLevel;
+  gm.prizeLevel(prize::Mietitrebbia) = c.combineLevel;
+  gm.prizeLevel(prize::Imballatrice) = c.balerLevel;
   gm.TimeOfSave = c.savedAt.value_or(kNoon - c.awaySeconds * kTicksPerSecond);
 
   g.sgs->GiveOfflineCoins();
@@ -104,8 +104,8 @@ TEST(StatsFile, AGameInProgressLoadsAndSavesBackByteForByte) {
   EXPECT_EQ(gm.Exp, 13120);
   EXPECT_EQ(gm.Coin, 27);
   EXPECT_EQ(gm.PrizeTypeForLevel, 3);
-  EXPECT_EQ(gm.PrizeTrattoreQ1, 4);
-  EXPECT_EQ(gm.PrizeMietitrebbiaQ1, 5);
+  EXPECT_EQ(gm.prizeCounter(prize::Trattore, 1), 4);
+  EXPECT_EQ(gm.prizeCounter(prize::Mietitrebbia, 1), 5);
   EXPECT_FLOAT_EQ(gm.TimeWallUpEffective, 7.5f);
   EXPECT_EQ(gm.ExpObiettivo, ExpControl::ExpForLevel(14));
   // The quests got the state handed over, not only GameManager's copy.

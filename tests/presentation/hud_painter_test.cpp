@@ -172,7 +172,7 @@ TEST(HudArt, QuestAndPrizePanelsSpeakThePlayersLanguageAndSell) {
     EXPECT_FALSE(h.dq->DQ_Obj.showing());
 
     h.f.pi->lang = c.lang;
-    h.f.gm->PrizeCarQ1 = 2;
+    h.f.gm->prizeCounter(prize::Car, 1) = 2;
     h.f.pi->CarInfoOpen();
     h.f.pi->Refresh();
     h.paint();
@@ -182,7 +182,7 @@ TEST(HudArt, QuestAndPrizePanelsSpeakThePlayersLanguageAndSell) {
     EXPECT_NE(shown().find(it ? "la durata del muro" : "2 seconds to the wall"), std::string::npos) << c.lang;
     const int coin0 = h.f.gm->Coin;
     EXPECT_TRUE(h.press("prizeinfo.sell1"));
-    EXPECT_EQ(h.f.gm->PrizeCarQ1, 1);
+    EXPECT_EQ(h.f.gm->prizeCounter(prize::Car, 1), 1);
     EXPECT_EQ(h.f.gm->Coin, coin0 + 5);
     EXPECT_TRUE(h.press("prizeinfo.sell3"));  // none of them: nothing sold
     EXPECT_EQ(h.f.gm->Coin, coin0 + 5);

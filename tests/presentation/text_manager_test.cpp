@@ -111,7 +111,7 @@ TEST(HudPips, OnePipPerDropUpToFive) {
 TEST(HudCoinCounter, BlinksOnlyAtTheCap) {
   HudFixture f;
   f.gm->MaxCoin = 30;
-  f.gm->PrizeImballatriceLivello = 1;  // cap 32
+  f.gm->prizeLevel(prize::Imballatrice) = 1;  // cap 32
   f.gm->Coin = 31;
   for (int s = 0; s < 4; ++s) {
     f.seconds(1.0);
@@ -188,15 +188,15 @@ TEST(HudPanels, StopControlIsSharedAcrossPanels) {
   EXPECT_TRUE(f.tm->PrizesMenu.showing());
   EXPECT_FALSE(f.pi->TutPrizes.showing());
   EXPECT_TRUE(f.tm->StopControl);
-  f.gm->PrizeCarLivello = 2;
-  f.gm->PrizeAratroLivello = 6;
+  f.gm->prizeLevel(prize::Car) = 2;
+  f.gm->prizeLevel(prize::Aratro) = 6;
   f.steps(1);
   EXPECT_EQ(f.tm->LCar.text, "2");
   EXPECT_EQ(f.tm->LAratro.text, "6");
   f.tm->ClosePrizesMenu();
   EXPECT_FALSE(f.tm->StopControl);
   // The levels are written only while the menu shows.
-  f.gm->PrizeCarLivello = 3;
+  f.gm->prizeLevel(prize::Car) = 3;
   f.steps(1);
   EXPECT_EQ(f.tm->LCar.text, "2");
 }

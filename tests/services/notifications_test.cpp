@@ -116,8 +116,8 @@ TEST(Reminders, CoinsFullOnlyWithAtMostHalfThePurse) {
   for (const Case& c : cases) {
     Leaving l("2026-03-07 12:00:00");
     l.gm->MaxCoin = c.maxCoin;
-    l.gm->PrizeImballatriceLivello = c.balerLevel;
-    l.gm->PrizeMietitrebbiaLivello = c.combineLevel;
+    l.gm->prizeLevel(prize::Imballatrice) = c.balerLevel;
+    l.gm->prizeLevel(prize::Mietitrebbia) = c.combineLevel;
     l.gm->Coin = c.coin;
     l.leave();
     const auto sent = l.sent();

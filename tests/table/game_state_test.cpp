@@ -49,8 +49,8 @@ TEST(Scan, CountsAndRecordsInKindOrder) {
   EXPECT_EQ(list[21].tipo, "CoinGiant");
   EXPECT_EQ(list[22].tipo, "Coin10xp");
   EXPECT_EQ(list[23].tipo, "Car2");
-  EXPECT_EQ(f.gm->c10xp.size(), 1u);
-  EXPECT_EQ(f.gm->car2.size(), 1u);
+  EXPECT_EQ(f.gm->scanField(pieceKindIndex(*pieceKindByTag("10xp"))).size(), 1u);
+  EXPECT_EQ(f.gm->scanField(pieceKindIndex(*pieceKindByTag("Car2"))).size(), 1u);
 
   // An empty table.
   for (auto* o : f.engine.findWithTag("Coin")) f.engine.destroy(*o);
@@ -106,7 +106,7 @@ TEST(Refill, StopsAtTheCapIncludingTheBalerBonus) {
   Fixture f;
   GameManager& gm = *f.gm;
   gm.MaxCoin = 30;
-  gm.PrizeImballatriceLivello = 2;
+  gm.prizeLevel(prize::Imballatrice) = 2;
   EXPECT_EQ(gm.PurseCap(), 34);
   gm.Coin = 33;
   gm.TimeNextCoin = 1.0f;
@@ -125,7 +125,7 @@ TEST(Refill, StopsAtTheCapIncludingTheBalerBonus) {
 
   // Above the cap nothing comes until the purse is below it again.
   gm.Coin = 40;
-  gm.PrizeImballatriceLivello = 0;
+  gm.prizeLevel(prize::Imballatrice) = 0;
   for (int i = 0; i < 1000; ++i) gm.CoinGiver();
   EXPECT_EQ(gm.Coin, 40);
 }
@@ -133,7 +133,7 @@ TEST(Refill, StopsAtTheCapIncludingTheBalerBonus) {
 TEST(Refill, TimeForRefullCoinsUsesTheOfflineRate) {
   Fixture f;
   f.gm->MinutiCoinOffline = 20;
-  f.gm->PrizeMietitrebbiaLivello = 2;
+  f.gm->prizeLevel(prize::Mietitrebbia) = 2;
   f.gm->MaxCoin = 30;
   f.gm->Coin = 10;
   EXPECT_EQ(f.gm->TimeForRefullCoins(), 18 * 20 * 60);

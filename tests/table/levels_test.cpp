@@ -121,14 +121,14 @@ TEST(Levels, TractorLevelShortensTheRefillFromTheConfiguredInterval) {
   ASSERT_FLOAT_EQ(gm.nextCoinTimeRicordo, 10.0f);
   const std::pair<int, float> cases[] = {{0, 10.0f}, {3, 4.0f}, {6, -2.0f}};
   for (auto [level, interval] : cases) {
-    gm.PrizeTrattoreQ1 = gm.PrizeTrattoreQ2 = gm.PrizeTrattoreQ3 = level;
+    gm.prizeCounter(prize::Trattore, 1) = gm.prizeCounter(prize::Trattore, 2) = gm.prizeCounter(prize::Trattore, 3) = level;
     gm.PrizesActualLevel();
     EXPECT_FLOAT_EQ(gm.TimeNextCoin, interval) << level;
   }
   // Selling a prize lowers the level and the bonus again.
-  gm.PrizeTrattoreQ2 = 1;
+  gm.prizeCounter(prize::Trattore, 2) = 1;
   gm.PrizesActualLevel();
-  EXPECT_EQ(gm.PrizeTrattoreLivello, 1);
+  EXPECT_EQ(gm.prizeLevel(prize::Trattore), 1);
   EXPECT_FLOAT_EQ(gm.TimeNextCoin, 8.0f);
 }
 

@@ -52,7 +52,7 @@ TEST(Payout, EveryCoinRowPaysItsCoinsExperienceEffectAndReports) {
   for (const Case& c : cases) {
     Rig rig;
     GameManager& gm = *rig.gm;
-    gm.PrizeCarLivello = 2;
+    gm.prizeLevel(prize::Car) = 2;
     const int coin0 = gm.Coin;
     const int exp0 = gm.Exp;
     const auto* kind = pieceKindByTag(c.tag);
@@ -86,7 +86,7 @@ TEST(Payout, EveryPrizeCountsItsTierSavesAndPostsTheTotal) {
     if (k.prizeKind < 0) continue;
     Rig rig;
     GameManager& gm = *rig.gm;
-    gm.PrizeAratroQ2 = 2;  // owned before: the total counts the plow too
+    gm.prizeCounter(prize::Aratro, 2) = 2;  // owned before: the total counts the plow too
     gm.Coin = 7;
     const int exp = k.prizeTier == 1 ? 100 : k.prizeTier == 2 ? 200 : 500;
     gm.WinTrigger(*rig.spawn(std::string(k.templateName)));
@@ -112,7 +112,7 @@ TEST(Payout, ATagOfNoRowPaysNothingButStillRecountsThePrizes) {
   for (const char* tag : {"", "NotDestroy", "coin", "Coin5xp", "Trattore"}) {
     Rig rig;
     GameManager& gm = *rig.gm;
-    gm.PrizeCarQ1 = 2;
+    gm.prizeCounter(prize::Car, 1) = 2;
     GameObject& obj = rig.engine.create("Thing");
     obj.setTag(tag);
     const int coin0 = gm.Coin;

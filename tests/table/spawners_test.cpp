@@ -83,7 +83,7 @@ TEST(Conversion, ScanNamingCoinsThatHaveLeftIsRefreshedFirst) {
   rig.spawn("Coin", Vec3(6, 50, 0));
   gm.TCoin();
   rig.engine.destroy(*gone);
-  gm.coins.assign(3, gone);
+  gm.plainCoins().assign(3, gone);
   gm.SpecialCoinChangeTime = 0.01f;
   gm.NormalCoinToSpecialCoin();
   EXPECT_EQ(rig.engine.countWithTag("Coin"), 1u);
@@ -199,7 +199,7 @@ TEST(PrizeDrop, RandomDropsWaitWhileThePrizeLimitIsReached) {
     Rig rig;
     GameManager& gm = *rig.gm;
     for (int i = 0; i < c.prizes; ++i) rig.spawn("Car1", Vec3(float(i) * 3, 50, 0));
-    gm.PrizeFienileLivello = c.barn;
+    gm.prizeLevel(prize::Fienile) = c.barn;
     gm.PrizesSpawnTime2 = 300;
     gm.PrizesSpawnTime = c.countdown;
     gm.SpawnCasualPrizes();
@@ -218,7 +218,7 @@ TEST(LevelUpReward, GivesTheDrawnRewardTwoSecondsAfterTheLevelUp) {
   for (const Case& c : cases) {
     Rig rig;
     GameManager& gm = *rig.gm;
-    gm.PrizeCarLivello = 3;
+    gm.prizeLevel(prize::Car) = 3;
     gm.PrizeTypeForLevel = c.type;
     gm.PrizeChangeForLevel = true;
     int steps = 0;

@@ -2,12 +2,6 @@
 
 namespace tv {
 
-std::size_t RecordingAudio::count(const std::string& clip) const {
-  std::size_t n = 0;
-  for (const auto& s : shots) n += s.clip == clip;
-  return n;
-}
-
 }  // namespace tv
 
 namespace tv {

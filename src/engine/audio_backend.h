@@ -1,8 +1,8 @@
 #pragma once
 // The sound device as the game sees it: clips, one looping music source, and
 // one-shot positional effects heard by a listener at the camera. A headless
-// run and a machine without a sound device use the silent backend; tests use
-// the recording one; the window uses the device (front/openal_audio).
+// run and a machine without a sound device use the silent backend; the window
+// uses the device (front/openal_audio).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,44 +77,6 @@ class SilentAudio : public AudioBackend {
   void startMusic(const AudioClip&, bool, float) override {}
   void stopMusic() override {}
   void setMusicVolume(float) override {}
-};
-
-// Keeps what it was asked to play, for tests.
-class RecordingAudio : public AudioBackend {
- public:
-  struct Shot {
-    std::string clip;
-    Vec3 at{0.0f};
-    float gain = 0.0f;
-  };
-  std::vector<Shot> shots;
-  std::vector<std::string> musicCalls;  // "start bg", "stop", in order
-  bool musicPlaying = false;
-  bool musicLooping = false;
-  float musicVolume = -1.0f;  // -1: never set
-  Vec3 listener{0.0f};
-  int listenerUpdates = 0;
-
-  const char* name() const override { return "recording"; }
-  void setListener(const Vec3& p, const Vec3&, const Vec3&) override {
-    listener = p;
-    ++listenerUpdates;
-  }
-  void playOneShot(const AudioClip& clip, const Vec3& at, float gain) override {
-    shots.push_back({clip.name, at, gain});
-  }
-  void startMusic(const AudioClip& clip, bool loop, float volume) override {
-    musicCalls.push_back("start " + clip.name);
-    musicPlaying = true;
-    musicLooping = loop;
-    musicVolume = volume;
-  }
-  void stopMusic() override {
-    musicCalls.push_back("stop");
-    musicPlaying = false;
-  }
-  void setMusicVolume(float v) override { musicVolume = v; }
-  std::size_t count(const std::string& clip) const;
 };
 
 }  // namespace tv

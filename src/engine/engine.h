@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/game_events.h"
 #include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/game_object.h"
@@ -153,6 +154,13 @@ class Engine {
   // Named run counters (pieces entered, collected, ...), for the run summary.
   std::map<std::string, std::int64_t> counters;
 
+  // The components' typed events go to this observer; none by default.
+  void setEventObserver(EventObserver* observer) { observer_ = observer; }
+  bool eventsObserved() const { return observer_ != nullptr; }
+  void observe(GameEvent event, std::string_view text = {}, int number = 0) {
+    if (observer_) observer_->onEvent(event, text, number);
+  }
+
   // Time spent in the last physics step, for benches: rules (everything but the world step) and world.
   double lastRulesSeconds() const { return lastRulesSeconds_; }
   double lastWorldSeconds() const { return lastWorldSeconds_; }
@@ -197,6 +205,7 @@ class Engine {
   bool keepPreviousPoses_ = true;  // ticks, fractional
   double lastRulesSeconds_ = 0;
   double lastWorldSeconds_ = 0;
+  EventObserver* observer_ = nullptr;
 };
 
 }  // namespace tv

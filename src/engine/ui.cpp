@@ -27,16 +27,4 @@ void reflectUi(Reflector& r, const char* name, UiRect& o) {
   r.field((std::string(name) + ".height").c_str(), o.size.y);
 }
 
-bool RecordingPainter::drew(std::string_view t) const {
-  for (const auto& s : texts)
-    if (s == t) return true;
-  return false;
-}
-
-bool RecordingPainter::drewContaining(std::string_view part) const {
-  for (const auto& s : texts)
-    if (s.find(part) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace tv

@@ -95,27 +95,4 @@ class UiPainter {
                     Align align = Align::Left) = 0;
 };
 
-// A painter that draws nothing and keeps the texts, for tests of panel wording.
-class RecordingPainter : public UiPainter {
- public:
-  Vec2 canvas{540.0f, 960.0f};
-  std::vector<std::string> texts;
-  int shapes = 0;
-
-  Vec2 size() const override { return canvas; }
-  void rect(Vec2, Vec2, Colour, float) override { ++shapes; }
-  void rectGradient(Vec2, Vec2, Colour, Colour) override { ++shapes; }
-  void outline(Vec2, Vec2, Colour, float, float) override { ++shapes; }
-  void circle(Vec2, float, Colour) override { ++shapes; }
-  void ring(Vec2, float, Colour, float) override { ++shapes; }
-  void line(Vec2, Vec2, Colour, float) override { ++shapes; }
-  void polygon(const std::vector<Vec2>&, Colour) override { ++shapes; }
-  Vec2 textSize(std::string_view t, float height, bool) override {
-    return Vec2(0.55f * height * float(t.size()), height);
-  }
-  void text(Vec2, std::string_view t, float, Colour, bool, Align) override { texts.emplace_back(t); }
-  bool drew(std::string_view t) const;
-  bool drewContaining(std::string_view part) const;
-};
-
 }  // namespace tv

@@ -188,14 +188,14 @@ std::string SaveGameSystem::setAside(const fs::path& file, const std::string& wh
 // ---------------------------------------------------------------- loads
 
 void SaveGameSystem::LoadAll() {
-  callLog.record("LoadAll()");
+  engine().observe(GameEvent::LoadAll);
   LoadPreference();
   LoadGame();
   LoadTable();
 }
 
 void SaveGameSystem::LoadPreference() {
-  callLog.record("LoadPreference()");
+  engine().observe(GameEvent::LoadPreference);
   if (!gm) return;
   if (auto p = loadChecked(preferenceFile(), &saved::readPreference)) {
     gm->DBVersion = p->dbversion;
@@ -218,7 +218,7 @@ void SaveGameSystem::LoadPreference() {
 }
 
 void SaveGameSystem::LoadGame() {
-  callLog.record("LoadGame()");
+  engine().observe(GameEvent::LoadGame);
   if (!gm) return;
   Log& log = engine().log();
   auto stats = loadChecked(statsFile(), &saved::readStats);
@@ -286,7 +286,7 @@ void SaveGameSystem::applyDailyQuestItem(const DailyQuestsList& d) {
 }
 
 void SaveGameSystem::LoadTable() {
-  callLog.record("LoadTable()");
+  engine().observe(GameEvent::LoadTable);
   if (!gm) return;
   if (auto t = loadChecked(tableFile(), &saved::readTable)) {
     for (const std::string& line : t->skipped) engine().log().warning("{}: {}", tableFile(), line);
@@ -302,7 +302,7 @@ void SaveGameSystem::LoadTable() {
 }
 
 void SaveGameSystem::SpawnTable() {
-  callLog.record("SpawnTable()");
+  engine().observe(GameEvent::SpawnTable);
   Log& log = engine().log();
   log.info("Ricreo i pezzi del tavolo");
   if (coinListAbsent_) {
@@ -352,7 +352,7 @@ std::int64_t SaveGameSystem::OfflineCoinsFor(std::int64_t elapsedSeconds, std::i
 }
 
 void SaveGameSystem::GiveOfflineCoins() {
-  callLog.record("GiveOfflineCoins()");
+  engine().observe(GameEvent::GiveOfflineCoins);
   if (!gm) return;
   gm->PrizesActualLevel();
   GrantOfflineCoins(gm->TimeOfSave);
@@ -406,27 +406,27 @@ void SaveGameSystem::onQuit() {
 }
 
 bool SaveGameSystem::SaveAll() {
-  callLog.record("SaveAll()");
+  engine().observe(GameEvent::SaveAll);
   const bool preference = savePreference();
-  callLog.record("Save()");
+  engine().observe(GameEvent::Save);
   const bool stats = saveStats();
-  callLog.record("SaveTable()");
+  engine().observe(GameEvent::SaveTable);
   const bool table = saveTable();
   return preference && stats && table;
 }
 
 void SaveGameSystem::Save() {
-  callLog.record("Save()");
+  engine().observe(GameEvent::Save);
   saveStats();
 }
 
 void SaveGameSystem::SaveTable() {
-  callLog.record("SaveTable()");
+  engine().observe(GameEvent::SaveTable);
   saveTable();
 }
 
 void SaveGameSystem::SavePreference() {
-  callLog.record("SavePreference()");
+  engine().observe(GameEvent::SavePreference);
   savePreference();
 }
 
@@ -512,7 +512,7 @@ void SaveGameSystem::DailyQuestListUpdate() {
 // ---------------------------------------------------------------- delete
 
 void SaveGameSystem::DeleteSave() {
-  callLog.record("DeleteSave()");
+  engine().observe(GameEvent::DeleteSave);
   SaveStore st = store();
   Log& log = engine().log();
   // The store removes each file with its backup, which would otherwise bring

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "engine/sequence.h"
@@ -121,8 +120,6 @@ class SaveGameSystem : public Component {
   std::string tableFile() const { return directory + "/" + tablepath; }
   std::string preferenceFile() const { return directory + "/" + preferencepath; }
 
-  // Trail of the operations run, for tests.
-  CallLog callLog;
 
  private:
   Sequence autosave(int SaveGameSystem::*countdown, int SaveGameSystem::*period, void (SaveGameSystem::*save)(),

@@ -62,7 +62,7 @@ void audio::setBackend(AudioBackend* backend) {
 }
 
 void audio::PlaySound(const std::string& sound) {
-  callLog.record("PlaySound(" + sound + ")");
+  engine().observe(GameEvent::PlaySound, sound);
   if (!effectsActive || !(effectsVolume > 0.0f)) return;
   for (const auto& row : kSoundTable) {
     if (sound != row.name) continue;
@@ -97,7 +97,7 @@ void audio::SetAudio(float bgV, float efV, bool bgA, bool effA) {
 }
 
 void audio::SetOnOff(int tipo) {
-  callLog.record("SetOnOff(" + std::to_string(tipo) + ")");
+  engine().observe(GameEvent::SetOnOff, {}, tipo);
   if (tipo != 0)
     effectsActive = !effectsActive;
   else
@@ -105,7 +105,7 @@ void audio::SetOnOff(int tipo) {
 }
 
 void audio::FirstStart() {
-  callLog.record("FirstStart()");
+  engine().observe(GameEvent::FirstStart);
   backgroundActive = true;
   toggleBG = false;
   bg.Play();

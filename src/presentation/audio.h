@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/audio_backend.h"
-#include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "engine/sequence.h"
@@ -66,7 +65,6 @@ class audio : public Component {
   void setBackend(AudioBackend* backend);
   AudioBackend& backend() { return *backend_; }
 
-  CallLog callLog;
 
  private:
   void play(const AudioClip& clip);

@@ -1,5 +1,7 @@
 #include "presentation/screen_effects.h"
 
+#include "engine/engine.h"
+
 namespace tv {
 
 namespace {
@@ -24,7 +26,7 @@ void ScreenEffects::onStep(float dt) {
 }
 
 void ScreenEffects::AddCoinCombo() {
-  callLog.record("AddCoinCombo()");
+  engine().observe(GameEvent::AddCoinCombo);
   if (NCombo > 3) return;
   NCombo += 1;
   TimerCombo += Tref;
@@ -32,27 +34,27 @@ void ScreenEffects::AddCoinCombo() {
 
 // A call while a banner shows restarts it at full length; it never adds up.
 void ScreenEffects::AddShower() {
-  callLog.record("AddShower()");
+  engine().observe(GameEvent::AddShower);
   TimerCoinShower = 4;
 }
 void ScreenEffects::AddGiantCoin() {
-  callLog.record("AddGiantCoin()");
+  engine().observe(GameEvent::AddGiantCoin);
   TimerGiantCoin = 4;
 }
 void ScreenEffects::AddPrizeCollect() {
-  callLog.record("AddPrizeCollect()");
+  engine().observe(GameEvent::AddPrizeCollect);
   TimerPrizeCollect = 6;
 }
 void ScreenEffects::AddPrizeSpawn() {
-  callLog.record("AddPrizeSpawn()");
+  engine().observe(GameEvent::AddPrizeSpawn);
   TimerPrizeSpawn = 5;
 }
 void ScreenEffects::AddWallUp() {
-  callLog.record("AddWallUp()");
+  engine().observe(GameEvent::AddWallUp);
   TimerWallUp = 5;
 }
 void ScreenEffects::AddHarvesting() {
-  callLog.record("AddHarvesting()");
+  engine().observe(GameEvent::AddHarvesting);
   TimerHarvesting = 8;
 }
 

@@ -2,7 +2,6 @@
 // Short banners over the table when something notable happens, and the coin
 // combo count. The Add… operations only arm a timer or bump the count; the
 // per-step handler shows and hides the banners from those values.
-#include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "engine/ui.h"
@@ -57,7 +56,6 @@ class ScreenEffects : public Component {
   void ShowWallUp(float dt);
   void ShowHarvesting(float dt);
 
-  CallLog callLog;
 };
 
 }  // namespace tv

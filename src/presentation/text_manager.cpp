@@ -351,7 +351,7 @@ void TextManager::ActivateAdsMenu() {
 }
 
 void TextManager::StopTutorials() {
-  callLog.record("StopTutorials()");
+  engine().observe(GameEvent::StopTutorials);
   Tutorials.hide();
 }
 

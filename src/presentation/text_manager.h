@@ -9,7 +9,6 @@
 // GameManager.SystemLanguage ("ITA" gives Italian, anything else English).
 #include <string>
 
-#include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "engine/sequence.h"
@@ -172,7 +171,6 @@ class TextManager : public Component {
   std::string nextCoinText() const;
   std::string offlineCoinsText() const;
 
-  CallLog callLog;
 
  private:
   void refreshTexts();

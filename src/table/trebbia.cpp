@@ -69,7 +69,7 @@ void Trebbia::Lamp() {
 }
 
 void Trebbia::FullMove() {
-  callLog.record("FullMove()");
+  engine().observe(GameEvent::FullMove);
   if (!fullMove) countEvent(engine(), kSweeps);
   fullMove = true;
   if (sceff) sceff->TimerHarvesting = 8;

@@ -3,7 +3,6 @@
 // request makes a full sweep far across the table and returns with its
 // pushing colliders off. It is moved by setting its position each step; its
 // colliders are kinematic children that follow it.
-#include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "table/layout.h"
@@ -50,8 +49,6 @@ class Trebbia : public Component {
   void Indietro(float pos);
   void Lamp();
 
-  // FullMove requests, for tests.
-  CallLog callLog;
 
  private:
   float dt() const;

@@ -284,7 +284,7 @@ TEST(Migration, WithoutALegacySaveTheCurrentFilesLoad) {
   SaveGame g(dir.path(), kNoon);
   g.start();
   EXPECT_TRUE(g.logged("Savegame inesistente in " + SaveSystem::LegacyPath(dir.path().string())));
-  EXPECT_EQ(g.sgs->callLog.count("LoadAll()"), 1u);
+  EXPECT_EQ(g.events.count(GameEvent::LoadAll), 1u);
   EXPECT_TRUE(g.gm->GameLoaded);
 }
 

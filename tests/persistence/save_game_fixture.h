@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/event_recorder.h"
 #include "engine/engine.h"
 #include "persistence/cloud_save_game.h"
 #include "persistence/kv_document.h"
@@ -92,8 +93,6 @@ class SaveGame {
     gm->DQ = dq;
     gm->tm = tm;
     sgs->tm = tm;
-    sgs->callLog.enabled = true;
-    sound->callLog.enabled = true;
     engine.finishCreation();
   }
 
@@ -116,6 +115,7 @@ class SaveGame {
   bool logged(const std::string& part) const { return engine.log().recent().find(part) != std::string::npos; }
 
   mutable Engine engine;
+  test::EventRecorder events{engine};
   GameManager* gm = nullptr;
   SaveGameSystem* sgs = nullptr;
   audio* sound = nullptr;

@@ -350,7 +350,7 @@ TEST(FirstStart, WritesPreferencesAndTableAtOnceAndTheStatsAtFiveSeconds) {
   EXPECT_EQ(gm.ExpObiettivo, 10);
   EXPECT_EQ(gm.DataInstallazioneGioco, "1-6-2024");
   EXPECT_TRUE(g.startPileShown());
-  EXPECT_EQ(g.sound->callLog.count("FirstStart()"), 1u);
+  EXPECT_EQ(g.events.count(GameEvent::FirstStart), 1u);
 
   const KvDocument pref = readDoc(dir.path(), kPreferencePath);
   EXPECT_EQ(pref.keys(), (std::vector<std::string>{"dbversion", "bgvolume", "effectsvolume", "backgroundactive",
@@ -376,14 +376,14 @@ TEST(FirstStart, WritesPreferencesAndTableAtOnceAndTheStatsAtFiveSeconds) {
 }
 
 // Seconds after start at which each autosave ran, up to `seconds`.
-std::vector<int> saveTimes(SaveGame& g, const std::string& call, int seconds,
+std::vector<int> saveTimes(SaveGame& g, GameEvent call, int seconds,
                            const std::function<void(int)>& atSecond = {}) {
   std::vector<int> out;
-  std::size_t seen = g.sgs->callLog.count(call);
+  std::size_t seen = g.events.count(call);
   for (int s = 1; s <= seconds; ++s) {
     if (atSecond) atSecond(s);
     g.engine.runSeconds(1.0);
-    const std::size_t now = g.sgs->callLog.count(call);
+    const std::size_t now = g.events.count(call);
     if (now != seen) out.push_back(s);
     seen = now;
   }
@@ -394,11 +394,11 @@ TEST(Autosave, EachFileOnItsOwnBeatWhichPausesKeepWhileNothingMaySave) {
   TempDir dir;
   SaveGame g(dir.path(), kNoon);
   g.start();
-  EXPECT_EQ(saveTimes(g, "Save()", 30), (std::vector<int>{5, 11, 17, 23, 29}));
+  EXPECT_EQ(saveTimes(g, GameEvent::Save, 30), (std::vector<int>{5, 11, 17, 23, 29}));
 
   SaveGame* game = &g;
   // Not loaded from 31 s to 45 s: the cycles at 35 and 41 pass, the beat stays.
-  EXPECT_EQ(saveTimes(g, "Save()", 30,
+  EXPECT_EQ(saveTimes(g, GameEvent::Save, 30,
                       [game](int s) {
                         if (s == 1) game->gm->GameLoaded = false;
                         if (s == 16) game->gm->GameLoaded = true;
@@ -410,13 +410,13 @@ TEST(Autosave, TableAtSixtySecondsPreferencesAtThirty) {
   TempDir dir;
   SaveGame g(dir.path(), kNoon);
   g.start();
-  g.sgs->callLog.clear();
+  g.events.clear();
   std::vector<int> table, pref;
   std::size_t t = 0, p = 0;
   for (int s = 1; s <= 125; ++s) {
     g.engine.runSeconds(1.0);
-    if (g.sgs->callLog.count("SaveTable()") != t) table.push_back(s), t = g.sgs->callLog.count("SaveTable()");
-    if (g.sgs->callLog.count("SavePreference()") != p) pref.push_back(s), p = g.sgs->callLog.count("SavePreference()");
+    if (g.events.count(GameEvent::SaveTable) != t) table.push_back(s), t = g.events.count(GameEvent::SaveTable);
+    if (g.events.count(GameEvent::SavePreference) != p) pref.push_back(s), p = g.events.count(GameEvent::SavePreference);
   }
   EXPECT_EQ(table, (std::vector<int>{60, 121}));
   EXPECT_EQ(pref, (std::vector<int>{30, 61, 92, 123}));

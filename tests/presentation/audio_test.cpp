@@ -149,7 +149,7 @@ TEST(Music, AMusicStartedBeforeTheDeviceCarriesOverToIt) {
   HudFixture f;
   f.sound->setBackend(nullptr);
   f.sound->FirstStart();
-  RecordingAudio later;
+  test::RecordingAudio later;
   f.sound->setBackend(&later);
   EXPECT_TRUE(later.musicPlaying);
   f.sound->setBackend(nullptr);

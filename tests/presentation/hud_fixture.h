@@ -3,6 +3,7 @@
 // FingerTrigger sit on inactive objects so nothing but the test changes their
 // fields, while TextManager, ScreenEffects and audio run their handlers.
 #include "engine/audio_backend.h"
+#include "support/recording_audio.h"
 #include "engine/engine.h"
 #include "presentation/audio.h"
 #include "presentation/screen_effects.h"
@@ -23,7 +24,7 @@ struct HudFixture {
   audio* sound;
   PrizesInfo* pi;
   Ads* ads;
-  RecordingAudio device;
+  test::RecordingAudio device;
 
   explicit HudFixture(const char* language = "ENG") {
     engine.log().setStderr(false);

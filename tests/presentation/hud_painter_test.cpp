@@ -4,6 +4,7 @@
 
 #include "hud_fixture.h"
 #include "presentation/hud_painter.h"
+#include "support/recording_painter.h"
 #include "progression/daily_quest.h"
 #include "progression/game_services.h"
 #include "world/snow.h"
@@ -18,7 +19,7 @@ struct Hud {
   DailyQuest* dq;
   Game_Services* services;
   HudPainter painter;
-  RecordingPainter canvas;
+  test::RecordingPainter canvas;
 
   explicit Hud(const char* lang = "ENG")
       : f(lang),

@@ -8,6 +8,7 @@
 
 #include "engine/audio_backend.h"
 #include "engine/engine.h"
+#include "support/recording_audio.h"
 #include "fake_ad_network.h"
 #include "presentation/audio.h"
 #include "presentation/text_manager.h"
@@ -29,7 +30,7 @@ using test::FakeAdNetwork;
 struct AdsRig {
   Engine engine;
   FakeAdNetwork net;
-  RecordingAudio device;
+  test::RecordingAudio device;
   GameManager* gm = nullptr;
   TextManager* tm = nullptr;
   FingerTrigger* ft = nullptr;

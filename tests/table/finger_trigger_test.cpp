@@ -37,7 +37,6 @@ struct TapRig : tabletest::Rig {
     engine.camera().lookAt(Vec3(-24.0f, 17.0f, 0.0f), Vec3(-1.0f, 0.0f, 0.0f));
     engine.finishCreation();
     engine.runStartHandlers();
-    tm->callLog.enabled = true;
     gm->Coin = 30;
   }
   // A press over world point (x, z) of the surface; false when the press hit nothing.
@@ -59,9 +58,9 @@ TEST(Tap, DropsACoinUnderTheFingerAndTakesItFromThePurse) {
   EXPECT_NEAR(dropped[0]->position().z, 1.0f, 0.01f);
   EXPECT_EQ(r.gm->Coin, 29);
   EXPECT_EQ(r.finger->maxclick, 5);
-  EXPECT_EQ(r.sound->callLog.calls, std::vector<std::string>{"PlaySound(coindrop)"});
+  EXPECT_EQ(r.events.sounds(), std::vector<std::string>{"coindrop"});
   EXPECT_EQ(r.dq->callLog.calls, std::vector<std::string>{"SetGoal(3,0,1)"});
-  EXPECT_EQ(r.tm->callLog.count("StopTutorials()"), 1u);
+  EXPECT_EQ(r.events.count(GameEvent::StopTutorials), 1u);
 }
 
 TEST(Tap, RefusedPressesChangeNothing) {
@@ -90,7 +89,7 @@ TEST(Tap, RefusedPressesChangeNothing) {
     EXPECT_EQ(r.gm->Coin, c.purse) << c.what;
     EXPECT_EQ(r.finger->maxclick, c.budget) << c.what;
     EXPECT_EQ(r.finger->IsAFKTime, -3) << c.what;
-    EXPECT_TRUE(r.sound->callLog.calls.empty()) << c.what;
+    EXPECT_TRUE(r.events.from(EventSource::Sound).empty()) << c.what;
     EXPECT_TRUE(r.dq->callLog.calls.empty()) << c.what;
   }
 }

@@ -21,9 +21,9 @@ TEST(Levels, OneCoinToTheTargetLevelsUpOnTheNextCheck) {
   EXPECT_EQ(gm.Livello, 1);
   EXPECT_EQ(gm.ExpObiettivo, 30);
   EXPECT_TRUE(gm.PrizeChangeForLevel);
-  EXPECT_EQ(rig.sound->callLog.calls, std::vector<std::string>{"PlaySound(levelup)"});
+  EXPECT_EQ(rig.events.sounds(), std::vector<std::string>{"levelup"});
   EXPECT_EQ(rig.services->callLog.calls, std::vector<std::string>{"SetLeaderboard(toplevel,1)"});
-  EXPECT_EQ(rig.sgs->callLog.count("Save()"), 1u);
+  EXPECT_EQ(rig.events.count(GameEvent::Save), 1u);
   EXPECT_EQ(rig.cloud->callLog.count("UpdateCloudSaveGame()"), 1u);
   EXPECT_EQ(rig.engine.counters[kLevelUps], 1);
   // From then on the level achievement is asked for on every check.

@@ -13,11 +13,6 @@ using tabletest::Rig;
 std::string goal(int type, int exp, int quantity) {
   return "SetGoal(" + std::to_string(type) + "," + std::to_string(exp) + "," + std::to_string(quantity) + ")";
 }
-std::vector<std::string> sounds(const audio& a) {
-  std::vector<std::string> out;
-  for (const auto& c : a.callLog.calls) out.push_back(c.substr(10, c.size() - 11));  // PlaySound(x)
-  return out;
-}
 int prizesOnTable(Engine& e) {
   int n = 0;
   for (const PieceKind& k : kPieceKinds)
@@ -63,9 +58,9 @@ TEST(Payout, EveryCoinRowPaysItsCoinsExperienceEffectAndReports) {
     EXPECT_EQ(gm.Coin - coin0, c.coins) << c.tag;
     EXPECT_EQ(gm.Exp - exp0, c.exp) << c.tag;
     EXPECT_EQ(rig.dq->callLog.calls, c.goals) << c.tag;
-    EXPECT_EQ(sounds(*rig.sound), c.sounds) << c.tag;
-    EXPECT_EQ(rig.sceff->callLog.count("AddCoinCombo()"), 1u) << c.tag;
-    EXPECT_EQ(rig.sceff->callLog.count("AddPrizeCollect()"), 0u) << c.tag;
+    EXPECT_EQ(rig.events.sounds(), c.sounds) << c.tag;
+    EXPECT_EQ(rig.events.count(GameEvent::AddCoinCombo), 1u) << c.tag;
+    EXPECT_EQ(rig.events.count(GameEvent::AddPrizeCollect), 0u) << c.tag;
     EXPECT_TRUE(rig.services->callLog.calls.empty() || c.tag == std::string("CoinCombine") ||
                 c.tag == std::string("CoinTornado"))
         << c.tag;
@@ -95,9 +90,9 @@ TEST(Payout, EveryPrizeCountsItsTierSavesAndPostsTheTotal) {
     EXPECT_EQ(gm.Exp, exp) << what;
     EXPECT_EQ(gm.prizeCounter(k.prizeKind, k.prizeTier), k.prizeKind == 5 && k.prizeTier == 2 ? 3 : 1) << what;
     EXPECT_EQ(gm.TotalPrizesCollected, 3) << what;
-    EXPECT_EQ(rig.sgs->callLog.count("Save()"), 1u) << what;
-    EXPECT_EQ(sounds(*rig.sound), std::vector<std::string>{"prizecollect"}) << what;
-    EXPECT_EQ(rig.sceff->callLog.calls, std::vector<std::string>{"AddPrizeCollect()"}) << what;
+    EXPECT_EQ(rig.events.count(GameEvent::Save), 1u) << what;
+    EXPECT_EQ(rig.events.sounds(), std::vector<std::string>{"prizecollect"}) << what;
+    EXPECT_EQ(rig.events.from(EventSource::ScreenEffects), std::vector<GameEvent>{GameEvent::AddPrizeCollect}) << what;
     EXPECT_EQ(rig.dq->callLog.calls, (std::vector<std::string>{goal(0, exp, 0), goal(2, 0, 1)})) << what;
     std::vector<std::string> services;
     if (k.prizeTier == 2) services.push_back("UnlockAchievement(RarePrize)");
@@ -143,7 +138,7 @@ TEST(Payout, LostPiecesPlayTheirSoundOrArePaidWhileGetAllRuns) {
     GameManager& gm = *rig.gm;
     gm.GetAll = c.getAll;
     gm.LostTrigger(*rig.spawn(c.piece));
-    EXPECT_EQ(sounds(*rig.sound), std::vector<std::string>{c.sound}) << c.piece << c.getAll;
+    EXPECT_EQ(rig.events.sounds(), std::vector<std::string>{c.sound}) << c.piece << c.getAll;
     EXPECT_EQ(gm.Exp, c.exp) << c.piece << c.getAll;
   }
 }

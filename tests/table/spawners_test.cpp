@@ -70,7 +70,7 @@ TEST(Conversion, ReplacesOneNormalCoinByASpecialCoinFiveUnitsAbove) {
   GameObject* mark = rig.engine.find("CoinChange");
   ASSERT_NE(mark, nullptr);
   EXPECT_NEAR(glm::length(mark->position() - special->position()), 0.0f, 1e-5f);
-  EXPECT_EQ(rig.sound->callLog.calls, std::vector<std::string>{"PlaySound(sostituzionecoin)"});
+  EXPECT_EQ(rig.events.sounds(), std::vector<std::string>{"sostituzionecoin"});
 }
 
 TEST(Conversion, ScanNamingCoinsThatHaveLeftIsRefreshedFirst) {
@@ -122,8 +122,8 @@ TEST(Shower, DropsItsCoinsAtFourTenthsApartAndLeavesThePurse) {
   EXPECT_FALSE(gm.CShower);
   EXPECT_EQ(gm.CShowerCount, 0);
   EXPECT_EQ(gm.Coin, purse);
-  EXPECT_EQ(rig.sound->callLog.calls, std::vector<std::string>{"PlaySound(coinshower)"});
-  EXPECT_EQ(rig.sceff->callLog.calls, std::vector<std::string>{"AddShower()"});
+  EXPECT_EQ(rig.events.sounds(), std::vector<std::string>{"coinshower"});
+  EXPECT_EQ(rig.events.from(EventSource::ScreenEffects), std::vector<GameEvent>{GameEvent::AddShower});
   EXPECT_EQ(rig.engine.counters[kShowers], 1);
   for (GameObject* c : rig.engine.findWithTag("Coin")) {
     EXPECT_FLOAT_EQ(c->position().x, layout::kDropX);
@@ -160,8 +160,8 @@ TEST(PrizeDrop, DropsThePrizeWithAFireworkOverTheDropLine) {
   EXPECT_FLOAT_EQ(prize->position().y, layout::kDropY);
   EXPECT_FLOAT_EQ(prize->position().z, 0.0f);
   ASSERT_NE(rig.engine.find("Firework"), nullptr);
-  EXPECT_EQ(rig.sound->callLog.calls, std::vector<std::string>{"PlaySound(prizedrop)"});
-  EXPECT_EQ(rig.sceff->callLog.calls, std::vector<std::string>{"AddPrizeSpawn()"});
+  EXPECT_EQ(rig.events.sounds(), std::vector<std::string>{"prizedrop"});
+  EXPECT_EQ(rig.events.from(EventSource::ScreenEffects), std::vector<GameEvent>{GameEvent::AddPrizeSpawn});
   EXPECT_EQ(rig.engine.counters[kPrizesDropped], 1);
 }
 
@@ -233,7 +233,7 @@ TEST(LevelUpReward, GivesTheDrawnRewardTwoSecondsAfterTheLevelUp) {
     EXPECT_LE(steps, 101) << c.type;
     EXPECT_FLOAT_EQ(gm.PrizeChangeForLevelTime, 2.0f);
     if (*c.sound) {
-      EXPECT_GE(rig.sound->callLog.count(std::string("PlaySound(") + c.sound + ")"), 1u) << c.type;
+      EXPECT_GE(rig.events.count(GameEvent::PlaySound, c.sound), 1u) << c.type;
     }
     EXPECT_EQ(rig.trebbia->fullMove, c.type == 0);
     EXPECT_EQ(rig.engine.countWithTag("CoinGiant"), std::size_t(c.type == 1));
@@ -259,8 +259,8 @@ TEST(GiantCoinDrop, FallsFromFourteenOverItsMarkAtTableHeight) {
   EXPECT_FLOAT_EQ(mark->position().y, 2.0f);
   EXPECT_FLOAT_EQ(mark->position().z, coins[0]->position().z);
   EXPECT_LT(coins[0]->up().y, -0.01f);  // turned over, tilted by 30 to 89 degrees
-  EXPECT_EQ(rig.sound->callLog.calls, std::vector<std::string>{"PlaySound(coingiant)"});
-  EXPECT_EQ(rig.sceff->callLog.calls, std::vector<std::string>{"AddGiantCoin()"});
+  EXPECT_EQ(rig.events.sounds(), std::vector<std::string>{"coingiant"});
+  EXPECT_EQ(rig.events.from(EventSource::ScreenEffects), std::vector<GameEvent>{GameEvent::AddGiantCoin});
 }
 
 }  // namespace

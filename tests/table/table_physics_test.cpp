@@ -72,10 +72,9 @@ TEST(Zones, ObjectsMarkedNotDestroyPassTheLossZonesUntouched) {
   d.type = BodyType::Kinematic;
   d.shapes = {ShapeDef{}};
   t.engine.physics().createBody(keep, d);
-  t.scene.sound->callLog.enabled = true;
   t.engine.runSteps(3);
   EXPECT_FALSE(keep.destroyed());
-  EXPECT_EQ(t.scene.sound->callLog.count("PlaySound(destroy)"), 0u);
+  EXPECT_EQ(t.events.count(GameEvent::PlaySound, "destroy"), 0u);
 }
 
 TEST(Harvester, PushesAPileForwardWithoutLosingIt) {

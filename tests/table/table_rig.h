@@ -5,6 +5,7 @@
 // pieces it needs.
 #include <gtest/gtest.h>
 
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -54,6 +55,8 @@ struct Rig {
   Game_Services* services = nullptr;
   Trebbia* trebbia = nullptr;  // a harvester without colliders, for the sweep requests
 
+  test::EventRecorder events{engine};
+
   explicit Rig(std::uint64_t seed = 1) : engine(seeded(seed)) {
     engine.log().setStderr(false);
     engine.platform().setDataDir(dir.path.string());
@@ -89,13 +92,15 @@ struct Rig {
       log->enabled = true;
       log->clear();
     }
+    events.clear();
   }
 
   std::vector<CallLog*> logs() {
-    return {&sgs->callLog, &cloud->callLog, &sound->callLog, &dq->callLog, &sceff->callLog, &services->callLog};
+    return {&cloud->callLog, &dq->callLog, &services->callLog};
   }
   void clearLogs() {
     for (CallLog* log : logs()) log->clear();
+    events.clear();
   }
   GameObject* spawn(const std::string& name, Vec3 at = Vec3(0, 50, 0), Vec3 rot = Vec3(0)) {
     return engine.instantiate(name.rfind("Prefabs/", 0) == 0 || engine.hasTemplate(name) ? name : "Prefabs/" + name,
@@ -110,6 +115,8 @@ struct TableScene {
   Scene scene;
 
   enum class Pile { None, Start };
+  test::EventRecorder events{engine};
+
   explicit TableScene(std::uint64_t seed = 1, Pile pile = Pile::None) : engine(seeded(seed)) {
     engine.log().setStderr(false);
     engine.platform().setDataDir(dir.path.string());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/event_recorder.h"
 #include "engine/engine.h"
 #include "presentation/audio.h"
 #include "presentation/screen_effects.h"
@@ -14,6 +15,7 @@ namespace {
 // components it calls. No pieces, so steps are cheap.
 struct Harvester {
   Engine engine;
+  test::EventRecorder events{engine};
   Trebbia* t = nullptr;
   GameObject* body = nullptr;
   audio* sound = nullptr;
@@ -42,7 +44,6 @@ struct Harvester {
     t->Lampeggiante2->setActive(false);
     engine.finishCreation();
     engine.runStartHandlers();
-    sound->callLog.enabled = true;
     services->callLog.enabled = true;
   }
   GameObject& collider(const char* name, GameObject& parent, Vec3 at) {
@@ -127,7 +128,7 @@ TEST(Trebbia, FullSweepRunsToFullPAndReturnsWithCollidersOff) {
   // Two harvester coins in one step: one sweep, one sound, banner and achievement each time.
   h.t->FullMove();
   h.t->FullMove();
-  EXPECT_EQ(h.sound->callLog.count("PlaySound(harvesting)"), 1u);
+  EXPECT_EQ(h.events.count(GameEvent::PlaySound, "harvesting"), 1u);
   EXPECT_EQ(h.services->callLog.count("UnlockAchievement(Combine)"), 2u);
   EXPECT_FLOAT_EQ(h.sceff->TimerHarvesting, 8.0f);
   EXPECT_EQ(h.engine.counters[kSweeps], 1);
@@ -162,7 +163,7 @@ TEST(Trebbia, FullSweepRunsToFullPAndReturnsWithCollidersOff) {
 
   // The next sweep sounds again.
   h.t->FullMove();
-  EXPECT_EQ(h.sound->callLog.count("PlaySound(harvesting)"), 2u);
+  EXPECT_EQ(h.events.count(GameEvent::PlaySound, "harvesting"), 2u);
   EXPECT_EQ(h.engine.counters[kSweeps], 2);
 }
 

@@ -42,22 +42,22 @@ TEST(Walls, AGrantRaisesThemRunsDownWhileUpAndSinksThemAtTheEnd) {
   EXPECT_GE(w.y(), 0.0f);
   EXPECT_FLOAT_EQ(w.d->position().y, w.y());
   EXPECT_FLOAT_EQ(gm.TimeWallUpEffective, 14.0f);  // nothing ran while rising
-  EXPECT_EQ(w.sound->callLog.calls, std::vector<std::string>{"PlaySound(wallup)"});
-  EXPECT_EQ(w.sceff->callLog.calls, std::vector<std::string>{"AddWallUp()"});
+  EXPECT_EQ(w.events.sounds(), std::vector<std::string>{"wallup"});
+  EXPECT_EQ(w.events.from(EventSource::ScreenEffects), std::vector<GameEvent>{GameEvent::AddWallUp});
   EXPECT_EQ(w.services->callLog.count("UnlockAchievement(WallUp)"), std::size_t(rise));
   EXPECT_EQ(w.engine.counters[kWallRaises], 1);
 
   const float top = w.y();
   const int up = w.stepUntil([&] { return w.y() < top; });
   EXPECT_NEAR(up * 0.02, 14.0 - 0.2, 0.05);
-  EXPECT_EQ(w.sound->callLog.count("PlaySound(walldown)"), 1u);
+  EXPECT_EQ(w.events.count(GameEvent::PlaySound, "walldown"), 1u);
   w.stepUntil([&] { return w.y() <= gm.WallDown; });
   EXPECT_FLOAT_EQ(gm.TimeWallUpEffective, 0.0f);
   EXPECT_FALSE(gm.WallBool);
   w.step();
   EXPECT_FALSE(gm.wallSound);
-  EXPECT_EQ(w.sound->callLog.count("PlaySound(walldown)"), 1u);
-  EXPECT_EQ(w.sound->callLog.count("PlaySound(wallup)"), 1u);
+  EXPECT_EQ(w.events.count(GameEvent::PlaySound, "walldown"), 1u);
+  EXPECT_EQ(w.events.count(GameEvent::PlaySound, "wallup"), 1u);
 }
 
 TEST(Walls, GrantsWhileUpOrSinking) {
@@ -92,8 +92,8 @@ TEST(Walls, GrantsWhileUpOrSinking) {
       EXPECT_FLOAT_EQ(w.y(), yAtGrant) << c.what;  // up walls do not move
     }
     w.stepUntil([&] { return gm.WallBool && w.y() >= 0; });
-    EXPECT_TRUE(w.sound->callLog.calls.empty()) << c.what;  // no "wallup", no banner
-    EXPECT_TRUE(w.sceff->callLog.calls.empty()) << c.what;
+    EXPECT_TRUE(w.events.from(EventSource::Sound).empty()) << c.what;  // no "wallup", no banner
+    EXPECT_TRUE(w.events.from(EventSource::ScreenEffects).empty()) << c.what;
   }
 }
 
@@ -111,7 +111,7 @@ TEST(Walls, RestoredTimeRaisesFirstAndASliverNeitherRaisesNorRuns) {
     for (int i = 0; i < 500; ++i) w.step();
     EXPECT_FLOAT_EQ(w.gm->TimeWallUpEffective, 0.5f);
     EXPECT_FLOAT_EQ(w.y(), w.gm->WallDown);
-    EXPECT_TRUE(w.sound->callLog.calls.empty());
+    EXPECT_TRUE(w.events.from(EventSource::Sound).empty());
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/event_recorder.h"
 #include "engine/engine.h"
 #include "presentation/audio.h"
 #include "progression/game_services.h"
@@ -22,6 +23,7 @@ EngineConfig seeded(std::uint64_t seed) {
 // The tornado event's templates and the game state that starts it; no table.
 struct Sky {
   Engine engine;
+  test::EventRecorder events{engine};
   GameManager* gm;
   audio* sound;
   Game_Services* services;
@@ -36,7 +38,6 @@ struct Sky {
     gm->Audio = sound;
     gm->Services = services;
     engine.finishCreation();
-    sound->callLog.enabled = true;
     services->callLog.enabled = true;
   }
   std::vector<Tornado*> tornadoes() {
@@ -73,9 +74,7 @@ TEST(TornadoEvent, EachCallStartsACompleteIndependentEvent) {
     EXPECT_NEAR(t->gameObject().up().z, -1.0f, 1e-5f);  // turned -90 degrees about x
   }
   EXPECT_NE(ts[0]->posx, ts[1]->posx);
-  EXPECT_EQ(sky.sound->callLog.calls,
-            (std::vector<std::string>{"PlaySound(fulmine)", "PlaySound(tornado)", "PlaySound(fulmine)",
-                                      "PlaySound(tornado)"}));
+  EXPECT_EQ(sky.events.sounds(), (std::vector<std::string>{"fulmine", "tornado", "fulmine", "tornado"}));
   EXPECT_EQ(sky.services->callLog.count("UnlockAchievement(Tornado)"), 2u);
   EXPECT_EQ(sky.engine.counters[kTornadoes], 2);
 }

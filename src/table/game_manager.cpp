@@ -11,6 +11,7 @@
 #include "services/tillvane_notifications.h"
 #include "table/exp_control.h"
 #include "table/piece_kinds.h"
+#include "table/spawn_tables.h"
 #include "table/trebbia.h"
 #include "world/snow.h"
 
@@ -56,6 +57,7 @@ void GameManager::onStep(float) {
 }
 
 void GameManager::MainTick() {
+  inMainTick_ = true;
   if (Coin > 99999) Coin = 99999;
   if (Coin < 0) Coin = 0;
   GetAudio();
@@ -70,6 +72,7 @@ void GameManager::MainTick() {
   LevelUpReward();
   StartGetAll();
   UpdateDailyQuest();
+  inMainTick_ = false;
 }
 
 void GameManager::GetAudio() {
@@ -101,8 +104,7 @@ int GameManager::TimeForRefullCoins() const {
   return static_cast<int>(static_cast<std::uint32_t>(v));
 }
 
-int GameManager::NextRewardLevel() {
-  const int r = engine().random().range(1, 16);
+int rewardTypeFor(int r) {
   if (r <= 5) return 3;
   if (r <= 10) return 4;
   if (r <= 12) return 1;
@@ -110,6 +112,8 @@ int GameManager::NextRewardLevel() {
   if (r == 15) return 0;
   return 5;
 }
+
+int GameManager::NextRewardLevel() { return rewardTypeFor(engine().random().range(1, 16)); }
 
 void GameManager::StartGetAll() {
   GetAllTime -= dt();

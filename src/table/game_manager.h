@@ -189,6 +189,9 @@ class GameManager : public Component {
   // The step's duration: every countdown subtracts it once per step.
   float dt() const;
   bool startupDone_ = false;
+  // Inside the main tick the table's scan is this step's; outside it (the
+  // console between steps) pieces may have come and gone since.
+  bool inMainTick_ = false;
 };
 
 }  // namespace tv

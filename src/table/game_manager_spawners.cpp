@@ -95,10 +95,14 @@ void GameManager::NormalCoinToSpecialCoin() {
   if (SpecialCoinChangeTime > 0) return;
   SpecialCoinChangeTime = SpecialCoinChangeTimeRef;
   Engine& e = engine();
-  // Within the main tick the scan is this step's; called from the console
-  // between steps it may name coins that have left since, so check it first.
-  const auto live = e.findWithTag("Coin");
-  if (live.size() != coins.size() || !std::equal(live.begin(), live.end(), coins.begin())) coins = live;
+  // Within the main tick the scan is this step's, and a coin the shower made
+  // a moment ago is not in it, so it cannot be converted before it has lain
+  // on the table. Called from the console between steps the scan may name
+  // coins that have left since: then it is taken afresh.
+  if (!inMainTick_) {
+    const auto live = e.findWithTag("Coin");
+    if (live.size() != coins.size() || !std::equal(live.begin(), live.end(), coins.begin())) coins = live;
+  }
   if (coins.empty()) return;
   const int i = e.random().range(0, int(coins.size()) - 1);
   GameObject* coin = coins[std::size_t(i)];

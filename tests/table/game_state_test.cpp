@@ -6,6 +6,7 @@
 #include "persistence/save_game_system.h"
 #include "table/game_manager.h"
 #include "table/pieces.h"
+#include "table/spawn_tables.h"
 
 namespace tv {
 namespace {
@@ -151,6 +152,19 @@ TEST(Reward, DrawsEveryTypeWithItsShare) {
   }
   const double expected[6] = {1, 2, 2, 5, 5, 1};  // sixteenths
   for (int t = 0; t < 6; ++t) EXPECT_NEAR(counts[t] / double(n) * 16, expected[t], 0.25) << t;
+}
+
+TEST(Reward, EachDrawMapsToItsType) {
+  // r: 1-5 shower, 6-10 wall-up time, 11-12 giant coin, 13-14 prize drop, 15 sweep, 16 tornado.
+  const int expected[17] = {-1, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 1, 1, 2, 2, 0, 5};
+  for (int r = 1; r <= 16; ++r) EXPECT_EQ(rewardTypeFor(r), expected[r]) << r;
+  // The draw is r from 1 to 16 of the game's generator, mapped so.
+  Fixture f;
+  for (int i = 0; i < 200; ++i) {
+    Random next = f.engine.random();
+    const int r = next.range(1, 16);
+    EXPECT_EQ(f.gm->NextRewardLevel(), expected[r]) << r;
+  }
 }
 
 TEST(GetAll, AddedTimeRunsOutToZero) {

@@ -90,6 +90,28 @@ TEST(Conversion, ScanNamingCoinsThatHaveLeftIsRefreshedFirst) {
   EXPECT_EQ(rig.engine.counters[kRemoved], 1);
 }
 
+TEST(Conversion, ACoinTheShowerDropsInTheSameTickIsNotConverted) {
+  // Both timers run out in one main tick: the shower drops its coin before
+  // the conversion, which draws from the tick's own scan.
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    Rig rig(seed);
+    GameManager& gm = *rig.gm;
+    const Vec3 old(-10.0f, 50.0f, 1.0f);
+    rig.spawn("Coin", old);
+    gm.CShower = true;
+    gm.CShowerTimer = 0.01f;
+    gm.SpecialCoinChangeTime = 0.01f;
+    gm.MainTick();
+    ASSERT_EQ(rig.engine.counters[kConversions], 1);
+    const auto left = rig.engine.findWithTag("Coin");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_FLOAT_EQ(left[0]->position().x, layout::kDropX);  // the shower's coin, as it fell
+    EXPECT_NE(rig.engine.find("CoinChange"), nullptr);
+    EXPECT_FLOAT_EQ(rig.engine.find("CoinChange")->position().x, old.x);
+  }
+}
+
 TEST(Conversion, TableGivesEachSpecialCoinItsShare) {
   std::map<std::string, int> share;
   for (int f = 0; f <= 49; ++f) ++share[conversionTemplate(f)];

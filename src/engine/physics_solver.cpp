@@ -105,6 +105,32 @@ inline void gather(Lanes& l, int lane, const F4& v) {
 
 inline void scatter(const Lanes& l, int lane, F4& v) { v = F4{l.x[lane], l.y[lane], l.z[lane], 0}; }
 
+// Four vectors to their components and back: a 4 x 4 transpose in
+// shuffles, where one lane at a time costs a move per component.
+using Shuffle = int __attribute__((vector_size(16)));
+
+inline Lanes transposed(const F4& r0, const F4& r1, const F4& r2, const F4& r3) {
+  const F4 t0 = __builtin_shuffle(r0, r1, Shuffle{0, 4, 1, 5});  // x0 x1 y0 y1
+  const F4 t1 = __builtin_shuffle(r2, r3, Shuffle{0, 4, 1, 5});  // x2 x3 y2 y3
+  const F4 t2 = __builtin_shuffle(r0, r1, Shuffle{2, 6, 3, 7});  // z0 z1 w0 w1
+  const F4 t3 = __builtin_shuffle(r2, r3, Shuffle{2, 6, 3, 7});  // z2 z3 w2 w3
+  return {__builtin_shuffle(t0, t1, Shuffle{0, 1, 4, 5}), __builtin_shuffle(t0, t1, Shuffle{2, 3, 6, 7}),
+          __builtin_shuffle(t2, t3, Shuffle{0, 1, 4, 5})};
+}
+
+inline void untransposed(const Lanes& l, F4& r0, F4& r1, F4& r2, F4& r3) {
+  const F4 zero{0, 0, 0, 0};
+  const F4 u0 = __builtin_shuffle(l.x, l.y, Shuffle{0, 4, 1, 5});  // x0 y0 x1 y1
+  const F4 u1 = __builtin_shuffle(l.z, zero, Shuffle{0, 4, 1, 5});  // z0 0 z1 0
+  const F4 u2 = __builtin_shuffle(l.x, l.y, Shuffle{2, 6, 3, 7});  // x2 y2 x3 y3
+  const F4 u3 = __builtin_shuffle(l.z, zero, Shuffle{2, 6, 3, 7});  // z2 0 z3 0
+  // In lane order, as a body the solver does not move may stand in several.
+  r0 = __builtin_shuffle(u0, u1, Shuffle{0, 1, 4, 5});
+  r1 = __builtin_shuffle(u0, u1, Shuffle{2, 3, 6, 7});
+  r2 = __builtin_shuffle(u2, u3, Shuffle{0, 1, 4, 5});
+  r3 = __builtin_shuffle(u2, u3, Shuffle{2, 3, 6, 7});
+}
+
 // What a body brings to the rows of its contacts, as Bullet reads it when it
 // sets them up; all zero for a body the solver does not move.
 struct Side {
@@ -615,15 +641,16 @@ void CompactContactSolver::solveVelocities(int iterations) {
 
 void CompactContactSolver::solveContacts(const Batch& batch) {
   const F4 zero = splat(0.0f), infinite = splat(SIMD_INFINITY);
-  QuadState s{};
+  Velocity* a[kLanes];
+  Velocity* b[kLanes];
   for (int l = 0; l < kLanes; ++l) {
-    const Velocity& a = velocities_[std::size_t(batch.a[l])];
-    const Velocity& b = velocities_[std::size_t(batch.b[l])];
-    gather(s.va, l, a.linear);
-    gather(s.wa, l, a.angular);
-    gather(s.vb, l, b.linear);
-    gather(s.wb, l, b.angular);
+    a[l] = &velocities_[std::size_t(batch.a[l])];
+    b[l] = &velocities_[std::size_t(batch.b[l])];
   }
+  QuadState s{transposed(a[0]->linear, a[1]->linear, a[2]->linear, a[3]->linear),
+              transposed(a[0]->angular, a[1]->angular, a[2]->angular, a[3]->angular),
+              transposed(b[0]->linear, b[1]->linear, b[2]->linear, b[3]->linear),
+              transposed(b[0]->angular, b[1]->angular, b[2]->angular, b[3]->angular)};
   QuadRow* const first = &rows_[std::size_t(batch.firstRow)];
   QuadRow* const end = first + batch.points * kRowsPerPoint;
   const F4 ma = batch.invMassA, mb = batch.invMassB;
@@ -636,24 +663,29 @@ void CompactContactSolver::solveContacts(const Batch& batch) {
       solve(p[k], -limit, limit, ma, mb, s);
     }
   }
-  for (int l = 0; l < kLanes; ++l) {
-    Velocity& a = velocities_[std::size_t(batch.a[l])];
-    Velocity& b = velocities_[std::size_t(batch.b[l])];
-    scatter(s.va, l, a.linear);
-    scatter(s.wa, l, a.angular);
-    scatter(s.vb, l, b.linear);
-    scatter(s.wb, l, b.angular);
-  }
+  F4 r[kLanes];
+  untransposed(s.va, r[0], r[1], r[2], r[3]);
+  for (int l = 0; l < kLanes; ++l) a[l]->linear = r[l];
+  untransposed(s.wa, r[0], r[1], r[2], r[3]);
+  for (int l = 0; l < kLanes; ++l) a[l]->angular = r[l];
+  untransposed(s.vb, r[0], r[1], r[2], r[3]);
+  for (int l = 0; l < kLanes; ++l) b[l]->linear = r[l];
+  untransposed(s.wb, r[0], r[1], r[2], r[3]);
+  for (int l = 0; l < kLanes; ++l) b[l]->angular = r[l];
 }
 
 // Rolling and spinning are held back by up to their share of the pair's load.
 void CompactContactSolver::solveTurns(const Batch& batch) {
   const F4 zero = splat(0.0f);
-  QuadState s{};
+  Velocity* a[kLanes];
+  Velocity* b[kLanes];
   for (int l = 0; l < kLanes; ++l) {
-    gather(s.wa, l, velocities_[std::size_t(batch.a[l])].angular);
-    gather(s.wb, l, velocities_[std::size_t(batch.b[l])].angular);
+    a[l] = &velocities_[std::size_t(batch.a[l])];
+    b[l] = &velocities_[std::size_t(batch.b[l])];
   }
+  QuadState s{};
+  s.wa = transposed(a[0]->angular, a[1]->angular, a[2]->angular, a[3]->angular);
+  s.wb = transposed(b[0]->angular, b[1]->angular, b[2]->angular, b[3]->angular);
   const QuadRow* const first = &rows_[std::size_t(batch.firstRow)];
   F4 load = zero;
   for (int p = 0; p < batch.points; ++p) {
@@ -666,10 +698,11 @@ void CompactContactSolver::solveTurns(const Batch& batch) {
     const F4 limit = r->friction * share;
     solve(*r, -limit, limit, s);
   }
-  for (int l = 0; l < kLanes; ++l) {
-    scatter(s.wa, l, velocities_[std::size_t(batch.a[l])].angular);
-    scatter(s.wb, l, velocities_[std::size_t(batch.b[l])].angular);
-  }
+  F4 r[kLanes];
+  untransposed(s.wa, r[0], r[1], r[2], r[3]);
+  for (int l = 0; l < kLanes; ++l) a[l]->angular = r[l];
+  untransposed(s.wb, r[0], r[1], r[2], r[3]);
+  for (int l = 0; l < kLanes; ++l) b[l]->angular = r[l];
 }
 
 // The impulses go back to the contact points, where the next substep's warm

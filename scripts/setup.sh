@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   cmake g++ make pkg-config
   libbullet-dev libsdl2-dev libimgui-dev libopenal-dev libssl-dev
-  nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev
+  nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libgl1-mesa-dri libegl-mesa0 zlib1g-dev fonts-dejavu-core
   xvfb xauth xdotool

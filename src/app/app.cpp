@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "engine/reflect.h"
+#include "persistence/cloud_save_game.h"
+#include "services/desktop_game_services.h"
 #include "table/autoplay.h"
 #include "table/events.h"
 #include "table/game_manager.h"
@@ -39,8 +41,10 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   ads.failureRate = options_.adFailureRate;
   ads.seed = options_.seed;
   adNetwork_ = std::make_unique<HouseAdNetwork>(ads, &engine_->log());
+  gameServices_ = makeGameServices();
   SceneServices services;
   services.ads = adNetwork_.get();
+  services.gameServices = gameServices_.get();
   services.adGameId = options_.adGameId;
   // A headless run is a simulation, not the player's game: it neither
   // schedules nor cancels the player's reminders.
@@ -62,6 +66,19 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
 }
 
 App::~App() = default;
+
+std::unique_ptr<DesktopGameServices> App::makeGameServices() {
+  Platform& p = engine_->platform();
+  DesktopGameServicesSettings gs;
+  gs.database = std::filesystem::path(p.dataDir()) / "gameservices.db";
+  gs.cloudDir = options_.cloudDir.empty() ? std::filesystem::path(p.dataDir()) / "cloud" : std::filesystem::path(options_.cloudDir);
+  gs.signInAtStart = !options_.signedOut;
+  // Headless, an answer waits for its file so a seed replays the run; a window never waits.
+  gs.waitForAnswers = options_.headless;
+  gs.clock = [&p] { return p.nowTicks(); };
+  gs.rank = CloudSaveGame::RankCloudCopy;
+  return std::make_unique<DesktopGameServices>(std::move(gs), &engine_->log());
+}
 
 std::uint64_t seedFromClock() {
   // Wall clock and the steady clock's nanoseconds, mixed so that two games

@@ -14,6 +14,10 @@
 #include "services/house_ad_network.h"
 
 namespace tv {
+class DesktopGameServices;
+}
+
+namespace tv {
 
 struct AppOptions {
   std::string dataDir;
@@ -42,6 +46,11 @@ struct AppOptions {
   double adFailureRate = 0.05;
   // Reminders through the desktop's scheduler when the window is left; headless runs never schedule any.
   bool noReminders = false;
+  // Game services: the saved games' folder (empty: cloud/ under the data
+  // directory), and starting signed out.
+  std::string cloudDir;
+  bool signedOut = false;
+  bool debugHud = false;  // the cloud save's status line in a corner of the window
 };
 
 // A new seed for every game started without --seed.
@@ -56,6 +65,7 @@ class App {
   Scene& scene() { return scene_; }
   Console& console() { return *console_; }
   HouseAdNetwork& adNetwork() { return *adNetwork_; }
+  DesktopGameServices& gameServices() { return *gameServices_; }
   const AppOptions& options() const { return options_; }
 
   // Runs headless to the end of the script and of --seconds; returns the exit code.
@@ -72,6 +82,7 @@ class App {
 
  private:
   void setupPlatform();
+  std::unique_ptr<DesktopGameServices> makeGameServices();
   void reportPhysicsThreads();
   void registerCommands();
 
@@ -82,6 +93,7 @@ class App {
   std::unique_ptr<HouseAdNetwork> adNetwork_;
   std::unique_ptr<ProcessRunner> commands_;
   std::unique_ptr<DesktopReminders> reminders_;
+  std::unique_ptr<DesktopGameServices> gameServices_;
   Scene scene_;
   std::unique_ptr<Console> console_;
   bool finished_ = false;

@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
   cli.add_option("--ad-fill", o.adFillRate, "chance that an ad loads, 0 to 1 (default 0.9)")->check(CLI::Range(0.0, 1.0));
   cli.add_option("--ad-failure", o.adFailureRate, "chance that a shown ad fails, 0 to 1 (default 0.05)")
       ->check(CLI::Range(0.0, 1.0));
+  cli.add_option("--cloud-dir", o.cloudDir,
+                 "folder of the cloud saved game, e.g. one a sync tool shares between machines (default: cloud/ under the data directory)");
+  cli.add_flag("--signed-out", o.signedOut, "start signed out of the game services; the achievements or leaderboards button signs in");
+  cli.add_flag("--debug-hud", o.debugHud, "show the cloud save's status line in a corner of the window");
 
   // `tillvane save show FILE` inspects a save file.
   if (argc >= 2 && std::string(argv[1]) == "save") {

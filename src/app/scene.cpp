@@ -307,6 +307,10 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   s.pi->gm = s.gm;
   s.dq->tm = s.tm;
   s.dq->Services = s.services;
+  s.services->gm = s.gm;
+  s.services->client = platform.gameServices;
+  s.cloud->client = platform.gameServices;
+  s.cloud->tm = s.tm;
   s.sound->CameraPos = &e.camera();
 
   e.finishCreation();

@@ -63,9 +63,11 @@ struct Scene {
 // The platform's services the scene's components use; null: none on this machine.
 class AdNetwork;
 class NotificationScheduler;
+class GameServicesClient;
 struct SceneServices {
   AdNetwork* ads = nullptr;
   NotificationScheduler* reminders = nullptr;
+  GameServicesClient* gameServices = nullptr;
   std::string adGameId;  // empty: the component's own
 };
 

@@ -306,7 +306,10 @@ Status SaveStore::rename(std::string_view from, std::string_view to, const SaveS
 
     if (probe(dst, settings) == MainState::Readable) {
         const fs::path dstBackup = backupOf(dst);
-        if (!unlinkIfThere(dstBackup) || ::rename(dst.c_str(), dstBackup.c_str()) != 0) {
+        // Linked, NAME stays in place until the rename below replaces it in one
+        // step; moving it is the fallback where links are refused.
+        if (!unlinkIfThere(dstBackup) ||
+            (::link(dst.c_str(), dstBackup.c_str()) != 0 && ::rename(dst.c_str(), dstBackup.c_str()) != 0)) {
             return Status::failure(errnoText("cannot keep a backup of", dst));
         }
     }

@@ -60,7 +60,9 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   registerCommands();
   if (options_.autoplay) {
     GameObject& player = engine_->create("Autoplay");
-    player.add<Autoplay>().surface = scene_.tapSurface;
+    Autoplay& autoplay = player.add<Autoplay>();
+    autoplay.surface = scene_.tapSurface;
+    autoplay.ads = scene_.ads;
     engine_->finishCreation();
   }
 }

@@ -231,35 +231,7 @@ void Ads::playSound(const char* name) {
 }
 
 void Ads::reflect(Reflector& r) {
-  r.field("gm", gm);
-  r.field("tm", tm);
-  r.field("Audio", Audio);
-  r.field("finger", finger);
-  r.field("StartAds", StartAds);
-  r.field("MinCoinsOnTableAds", MinCoinsOnTableAds);
-  r.field("MaxCoinsAvailable", MaxCoinsAvailable);
-  r.field("SecWaitAskAgainAds", SecWaitAskAgainAds);
-  r.field("FirstStartNoAds", FirstStartNoAds);
-  r.field("StopFirstStartNoAds", StopFirstStartNoAds);
-  r.field("SecWaitAskAgainAdsRef", SecWaitAskAgainAdsRef);
-  r.field("StopAdsAsk", StopAdsAsk);
-  r.field("AdsIsReady", AdsIsReady);
-  r.field("AdsRicompensa", AdsRicompensa);
-  r.field("ForcedAdTime", ForcedAdTime);
-  r.field("ForcedAdTimeRef", ForcedAdTimeRef);
-  r.field("gameId", gameId);
-  r.field("bannerPlacementId", bannerPlacementId);
-  r.field("rewardAd", rewardAd);
-  r.field("display", display);
-  r.field("StartBigCoinDrop", StartBigCoinDrop);
-  r.field("maxBigDropCoins", maxBigDropCoins);
-  r.field("actualBigDropCoins", actualBigDropCoins);
-  r.field("dropTime", dropTime);
-  r.field("dropTime2", dropTime2);
-  r.field("GetAll", GetAll);
-  r.field("GetAllTime", GetAllTime);
-  r.field("WallUpTime", WallUpTime);
-  r.field("WallUpWait", WallUpWait);
+  TV_REFLECT_FIELDS(r, TV_ADS_FIELDS);
   r.op("StartAdButton", [this] { StartAdButton(); });
   r.op("NoAds", [this] { NoAds(); });
   r.op("IsAdReady", [this] { return IsAdReady(); });

@@ -90,11 +90,7 @@ void TillvaneNotifications::CancelAllNotifications() {
 }
 
 void TillvaneNotifications::reflect(Reflector& r) {
-  r.field("gm", gm);
-  r.field("DQ", DQ);
-  r.field("GameTitle", GameTitle);
-  r.field("Lang", Lang);
-  r.field("message", message);
+  TV_REFLECT_FIELDS(r, TV_TILLVANE_NOTIFICATIONS_FIELDS);
   r.op("SendNotification", [this](std::string msg, int sec) { SendNotification(msg, sec); });
   r.op("CoinsFull", [this](int s) { CoinsFull(s); });
   r.op("ReturnPlay", [this] { ReturnPlay(); });

@@ -15,16 +15,18 @@ class GameManager;
 class DailyQuest;
 class NotificationScheduler;
 
+#define TV_TILLVANE_NOTIFICATIONS_FIELDS(F, M) \
+  F(GameManager*, gm, nullptr) \
+  F(DailyQuest*, DQ, nullptr) \
+  F(std::string, GameTitle, "Tillvane") \
+  F(std::string, Lang, ) \
+  F(std::string, message, ) \
+  /* The device's scheduler; none: nothing is scheduled or cancelled. */ \
+  M(NotificationScheduler*, scheduler, nullptr)
+
 class TillvaneNotifications : public Component {
  public:
-  GameManager* gm = nullptr;
-  DailyQuest* DQ = nullptr;
-  std::string GameTitle = "Tillvane";
-  std::string Lang;
-  std::string message;
-
-  // The device's scheduler; none: nothing is scheduled or cancelled.
-  NotificationScheduler* scheduler = nullptr;
+  TV_DECLARE_FIELDS(TV_TILLVANE_NOTIFICATIONS_FIELDS)
 
   const char* typeName() const override { return "TillvaneNotifications"; }
   void onStart() override;

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "presentation/text_manager.h"
+#include "services/ads.h"
 
 namespace tv {
 
@@ -14,6 +15,11 @@ void Autoplay::onFrame(float dt) {
   // controls for the rest of the run.
   if (TextManager* tm = TextManager::tm; tm && tm->TutRewardLevelUp.showing()) {
     tm->StopTutorialLevelUpReward();
+    return;
+  }
+  if (TextManager* tm = TextManager::tm; tm && tm->AdsAsk.showing() && tm->AdsAskYes.showing()) {
+    if (ads) ads->StartAdButton();
+    tm->ActivateAdsMenu();
     return;
   }
   Engine& e = engine();

@@ -1,15 +1,19 @@
 #pragma once
 // The --autoplay player: taps the table at a steady pace, at random points
 // over the drop area, through the same press path as a finger. Its draws come
-// from the game's one generator, so a seed replays its taps too.
+// from the game's one generator, so a seed replays its taps too. It watches
+// every ad it is offered, so a run covers the offers' whole cycle.
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "table/layout.h"
 
 namespace tv {
 
+class Ads;
+
 #define TV_AUTOPLAY_FIELDS(F, M) \
   M(GameObject*, surface, nullptr) /* the tap surface */ \
+  M(Ads*, ads, nullptr) /* offers shown are accepted through it */ \
   F(float, interval, 1.2f) /* seconds between taps */ \
   F(float, minX, layout::kAutoplayMinX) /* the tap area, world x and |z| */ \
   F(float, maxX, layout::kAutoplayMaxX) \

@@ -71,14 +71,16 @@ inline constexpr float kStartPileSpacing = 1.02f;
 // drop's area was laid out in, with the front edge towards +x. They map
 // linearly onto the table between the harvester's furthest normal reach and the
 // front edge, kept off the open sides, so every piece lands on the table in
-// front of the pusher and the pile carries it on. They fall from the drops' height.
+// front of the pusher and the pile carries it on. They are let go low: tilted
+// as they are, from the other drops' height they bounce up on edge and roll off
+// the open sides.
 inline constexpr float kBigDropDrawMinX = -0.3f;
 inline constexpr float kBigDropDrawMaxX = 16.7f;
 inline constexpr float kBigDropDrawHalfZ = 7.0f;
 inline constexpr float kBigDropMinX = kRailEndX + 0.5f;
 inline constexpr float kBigDropMaxX = kFrontX - 0.8f;
-inline constexpr float kBigDropHalfZ = kHalfWidth - 0.9f;
-inline constexpr float kBigDropY = kDropY;
+inline constexpr float kBigDropHalfZ = kHalfWidth - 2.0f;
+inline constexpr float kBigDropY = 5.0f;
 
 inline constexpr Vec3 bigDropPoint(float drawnX, float drawnZ) {
   const float u = (drawnX - kBigDropDrawMinX) / (kBigDropDrawMaxX - kBigDropDrawMinX);

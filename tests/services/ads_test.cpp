@@ -18,6 +18,9 @@
 #include "table/layout.h"
 #include "table/piece_kinds.h"
 #include "table/pieces.h"
+#include "table/events.h"
+#include "table/table_rig.h"
+#include "table/trebbia.h"
 
 namespace tv {
 namespace {
@@ -412,6 +415,30 @@ TEST(AdsBigDrop, ASeedReplaysTheDrop) {
   };
   EXPECT_EQ(drop(3), drop(3));
   EXPECT_NE(drop(3), drop(4));
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(AdsBigDrop, OnTheRealTableThePiecesLandOnItAndHardlyAnyRollOffTheSides) {
+  std::int64_t lost = 0;
+  for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    tabletest::TableScene t(seed);
+    t.scene.trebbia->Speed = 0;  // the pile lies still: only the drop moves it
+    t.scene.ads->StartBigCoinDrop = true;
+    t.engine.runSeconds(8);
+    EXPECT_FALSE(t.scene.ads->StartBigCoinDrop);
+    EXPECT_GE(t.counter(kEntered), 50) << seed;  // a collected shower coin adds its shower
+    lost += t.counter(kLost);
+    // Landing near the front edge some go straight over it: they are won.
+    EXPECT_GE(std::int64_t(t.piecesOnTable()), 40) << seed;
+    t.expectAccounted();
+  }
+  // A piece landing on its edge may still roll away now and then.
+  EXPECT_LE(lost, 3) << "of 300 pieces";
 }
 
 }  // namespace

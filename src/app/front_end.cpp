@@ -25,7 +25,10 @@
 #include "presentation/meshes.h"
 #include "presentation/quests_glow.h"
 #include "progression/daily_quest.h"
+#include "presentation/payoff.h"
+#include "presentation/payoff_painter.h"
 #include "presentation/text_manager.h"
+#include "table/game_manager.h"
 #include "presentation/view_framing.h"
 #endif
 
@@ -127,6 +130,7 @@ class WindowRun {
     refs.snowFx = s.snowFx;
     refs.adNetwork = &app_.adNetwork();
     hud_ = std::make_unique<HudPainter>(refs);
+    payoffPainter_ = std::make_unique<PayoffPainter>(PayoffPainter::Refs{s.payoff, s.gm, s.sceff, s.tm, &e_.camera()});
     sound_ = OpenALAudio::open(why);
     if (sound_) {
       s.sound->setBackend(sound_.get());
@@ -248,7 +252,7 @@ class WindowRun {
           break;
         case InputEvent::Kind::PointerDown:
           if (paused_) break;
-          if (!hud_->pointerDown(canvas)) e_.press(ev.point);
+          if (!hud_->pointerDown(canvas)) press(ev.point);
           break;
         case InputEvent::Kind::PointerMove: hud_->pointerMove(canvas); break;
         case InputEvent::Kind::PointerUp: hud_->pointerUp(canvas); break;
@@ -256,6 +260,14 @@ class WindowRun {
       }
     }
     return quit;
+  }
+
+  // A press on the table; one that hit the tap surface and dropped nothing
+  // is told why.
+  void press(const Vec2& point) {
+    Scene& s = app_.scene();
+    const int purse = s.gm ? s.gm->Coin : 0;
+    if (e_.press(point) && s.payoff) s.payoff->pressed(point, purse);
   }
 
   void key(InputEvent::Key k) {
@@ -323,6 +335,7 @@ class WindowRun {
     if (renderer_.flash() > 0.01f) ui_.rect(Vec2(0), ui_.size(), Colour{0.92f, 0.95f, 1.0f, 0.7f * renderer_.flash()}, 0.0f);
     hud_->paint(ui_, seconds, paused_);
     attention();
+    payoffPainter_->paint(ui_, e_.time().seconds() + e_.stepAlpha() * e_.time().fixedDeltaTime);
     ui_.endFrame();
   }
 
@@ -386,6 +399,7 @@ class WindowRun {
   ImGuiLayer ui_;
   std::unique_ptr<HudPainter> hud_;
   QuestsGlow questsGlow_;
+  std::unique_ptr<PayoffPainter> payoffPainter_;
   std::unique_ptr<OpenALAudio> sound_;
   std::vector<InputEvent> events_;
   bool paused_ = false;

@@ -1,11 +1,14 @@
 #include "app/scene.h"
 
+#include <initializer_list>
+
 #include "app/farm_scene.h"
 #include "engine/engine.h"
 #include "persistence/cloud_save_game.h"
 #include "persistence/save_game_system.h"
 #include "presentation/audio.h"
 #include "presentation/screen_effects.h"
+#include "presentation/payoff.h"
 #include "presentation/text_manager.h"
 #include "presentation/view_framing.h"
 #include "progression/daily_quest.h"
@@ -223,6 +226,7 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   s.tm = &hud.add<TextManager>();
   s.sceff = &hud.add<ScreenEffects>();
   s.pi = &hud.add<PrizesInfo>();
+  s.payoff = &hud.add<Payoff>();
   GameObject& services = e.create("Services");
   s.services = &services.add<Game_Services>();
   s.ads = &services.add<Ads>();
@@ -256,6 +260,12 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   t.Audio = s.sound;
   t.sceff = s.sceff;
   t.Services = s.services;
+  // The payoff's watchers see each piece before the zone pays it.
+  for (GameObject* z : {s.winZone, s.lostZoneLeft, s.lostZoneRight}) {
+    PayoffWatch& w = z->add<PayoffWatch>();
+    w.payoff = s.payoff;
+    w.lossZone = z != s.winZone;
+  }
   s.winZone->add<WinTrigger>().gm = s.gm;
   s.lostZoneLeft->add<LostTrigger>().gm = s.gm;
   s.lostZoneRight->add<LostTrigger>().gm = s.gm;
@@ -268,6 +278,11 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   finger.DQ = s.dq;
 
   frameTable(e.camera());
+  Payoff& pay = *s.payoff;
+  pay.gm = s.gm;
+  pay.ft = &finger;
+  pay.tm = s.tm;
+  pay.trebbia = s.trebbia;
 
   snow& sn = *s.snowFx;
   sn.gm = s.gm;

@@ -27,6 +27,7 @@ class Trebbia;
 class PrizesInfo;
 class CarAI;
 class MulinoAVento;
+class Payoff;
 
 struct Scene {
   GameObject* main = nullptr;
@@ -46,6 +47,7 @@ struct Scene {
   PrizesInfo* pi = nullptr;
   CarAI* car = nullptr;
   MulinoAVento* windmill = nullptr;
+  Payoff* payoff = nullptr;
 
   GameObject* table = nullptr;
   GameObject* tapSurface = nullptr;

@@ -2,6 +2,8 @@
 // the view from the collection side, and the screenshots of its effects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -92,6 +94,50 @@ TEST(FeelWindow, TheCameraLooksFromTheCollectionSide) {
     ASSERT_TRUE(img.has_value()) << s.err;
     EXPECT_EQ(float(img->width), c.width);
   }
+#endif
+}
+
+#if TILLVANE_HAS_FRONT
+// Pixels of `img` within `tolerance` of `rgb` inside [x0, x1) x [y0, y1).
+int near(const RgbImage& img, int rgb, int tolerance, int x0, int y0, int x1, int y1) {
+  const int r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
+      const std::uint8_t* p = &img.pixels[std::size_t((y * img.width + x) * 3)];
+      if (std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) <= tolerance) ++n;
+    }
+  return n;
+}
+#endif
+
+// A forced collect shows "+N XP" over the front edge, and the level-up it
+// brings its banner; neither is there before.
+TEST(FeelWindow, ACollectShowsItsPopupAndALevelUpItsBanner) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+#if !TILLVANE_HAS_FRONT
+  GTEST_SKIP() << "built without the front end";
+#else
+  const std::string start = "set Trebbia.Speed 0\nwait 1\nscreenpoint 3 0 0\n";
+  test::TempDir quietDir, eventDir;
+  const Shot quiet = runWindow(quietDir, "540x960", start + "wait 0.3\n", 1.3);
+  // The experience coin takes level 0 past its target.
+  const Shot event = runWindow(eventDir, "540x960", start + "collect 20xp\nwait 0.3\n", 1.3);
+  const auto a = readPng(quiet.png), b = readPng(event.png);
+  ASSERT_TRUE(a && b) << quiet.err << event.err;
+  ASSERT_FALSE(event.out.empty()) << event.err;
+  const Vec2 edge = point(event.out[0]);
+  // The popup's "+20 XP" in its light blue, above the front edge.
+  const int ex = int(edge.x), ey = int(edge.y);
+  const int xpBefore = near(*a, 0x8cd9ff, 60, 0, ey - 220, 540, ey + 10);
+  const int xpAfter = near(*b, 0x8cd9ff, 60, 0, ey - 220, 540, ey + 10);
+  EXPECT_LT(xpBefore, 30);
+  EXPECT_GT(xpAfter, 80) << "no popup over the front edge at " << ex << "," << ey;
+  // The banner's red ribbon across the middle of the screen.
+  const int redBefore = near(*a, 0xd95233, 40, 80, 430, 460, 570);
+  const int redAfter = near(*b, 0xd95233, 40, 80, 430, 460, 570);
+  EXPECT_LT(redBefore, 2000);
+  EXPECT_GT(redAfter, 15000) << "no level-up banner";
 #endif
 }
 

@@ -276,35 +276,7 @@ void DailyQuest::CloseUI() {
 // ---------------------------------------------------------------- console
 
 void DailyQuest::reflect(Reflector& r) {
-  r.field("gm", gm);
-  r.field("tm", tm);
-  r.field("Services", Services);
-  reflectUi(r, "DqParticle", DqParticle);
-  r.field("ParticleTime", ParticleTime);
-  r.field("ParticleStart", ParticleStart);
-  r.field("pq1", pq1);
-  r.field("pq2", pq2);
-  r.field("pq3", pq3);
-  reflectDailyQuestState(r, Quests);
-  r.field("ActualDay", ActualDay);
-  r.field("Lang", Lang);
-  reflectUi(r, "DQ_Obj", DQ_Obj);
-  reflectUi(r, "Type3", Type3);
-  reflectUi(r, "DQ_Image", DQ_Image);
-  reflectUi(r, "DQ_Reward", DQ_Reward);
-  reflectUi(r, "Q1Text", Q1Text);
-  reflectUi(r, "Q2Text", Q2Text);
-  reflectUi(r, "Q3Text", Q3Text);
-  reflectUi(r, "A1Text", A1Text);
-  reflectUi(r, "A2Text", A2Text);
-  reflectUi(r, "A3Text", A3Text);
-  reflectUi(r, "Q1I", Q1I);
-  reflectUi(r, "Q2I", Q2I);
-  reflectUi(r, "Q3I", Q3I);
-  reflectUi(r, "Button", Button);
-  reflectUi(r, "Finished", Finished);
-  reflectUi(r, "StatsDailyQuestsCompleted", StatsDailyQuestsCompleted);
-  reflectUi(r, "StatsDailyQuestsCompletedText", StatsDailyQuestsCompletedText);
+  TV_REFLECT_FIELDS(r, TV_DAILY_QUEST_FIELDS);
 
   r.op("SetGoal", [this](int t, int e, int q) { SetGoal(t, e, q); });
   r.op("OpenUI", [this] { OpenUI(); });

@@ -5,39 +5,30 @@
 
 namespace tv {
 
+#define TV_DAILY_QUEST_STATE_FIELDS(F, M)                          \
+  F(bool, DailyQuestFinished, false) /* all done, reward paid */ \
+  F(int, DailyQuestDay, 0) /* day of the month drawn for; 0 = never */ \
+  F(int, DQ_Q1, 0) /* goal amounts */                             \
+  F(int, DQ_Q2, 0)                                                \
+  F(int, DQ_Q3, 0)                                                \
+  F(int, DQ_QR, 0) /* 2 or 3 quests */                            \
+  F(int, DQ_A1, 0) /* progress */                                 \
+  F(int, DQ_A2, 0)                                                \
+  F(int, DQ_A3, 0)                                                \
+  F(int, DQ_T1, 0) /* goal types 0-9 */                           \
+  F(int, DQ_T2, 0)                                                \
+  F(int, DQ_T3, 0)                                                \
+  F(int, DailyReward, 0) /* 0-3 */
+
 struct DailyQuestState {
-  bool DailyQuestFinished = false;  // all done and the reward paid
-  int DailyQuestDay = 0;            // day of the month the quests were drawn for; 0 = never drawn
-  int DQ_Q1 = 0, DQ_Q2 = 0, DQ_Q3 = 0;  // goal amounts
-  int DQ_QR = 0;                        // 2 or 3 quests
-  int DQ_A1 = 0, DQ_A2 = 0, DQ_A3 = 0;  // progress
-  int DQ_T1 = 0, DQ_T2 = 0, DQ_T3 = 0;  // goal types 0-9
-  int DailyReward = 0;                  // 0-3
+  TV_DECLARE_FIELDS(TV_DAILY_QUEST_STATE_FIELDS)
 
   bool operator==(const DailyQuestState&) const = default;
+  void reflect(Reflector& r) { TV_REFLECT_FIELDS(r, TV_DAILY_QUEST_STATE_FIELDS); }
 };
 
-// The members under their own names, in order; `S` may be const.
-template <class S, class F>
-void forEachDailyQuestField(S& s, F&& f) {
-  f("DailyQuestFinished", s.DailyQuestFinished);
-  f("DailyQuestDay", s.DailyQuestDay);
-  f("DQ_Q1", s.DQ_Q1);
-  f("DQ_Q2", s.DQ_Q2);
-  f("DQ_Q3", s.DQ_Q3);
-  f("DQ_QR", s.DQ_QR);
-  f("DQ_A1", s.DQ_A1);
-  f("DQ_A2", s.DQ_A2);
-  f("DQ_A3", s.DQ_A3);
-  f("DQ_T1", s.DQ_T1);
-  f("DQ_T2", s.DQ_T2);
-  f("DQ_T3", s.DQ_T3);
-  f("DailyReward", s.DailyReward);
-}
-
-// Console names: the members read and write as fields of the owner.
-inline void reflectDailyQuestState(Reflector& r, DailyQuestState& s) {
-  forEachDailyQuestField(s, [&r](const char* name, auto& v) { r.field(name, v); });
-}
+// In an owner's field list the state reads as the owner's own fields, under
+// their own names.
+inline void reflectField(Reflector& r, const char*, DailyQuestState& s) { s.reflect(r); }
 
 }  // namespace tv

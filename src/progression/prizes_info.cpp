@@ -186,10 +186,7 @@ void PrizesInfo::Sell(Kind k, int tier) {
 // ---------------------------------------------------------------- console
 
 void PrizesInfo::reflect(Reflector& r) {
-  r.field("lang", lang);
-  r.field("tm", tm);
-  r.field("gm", gm);
-  r.field("WallUp", WallUp);
+  TV_REFLECT_FIELDS(r, TV_PRIZES_INFO_FIELDS);
   // The reflector keeps its own copies of the names.
   for (int k = 0; k < kKinds; ++k) {
     KindPanel& p = kinds[std::size_t(k)];
@@ -201,10 +198,6 @@ void PrizesInfo::reflect(Reflector& r) {
     reflectUi(r, (c + "Q3").c_str(), p.Q3);
     reflectUi(r, (c + "Text").c_str(), p.Text);
   }
-  reflectUi(r, "ObjMoreInfo", ObjMoreInfo);
-  reflectUi(r, "MoreInfoText", MoreInfoText);
-  reflectUi(r, "TutPrizes", TutPrizes);
-  reflectUi(r, "TutPrizesImage", TutPrizesImage);
 
   r.op("CarInfoOpen", [this] { CarInfoOpen(); });
   r.op("BarnInfoOpen", [this] { BarnInfoOpen(); });

@@ -15,6 +15,21 @@ namespace tv {
 class GameManager;
 class TextManager;
 
+// The kind panels' fields read under their own names (ObjCar, CarQ1 ...),
+// listed by reflect after these.
+#define TV_PRIZES_INFO_FIELDS(F, M) \
+  F(std::string, lang, "ITA") \
+  F(TextManager*, tm, nullptr) \
+  F(GameManager*, gm, nullptr) \
+  F(float, WallUp, 0) /* the car bonus as last shown */ \
+  M(KindPanels, kinds, ) \
+  F(UiObject, ObjMoreInfo, ) \
+  F(TextLabel, MoreInfoText, ) \
+  F(UiObject, TutPrizes, ) \
+  F(Image, TutPrizesImage, ) \
+  M(Sprite, TutPrizesIta, "TutPrizesIta") \
+  M(Sprite, TutPrizesEng, "TutPrizesEng")
+
 class PrizesInfo : public Component {
  public:
   // One kind's panel: its artwork in both languages, the three tier counts
@@ -29,16 +44,9 @@ class PrizesInfo : public Component {
   // The panels in their stored order.
   enum Kind { CarPanel, BarnPanel, BalerPanel, CombinePanel, TractorPanel, PlowPanel, kKinds };
 
-  std::string lang = "ITA";
-  TextManager* tm = nullptr;
-  GameManager* gm = nullptr;
-  float WallUp = 0;  // the car bonus as last shown
-  std::array<KindPanel, kKinds> kinds;  // car, barn, baler, combine, tractor, plow
-  UiObject ObjMoreInfo;
-  TextLabel MoreInfoText;
-  UiObject TutPrizes;
-  Image TutPrizesImage;
-  Sprite TutPrizesIta{"TutPrizesIta"}, TutPrizesEng{"TutPrizesEng"};
+  using KindPanels = std::array<KindPanel, kKinds>;  // car, barn, baler, combine, tractor, plow
+
+  TV_DECLARE_FIELDS(TV_PRIZES_INFO_FIELDS)
 
   // What a sale pays by tier 1-3.
   static constexpr int kPrice[3] = {5, 10, 20};

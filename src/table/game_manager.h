@@ -40,9 +40,6 @@ struct PrizeProgress {
 using PrizeTable = std::array<PrizeProgress, kPrizeStems.size()>;  // by prize kind
 void reflectField(Reflector& r, const char*, PrizeTable& prizes);
 
-// The quests' state reads as GameManager's own fields, under their own names.
-inline void reflectField(Reflector& r, const char*, DailyQuestState& s) { reflectDailyQuestState(r, s); }
-
 #define TV_GAME_MANAGER_FIELDS(F, M) \
   F(float, DBVersion, 0.1f) \
   F(float, DBVersionAttuale, 0.2f) \

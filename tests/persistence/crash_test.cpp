@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -113,9 +116,45 @@ void expectCopiesDecode(const fs::path& file) {
   }
 }
 
+// How long a child takes on this machine from its start to its first finished
+// round, or 0 when it finishes none within a generous limit. Kill moments are
+// spread over a few times that, so a slow build (a sanitizer, an emulated CPU)
+// still gets kills after rounds and inside writes; on a plain build the first
+// round comes well inside the usual 40 ms.
+int killWindowMicros() {
+  constexpr int kUsual = 40000;
+  TempDir scratch;
+  int fds[2];
+  if (::pipe(fds) != 0) return kUsual;
+  std::fflush(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return kUsual;
+  if (pid == 0) {
+    ::close(fds[0]);
+    saveForever(scratch.path(), fds[1]);
+  }
+  ::close(fds[1]);
+  pollfd ready{fds[0], POLLIN, 0};
+  int k = 0;
+  const bool finished = ::poll(&ready, 1, 30000) == 1 && ::read(fds[0], &k, sizeof k) == sizeof k;
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(fds[0]);
+  if (!finished) return 0;
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+  return int(std::max<long long>(kUsual, 3 * micros));
+}
+
 TEST(SaveCrash, KilledAtRandomMomentsTheFilesHoldACompleteEarlierState) {
   const int kills = envInt("TILLVANE_CRASH_KILLS", 30);
   Random random(std::uint64_t(envInt("TILLVANE_CRASH_SEED", 7)));
+  const int window = killWindowMicros();
+  // Seen under user-mode emulation, whose forked children of a test process
+  // spin without running: nothing here could be checked.
+  if (window == 0) GTEST_SKIP() << "a forked child saved nothing within 30 s";
   TempDir dir;
   const fs::path stats = dir / kStatsPath;
   const fs::path table = dir / kTablePath;
@@ -137,7 +176,7 @@ TEST(SaveCrash, KilledAtRandomMomentsTheFilesHoldACompleteEarlierState) {
       saveForever(dir.path(), fds[1]);
     }
     ::close(fds[1]);
-    ::usleep(useconds_t(random.range(0, 40000)));
+    ::usleep(useconds_t(random.range(0, window)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

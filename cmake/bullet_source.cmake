@@ -1,7 +1,11 @@
-# Bullet compiled from a source tree with its thread-safe paths on, so the
-# physics step can spread over cores (`--physics-threads`). Debian's packaged
-# library is built without them. scripts/bullet-source.sh fetches and unpacks
-# Debian's own source package; pass the tree it prints as TILLVANE_BULLET_SOURCE.
+# Bullet compiled from a source tree: with its thread-safe paths on, so the
+# physics step can spread over cores (`--physics-threads`), which Debian's
+# packaged library is built without; or, with TILLVANE_BULLET_THREADS off, as
+# the packaged library is but without fused multiply-adds, so that a replay on
+# ARM64 gives the table it gives on x86-64 (scripts/arm64.sh).
+# scripts/bullet-source.sh fetches and unpacks Debian's own source package;
+# pass the tree it prints as TILLVANE_BULLET_SOURCE.
+option(TILLVANE_BULLET_THREADS "Build Bullet from source with its threads on" ON)
 set(_bt "${TILLVANE_BULLET_SOURCE}/src")
 if(NOT EXISTS "${_bt}/btBulletDynamicsCommon.h")
   message(FATAL_ERROR "TILLVANE_BULLET_SOURCE=${TILLVANE_BULLET_SOURCE} holds no Bullet source tree")
@@ -33,8 +37,11 @@ if(NOT _bt_mt_at EQUAL -1)
 endif()
 add_library(tillvane_bullet STATIC ${_bt_sources})
 target_include_directories(tillvane_bullet SYSTEM PUBLIC "${_bt}")
-target_compile_definitions(tillvane_bullet PUBLIC BT_THREADSAFE=1 TILLVANE_PHYSICS_THREADS=1)
-# Their own code, their own warnings: not ours to fix.
-target_compile_options(tillvane_bullet PRIVATE -w)
+if(TILLVANE_BULLET_THREADS)
+  target_compile_definitions(tillvane_bullet PUBLIC BT_THREADSAFE=1 TILLVANE_PHYSICS_THREADS=1)
+endif()
+# Their own code, their own warnings: not ours to fix. Unfused arithmetic as in
+# our own code, for replays that match across architectures.
+target_compile_options(tillvane_bullet PRIVATE -w -ffp-contract=off)
 set_target_properties(tillvane_bullet PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(tillvane_bullet PUBLIC Threads::Threads)

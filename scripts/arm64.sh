@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the headless game, the tests and the benches for 64-bit ARM with
+# Debian's cross compiler and arm64 libraries, then runs the tests under
+# user-mode emulation. From a fresh Debian 12 machine: installs what is
+# missing (through sudo when not root), builds into build-arm64/ (the game is
+# build-arm64/tillvane) and exits with the tests' status.
+#
+# Bullet is built from Debian's own source package without fused
+# multiply-adds, as our code is, so a replay gives the same table here as on
+# x86-64 (tests/app/replay_hash_test.cpp).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "adding the arm64 architecture to apt" >&2
+  $SUDO dpkg --add-architecture arm64
+  $SUDO apt-get update -qq
+fi
+PACKAGES=(
+  cmake make pkg-config ca-certificates patch xz-utils
+  g++-aarch64-linux-gnu qemu-user
+  nlohmann-json3-dev libglm-dev
+  libbullet-dev:arm64 libssl-dev:arm64 libfmt-dev:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}" >&2
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+bullet="$(scripts/bullet-source.sh build-deps)"
+jobs=$(nproc 2>/dev/null || echo 2)
+mkdir -p build-arm64
+echo "building into build-arm64/ ..." >&2
+if ! { cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release \
+         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
+         -DTILLVANE_FRONTEND=OFF -DTILLVANE_BULLET_SOURCE="$bullet" -DTILLVANE_BULLET_THREADS=OFF &&
+       cmake --build build-arm64 -j"$jobs"; } >build-arm64/build.log 2>&1; then
+  tail -n 80 build-arm64/build.log >&2
+  echo "arm64 build failed (log: build-arm64/build.log)" >&2
+  exit 1
+fi
+echo "running the tests under qemu-aarch64 ..." >&2
+ctest --test-dir build-arm64 --output-on-failure -j"$jobs" --timeout 1800

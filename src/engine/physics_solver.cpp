@@ -14,6 +14,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tv {
 
@@ -37,12 +38,6 @@ inline F4 f4(const btVector3& v, float w = 0.0f) { return F4{v.x(), v.y(), v.z()
 inline btVector3 vec(const F4& v) { return btVector3(v[0], v[1], v[2]); }
 
 inline F4 splat(float v) { return F4{v, v, v, v}; }
-
-void setLanes(CompactContactSolver::Lanes& l, int lane, const btVector3& v) {
-  l.x[lane] = v.x();
-  l.y[lane] = v.y();
-  l.z[lane] = v.z();
-}
 
 inline F4 clamp4(F4 v, F4 lo, F4 hi) {
   v = v < lo ? lo : v;
@@ -131,59 +126,6 @@ inline void untransposed(const Lanes& l, F4& r0, F4& r1, F4& r2, F4& r3) {
   r3 = __builtin_shuffle(u2, u3, Shuffle{2, 3, 6, 7});
 }
 
-// What a body brings to the rows of its contacts, as Bullet reads it when it
-// sets them up; all zero for a body the solver does not move.
-struct Side {
-  const btRigidBody* rb;
-  btMatrix3x3 invInertia;
-  btVector3 angularFactor;
-  btScalar invMass;
-  btVector3 origin;
-  btVector3 velocity;      // with the step's external forces
-  btVector3 spin;          // with the step's external torques
-  btVector3 plainSpin;     // without
-};
-
-// Bullet's vectors and matrices start uninitialised, whatever the braces say.
-Side sideOf(const btSolverBody& sb, const btCollisionObject& obj) {
-  const btVector3 zero(0, 0, 0);
-  Side s{sb.m_originalBody, btMatrix3x3(zero, zero, zero), zero, 0, obj.getWorldTransform().getOrigin(),
-         zero, zero, zero};
-  if (!s.rb) return s;
-  s.invInertia = s.rb->getInvInertiaTensorWorld();
-  s.angularFactor = s.rb->getAngularFactor();
-  s.invMass = s.rb->getInvMass();
-  s.velocity = sb.m_linearVelocity + sb.m_externalForceImpulse;
-  s.spin = sb.m_angularVelocity + sb.m_externalTorqueImpulse;
-  s.plainSpin = sb.m_angularVelocity;
-  return s;
-}
-
-// A row against turning about `axis` (Bullet's torsional friction row).
-void setTurn(QuadTurn& q, int lane, const Side& a, const Side& b, const btVector3& axis,
-             btScalar friction) {
-  const btVector3 c1 = -axis;
-  btVector3 angA(0, 0, 0), angB(0, 0, 0);
-  btScalar denom = 0, v = 0;
-  if (a.rb) {
-    angA = a.invInertia * c1 * a.angularFactor;
-    denom += (a.invInertia * c1).dot(c1);
-    v += c1.dot(a.plainSpin);
-  }
-  if (b.rb) {
-    angB = b.invInertia * axis * b.angularFactor;
-    denom += (b.invInertia * axis).dot(axis);
-    v += axis.dot(b.plainSpin);
-  }
-  const btScalar jac = btScalar(1) / denom;
-  setLanes(q.c1, lane, c1);
-  setLanes(q.angA, lane, angA);
-  setLanes(q.angB, lane, angB);
-  q.jac[lane] = jac;
-  q.rhs[lane] = -v * jac;
-  q.friction[lane] = friction;
-  q.impulse[lane] = 0;
-}
 
 // The overlap row of one lane of a normal row, pushing the pair apart
 // without adding speed.
@@ -218,13 +160,27 @@ inline Lanes select(I4 m, const Lanes& a, const Lanes& b) {
 inline F4 select(I4 m, F4 a, F4 b) { return m ? a : b; }
 inline F4 absolute(F4 v) { return v < splat(0.0f) ? -v : v; }
 
+// Bullet keeps a vector's three components and a fourth in 16 bytes.
+static_assert(sizeof(btVector3) == sizeof(F4));
+inline F4 load(const btVector3& v) {
+  F4 r;
+  std::memcpy(&r, v.m_floats, sizeof r);
+  return r;
+}
+inline Lanes lanesOf(const btVector3* const v[4]) {
+  return transposed(load(*v[0]), load(*v[1]), load(*v[2]), load(*v[3]));
+}
+const btVector3 kNoVector(0, 0, 0);  // read in lanes that have no vector
+
 struct LaneMatrix {
   Lanes r0, r1, r2;
 };
 inline Lanes apply(const LaneMatrix& m, const Lanes& v) { return {dot(m.r0, v), dot(m.r1, v), dot(m.r2, v)}; }
 
-// One side of four pairs, as sideOf reads it; all zero in a lane whose
-// body the solver does not move.
+// What the bodies on one side of four pairs bring to the rows of their
+// contacts, as Bullet reads it when it sets them up; all zero in a lane
+// whose body the solver does not move (Bullet's vectors and matrices start
+// uninitialised, whatever the braces say, so nothing is read from those).
 struct LaneSide {
   I4 present;
   LaneMatrix invInertia;
@@ -232,22 +188,34 @@ struct LaneSide {
   Lanes bodyVelocity, bodySpin;  // the body's own, for the approach speed
   F4 invMass;
 
-  void set(int l, const btSolverBody& sb, const btCollisionObject& obj) {
-    setLanes(origin, l, obj.getWorldTransform().getOrigin());
-    const btRigidBody* rb = sb.m_originalBody;
-    if (!rb) return;
-    present[l] = -1;
-    const btMatrix3x3& m = rb->getInvInertiaTensorWorld();
-    setLanes(invInertia.r0, l, m[0]);
-    setLanes(invInertia.r1, l, m[1]);
-    setLanes(invInertia.r2, l, m[2]);
-    setLanes(angularFactor, l, rb->getAngularFactor());
-    invMass[l] = rb->getInvMass();
-    setLanes(velocity, l, sb.m_linearVelocity + sb.m_externalForceImpulse);
-    setLanes(spin, l, sb.m_angularVelocity + sb.m_externalTorqueImpulse);
-    setLanes(plainSpin, l, sb.m_angularVelocity);
-    setLanes(bodyVelocity, l, rb->getLinearVelocity());
-    setLanes(bodySpin, l, rb->getAngularVelocity());
+  // The bodies of the four lanes; a lane without a pair has none.
+  void read(const btSolverBody* const sb[4], const btCollisionObject* const obj[4]) {
+    const btVector3 *o[4], *lin[4], *ext[4], *ang[4], *tor[4], *own[4], *ownSpin[4];
+    const btVector3 *i0[4], *i1[4], *i2[4], *factor[4];
+    for (int l = 0; l < 4; ++l) {
+      o[l] = obj[l] ? &obj[l]->getWorldTransform().getOrigin() : &kNoVector;
+      const btRigidBody* rb = sb[l] ? sb[l]->m_originalBody : nullptr;
+      present[l] = rb ? -1 : 0;
+      invMass[l] = rb ? rb->getInvMass() : 0.0f;
+      lin[l] = rb ? &sb[l]->m_linearVelocity : &kNoVector;
+      ext[l] = rb ? &sb[l]->m_externalForceImpulse : &kNoVector;
+      ang[l] = rb ? &sb[l]->m_angularVelocity : &kNoVector;
+      tor[l] = rb ? &sb[l]->m_externalTorqueImpulse : &kNoVector;
+      own[l] = rb ? &rb->getLinearVelocity() : &kNoVector;
+      ownSpin[l] = rb ? &rb->getAngularVelocity() : &kNoVector;
+      i0[l] = rb ? &rb->getInvInertiaTensorWorld()[0] : &kNoVector;
+      i1[l] = rb ? &rb->getInvInertiaTensorWorld()[1] : &kNoVector;
+      i2[l] = rb ? &rb->getInvInertiaTensorWorld()[2] : &kNoVector;
+      factor[l] = rb ? &rb->getAngularFactor() : &kNoVector;
+    }
+    origin = lanesOf(o);
+    velocity = add(lanesOf(lin), lanesOf(ext));
+    plainSpin = lanesOf(ang);
+    spin = add(plainSpin, lanesOf(tor));
+    bodyVelocity = lanesOf(own);
+    bodySpin = lanesOf(ownSpin);
+    invInertia = {lanesOf(i0), lanesOf(i1), lanesOf(i2)};
+    angularFactor = lanesOf(factor);
   }
 };
 
@@ -298,24 +266,86 @@ LaneRow laneRow(const LaneSide& a, const LaneSide& b, const Lanes& dir, const La
   return r;
 }
 
+// A row against turning about `axis` (Bullet's torsional friction row),
+// four lanes at once; lanes that do not turn keep the empty row.
+void laneTurn(QuadTurn& q, I4 turning, const LaneSide& a, const LaneSide& b, const Lanes& axis,
+              F4 friction) {
+  const Lanes none{};
+  const F4 zero = splat(0.0f);
+  const Lanes c1 = neg(axis);
+  const Lanes pullA = apply(a.invInertia, c1);
+  const Lanes pullB = apply(b.invInertia, axis);
+  F4 denom = select(a.present, zero + dot(pullA, c1), zero);
+  F4 v = select(a.present, zero + dot(c1, a.plainSpin), zero);
+  denom = select(b.present, denom + dot(pullB, axis), denom);
+  v = select(b.present, v + dot(axis, b.plainSpin), v);
+  const F4 jac = splat(1.0f) / denom;
+  q.c1 = select(turning, c1, none);
+  q.angA = select(turning, select(a.present, mul(pullA, a.angularFactor), none), none);
+  q.angB = select(turning, select(b.present, mul(pullB, b.angularFactor), none), none);
+  q.jac = select(turning, jac, zero);
+  q.rhs = select(turning, -v * jac, zero);
+  q.friction = select(turning, friction, zero);
+  q.impulse = zero;
+}
+
+// Spinning about each pair's first point's normal, rolling about two axes
+// across it, in the lanes whose pairs resist turning.
+void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks, const LaneSide& a,
+               const LaneSide& b, QuadTurn* t) {
+  const btVector3* axes[CompactContactSolver::kTurns][CompactContactSolver::kLanes];
+  btVector3 across[2][CompactContactSolver::kLanes];
+  I4 turning{};
+  F4 spinning{}, rolling{};
+  for (int l = 0; l < CompactContactSolver::kLanes; ++l) {
+    for (int i = 0; i < CompactContactSolver::kTurns; ++i) axes[i][l] = &kNoVector;
+    if (lanes[l] < 0) continue;
+    const Block& k = blocks[std::size_t(lanes[l])];
+    const btManifoldPoint& first = k.manifold->getContactPoint(k.point[0]);
+    if (!(first.m_combinedRollingFriction > 0)) continue;
+    turning[l] = -1;
+    spinning[l] = first.m_combinedSpinningFriction;
+    rolling[l] = first.m_combinedRollingFriction;
+    btPlaneSpace1(first.m_normalWorldOnB, across[0][l], across[1][l]);
+    across[0][l] = across[0][l].normalized();
+    across[1][l] = across[1][l].normalized();
+    axes[0][l] = &first.m_normalWorldOnB;
+    axes[1][l] = &across[0][l];
+    axes[2][l] = &across[1][l];
+    batch.rollingCap[l] = float(k.points);
+  }
+  for (int i = 0; i < CompactContactSolver::kTurns; ++i) laneTurn(t[i], turning, a, b, lanesOf(axes[i]), i == 0 ? spinning : rolling);
+}
+
 // What the rows of one contact point of each of four pairs read from it.
 struct PointLanes {
   I4 active, anchored;
   Lanes onA, onB, normal, dir1, dir2;
   F4 distance, restitution, friction, impulse;
 
-  void set(int l, const btManifoldPoint& cp, btScalar warm) {
-    active[l] = -1;
-    anchored[l] = (cp.m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) ? -1 : 0;
-    setLanes(onA, l, cp.getPositionWorldOnA());
-    setLanes(onB, l, cp.getPositionWorldOnB());
-    setLanes(normal, l, cp.m_normalWorldOnB);
-    setLanes(dir1, l, cp.m_lateralFrictionDir1);
-    setLanes(dir2, l, cp.m_lateralFrictionDir2);
-    distance[l] = cp.getDistance();
-    restitution[l] = cp.m_combinedRestitution;
-    friction[l] = cp.m_combinedFriction;
-    impulse[l] = warm;
+  // The points of the four lanes, with their warm-start impulses; a lane
+  // without a point has none.
+  void read(const btManifoldPoint* const cp[4], const btScalar warm[4]) {
+    const btVector3 *a[4], *b[4], *n[4], *d1[4], *d2[4];
+    for (int l = 0; l < 4; ++l) {
+      const btManifoldPoint* p = cp[l];
+      active[l] = p ? -1 : 0;
+      anchored[l] = p && (p->m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) ? -1 : 0;
+      distance[l] = p ? p->getDistance() : 0.0f;
+      restitution[l] = p ? p->m_combinedRestitution : 0.0f;
+      friction[l] = p ? p->m_combinedFriction : 0.0f;
+      impulse[l] = p ? warm[l] : 0.0f;
+      a[l] = p ? &p->getPositionWorldOnA() : &kNoVector;
+      b[l] = p ? &p->getPositionWorldOnB() : &kNoVector;
+      n[l] = p ? &p->m_normalWorldOnB : &kNoVector;
+      d1[l] = p ? &p->m_lateralFrictionDir1 : &kNoVector;
+      d2[l] = p ? &p->m_lateralFrictionDir2 : &kNoVector;
+    }
+    onA = lanesOf(a);
+    onB = lanesOf(b);
+    normal = lanesOf(n);
+    dir1 = lanesOf(d1);
+    dir2 = lanesOf(d2);
   }
 };
 
@@ -485,20 +515,32 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
   }
   batch.firstRow = int(rows_.size());
   batch.firstTurn = int(turns_.size());
-  rows_.resize(rows_.size() + std::size_t(batch.points * kRowsPerPoint), QuadRow{});
-  turns_.resize(turns_.size() + std::size_t(batch.turns), QuadTurn{});
-  points_.resize(points_.size() + std::size_t(batch.points * kLanes), nullptr);
-  QuadRow* q = &rows_[std::size_t(batch.firstRow)];
-  QuadTurn* t = &turns_[std::size_t(batch.firstTurn)];
-  btManifoldPoint** pts = &points_[points_.size() - std::size_t(batch.points * kLanes)];
+  QuadRow* q = rows_.take(std::size_t(batch.points * kRowsPerPoint));
+  QuadTurn* t = turns_.take(std::size_t(batch.turns));
+  btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
+  std::fill(pts, pts + batch.points * kLanes, nullptr);
 
   LaneSide a{}, b{};
+  {
+    const btSolverBody* sa[kLanes] = {};
+    const btSolverBody* sb[kLanes] = {};
+    const btCollisionObject* oa[kLanes] = {};
+    const btCollisionObject* ob[kLanes] = {};
+    for (int l = 0; l < kLanes; ++l) {
+      if (lanes[l] < 0) continue;
+      const Block& k = blocks_[std::size_t(lanes[l])];
+      sa[l] = &m_tmpSolverBodyPool[k.a];
+      sb[l] = &m_tmpSolverBodyPool[k.b];
+      oa[l] = k.manifold->getBody0();
+      ob[l] = k.manifold->getBody1();
+    }
+    a.read(sa, oa);
+    b.read(sb, ob);
+  }
   QuadState warm{};  // the pairs' velocity changes, warm start included
   for (int l = 0; l < kLanes; ++l) {
     if (lanes[l] < 0) continue;
     const Block& k = blocks_[std::size_t(lanes[l])];
-    a.set(l, m_tmpSolverBodyPool[k.a], *k.manifold->getBody0());
-    b.set(l, m_tmpSolverBodyPool[k.b], *k.manifold->getBody1());
     gather(warm.va, l, velocities_[std::size_t(k.a)].linear);
     gather(warm.wa, l, velocities_[std::size_t(k.a)].angular);
     gather(warm.vb, l, velocities_[std::size_t(k.b)].linear);
@@ -513,7 +555,8 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
   PenetrationLane deep[kLanes][kMaxPoints];
   int deepCount[kLanes] = {};
   for (int p = 0; p < batch.points; ++p) {
-    PointLanes in{};
+    const btManifoldPoint* lanePoints[kLanes] = {};
+    btScalar warmImpulse[kLanes] = {};
     for (int l = 0; l < kLanes; ++l) {
       if (lanes[l] < 0) continue;
       const Block& k = blocks_[std::size_t(lanes[l])];
@@ -524,8 +567,11 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
         btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
         cp.m_contactPointFlags |= BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
       }
-      in.set(l, cp, warmStart ? cp.m_appliedImpulse * info.m_warmstartingFactor : 0.0f);
+      lanePoints[l] = &cp;
+      warmImpulse[l] = warmStart ? cp.m_appliedImpulse * info.m_warmstartingFactor : 0.0f;
     }
+    PointLanes in;
+    in.read(lanePoints, warmImpulse);
     const Lanes rA = sub(in.onA, a.origin), rB = sub(in.onB, b.origin);
     const Lanes& n = in.normal;
 
@@ -581,21 +627,10 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
       penetrationPairs_.push_back({k.a, k.b});
       penetration_.push_back(penetrationRow(q[row], l, a.invMass[l], b.invMass[l], deep[l][i].push));
     }
-
-    // Spinning about the first point's normal, rolling about two axes across it.
-    const btManifoldPoint& first = k.manifold->getContactPoint(k.point[0]);
-    if (first.m_combinedRollingFriction > 0) {
-      const Side sa = sideOf(m_tmpSolverBodyPool[k.a], *k.manifold->getBody0());
-      const Side sb = sideOf(m_tmpSolverBodyPool[k.b], *k.manifold->getBody1());
-      btVector3 axis0, axis1;
-      btPlaneSpace1(first.m_normalWorldOnB, axis0, axis1);
-      setTurn(t[0], l, sa, sb, first.m_normalWorldOnB, first.m_combinedSpinningFriction);
-      setTurn(t[1], l, sa, sb, axis0.normalized(), first.m_combinedRollingFriction);
-      setTurn(t[2], l, sa, sb, axis1.normalized(), first.m_combinedRollingFriction);
-      batch.rollingCap[l] = float(k.points);
-    }
   }
+  if (batch.turns > 0) fillTurns(batch, lanes, blocks_, a, b, t);
 }
+
 
 void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
                                            const btContactSolverInfo& info) {

@@ -8,6 +8,7 @@
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tv {
@@ -120,9 +121,25 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<Block> blocks_;
   std::vector<Open> openBatches_[kMaxPoints + 1];  // by points per block
   std::vector<Batch> batches_;
-  std::vector<QuadRow> rows_;  // per point: the normal row, then its friction rows
-  std::vector<QuadTurn> turns_;
-  std::vector<btManifoldPoint*> points_;  // each lane of each point; null for padding
+  // Storage reused from substep to substep; what a substep takes it writes
+  // whole, so growing never fills it first.
+  template <class T>
+  struct Slab {
+    std::vector<T> store;
+    std::size_t used = 0;
+    void clear() { used = 0; }
+    std::size_t size() const { return used; }
+    T& operator[](std::size_t i) { return store[i]; }
+    T* take(std::size_t n) {
+      if (used + n > store.size()) store.resize(std::max(2 * store.size(), used + n));
+      T* p = store.data() + used;
+      used += n;
+      return p;
+    }
+  };
+  Slab<QuadRow> rows_;  // per point: the normal row, then its friction rows
+  Slab<QuadTurn> turns_;
+  Slab<btManifoldPoint*> points_;  // each lane of each point; null for padding
   std::vector<Pair> penetrationPairs_;    // rows of overlaps deep enough to push apart
   std::vector<Row> penetration_;
 };

@@ -49,46 +49,47 @@ void HudPainter::prizeKindPanel(UiPainter& p, int which) {
   const PrizesInfo::KindPanel& kp = pi.kinds[std::size_t(which)];
   const int kind = PrizesInfo::prizeKindOf(k);
   backdrop(p, "prizeinfo.backdrop");
-  const Vec2 size(490, 780), c(p.size().x / 2, std::max(size.y / 2 + 40, p.size().y / 2));
+  const Vec2 size(490, 700), c(p.size().x / 2, std::max(size.y / 2 + 140, p.size().y / 2));
   const Vec2 min = panel(p, c, size, say(kPrizeNames[kind].it, kPrizeNames[kind].en));
   const float left = min.x + 28, right = min.x + size.x - 28;
 
   // The kind, its level and six stars for the six levels.
-  float y = min.y + 60;
-  p.circle(Vec2(c.x, y + 52), 54, withAlpha(kWoodLight, 0.35f));
-  prizeIcon(p, Vec2(c.x, y + 52), 44, kind);
+  float y = min.y + 58;
+  const Vec2 big(left + 58, y + 46);
+  p.circle(big, 48, withAlpha(kWoodLight, 0.35f));
+  prizeIcon(p, big, 40, kind);
   const int level = r_.gm ? r_.gm->prizeLevel(kind) : 0;
-  y += 116;
-  p.text(Vec2(c.x, y), say("Livello ", "Level ") + std::to_string(level) + "/6", 24, kInk, true, Align::Centre);
-  for (int s = 0; s < 6; ++s) star(p, Vec2(c.x - 75 + 30 * float(s), y + 44), 11, s < level ? kGold : withAlpha(kWoodDark, 0.25f));
-  y += 70;
+  p.text(Vec2(left + 128, y + 10), say("Livello ", "Level ") + std::to_string(level) + "/6", 28, kInk, true);
+  for (int s = 0; s < 6; ++s)
+    star(p, Vec2(left + 142 + 32 * float(s), y + 70), 12, s < level ? kGold : withAlpha(kWoodDark, 0.25f));
+  y += 110;
 
   // The tiers.
   const TextLabel* counts[3] = {&kp.Q1, &kp.Q2, &kp.Q3};
   const char* ids[3] = {"prizeinfo.sell1", "prizeinfo.sell2", "prizeinfo.sell3"};
   for (int t = 0; t < 3; ++t) {
-    const float h = 92;
+    const float h = 86;
     const Vec2 rmin(left, y), rmax(right, y + h);
     const Colour tc = hex(kTiers[t].colour);
     p.rect(rmin, rmax, withAlpha(tc, 0.18f), 16);
     p.outline(rmin, rmax, withAlpha(tc, 0.9f), 16, 2.5f);
     const Vec2 ic(rmin.x + 46, y + h / 2);
-    p.circle(ic, 36, kCream);
-    p.ring(ic, 36, tc, 5);
+    p.circle(ic, 33, kCream);
+    p.ring(ic, 33, tc, 5);
     prizeIcon(p, ic, 26, kind);
-    for (int s = 0; s <= t; ++s) star(p, ic + Vec2(-12.0f * float(t) + 24.0f * float(s), 34), 8, tc);
-    p.text(Vec2(rmin.x + 96, y + 14), say(kTiers[t].it, kTiers[t].en), 25, kInk, true);
+    for (int s = 0; s <= t; ++s) star(p, ic + Vec2(-12.0f * float(t) + 24.0f * float(s), 31), 8, tc);
+    p.text(Vec2(rmin.x + 96, y + 12), say(kTiers[t].it, kTiers[t].en), 25, kInk, true);
     const std::string& owned = counts[t]->text;
-    p.text(Vec2(rmin.x + 96, y + 50), say("Ne hai ", "You own ") + (owned.empty() ? "0" : owned), 21, shade(kInk, 1.6f));
+    p.text(Vec2(rmin.x + 96, y + 48), say("Ne hai ", "You own ") + (owned.empty() ? "0" : owned), 21, shade(kInk, 1.6f));
     // A deliberate press with the price on it; nothing to sell greys it out.
     const int price = PrizesInfo::kPrice[t];
     const bool some = !owned.empty() && owned != "0" && owned[0] != '-';
-    const Vec2 bmin(rmax.x - 176, y + 18), bmax(rmax.x - 14, y + h - 18);
+    const Vec2 bmin(rmax.x - 176, y + 16), bmax(rmax.x - 14, y + h - 16);
     const int tier = t + 1;
     button(p, ids[t], bmin, bmax, say("Vendi ", "Sell ") + std::to_string(price) + "   ", some ? kGreen : shade(kWoodLight, 0.9f),
            [this, k, tier] { r_.pi->Sell(k, tier); }, 22);
     coinIcon(p, Vec2(bmax.x - 20, (bmin.y + bmax.y) / 2), 11, kGold);
-    y += h + 12;
+    y += h + 10;
   }
 
   // The bonus, as the panel's label has it now.

@@ -49,9 +49,10 @@ void HudPainter::questsPanel(UiPainter& p) {
   const DailyQuestState& q = dq.Quests;
   backdrop(p, "quests.backdrop");
   const bool three = dq.Type3.showing();
-  const float rowH = 96, gap = 12;
-  const Vec2 size(490, 436 + (three ? 3 : 2) * (rowH + gap));
-  const Vec2 c(p.size().x / 2, std::max(size.y / 2 + 40, p.size().y / 2 - 20));
+  const float rowH = 86, gap = 10, rewardH = 132;
+  const Vec2 size(490, 270 + rewardH + (three ? 3 : 2) * (rowH + gap));
+  // Clear of the top bar, ribbon and all.
+  const Vec2 c(p.size().x / 2, std::max(size.y / 2 + 140, p.size().y / 2));
   const Vec2 min = panel(p, c, size, say("Missioni di oggi", "Daily quests"));
   const float left = min.x + 28, right = min.x + size.x - 28;
   float y = min.y + 62;
@@ -70,11 +71,11 @@ void HudPainter::questsPanel(UiPainter& p) {
 
   // The reward.
   y += 6;
-  p.rect(Vec2(left, y), Vec2(right, y + 150), withAlpha(kGold, 0.22f), 18);
-  p.outline(Vec2(left, y), Vec2(right, y + 150), shade(kGold, 0.8f), 18, 3);
+  p.rect(Vec2(left, y), Vec2(right, y + rewardH), withAlpha(kGold, 0.22f), 18);
+  p.outline(Vec2(left, y), Vec2(right, y + rewardH), shade(kGold, 0.8f), 18, 3);
   outlinedText(p, Vec2(left + 24, y + 14), say("Premio", "Reward"), 28, kGold, kWoodDark, Align::Left, 1.5f);
-  if (dq.DQ_Reward.showing()) questReward(p, Vec2(right - 90, y + 75), 56, dq.DQ_Reward.sprite);
-  y += 168;
+  if (dq.DQ_Reward.showing()) questReward(p, Vec2(right - 86, y + rewardH / 2), 54, dq.DQ_Reward.sprite);
+  y += rewardH + 16;
 
   if (dq.StatsDailyQuestsCompleted.showing()) {
     const std::string& days = dq.StatsDailyQuestsCompletedText.text;
@@ -113,13 +114,13 @@ void HudPainter::questRow(UiPainter& p, Vec2 min, Vec2 max, int index, const Tex
   outlinedText(p, Vec2(max.x - 16 - ofW, cy - 34), progress.text, 34, progress.colour,
                reached ? shade(kGreen, 0.35f) : kCream, Align::Right, 1.5f);
   const float textRight = max.x - 28 - ofW - p.textSize(progress.text, 34, true).x;
-  wrapped(p, Vec2(tx, cy - 34), std::max(80.0f, textRight - tx), goal.text, 25, kInk);
+  wrapped(p, Vec2(tx, cy - 34), std::max(80.0f, textRight - tx), goal.text, 24, kInk);
 
   // A bar of the way done.
-  const float bx0 = tx, bx1 = max.x - 16, by = max.y - 24;
+  const float bx0 = tx, bx1 = max.x - 16, by = max.y - 18;
   const float f = target > 0 ? std::clamp(float(done) / float(target), 0.0f, 1.0f) : 0.0f;
-  p.rect(Vec2(bx0, by), Vec2(bx1, by + 12), withAlpha(kWoodDark, 0.25f), 6);
-  if (f > 0) p.rect(Vec2(bx0, by), Vec2(bx0 + std::max(12.0f, (bx1 - bx0) * f), by + 12), reached ? kGreen : kGold, 6);
+  p.rect(Vec2(bx0, by), Vec2(bx1, by + 10), withAlpha(kWoodDark, 0.25f), 5);
+  if (f > 0) p.rect(Vec2(bx0, by), Vec2(bx0 + std::max(10.0f, (bx1 - bx0) * f), by + 10), reached ? kGreen : kGold, 5);
   if (reached) {
     // A tick on the badge.
     const Vec2 t = badge + Vec2(22, 20);

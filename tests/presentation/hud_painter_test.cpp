@@ -115,8 +115,14 @@ TEST(HudArt, ButtonsRunTheirOperations) {
   EXPECT_TRUE(h.press("prizes.barn"));
   EXPECT_TRUE(h.f.pi->kinds[PrizesInfo::BarnPanel].Obj.showing());
   // The kind's panel lies over the menu and takes its presses.
-  EXPECT_TRUE(h.press("prizes.more"));
-  EXPECT_FALSE(h.f.pi->ObjMoreInfo.showing());
+  const HudPainter::Region* tractor = h.painter.region("prizes.tractor");
+  ASSERT_NE(tractor, nullptr);
+  const Vec2 under = tractor->centre();
+  h.paint();
+  EXPECT_TRUE(h.painter.pointerDown(under));
+  h.painter.pointerUp(under);
+  EXPECT_FALSE(h.f.pi->kinds[PrizesInfo::TractorPanel].Obj.showing());
+  EXPECT_TRUE(h.f.pi->kinds[PrizesInfo::BarnPanel].Obj.showing());
   EXPECT_TRUE(h.press("prizeinfo.close"));
   EXPECT_FALSE(h.f.pi->AlreadyOpen());
   EXPECT_TRUE(h.press("prizes.more"));

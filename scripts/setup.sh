@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libgl1-mesa-dri libegl-mesa0 zlib1g-dev fonts-dejavu-core
   xvfb xauth xdotool
+  libnotify-bin  # notify-send: the reminders on a desktop
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "engine/reflect.h"
 #include "persistence/cloud_save_game.h"
 #include "services/desktop_game_services.h"
+#include "services/desktop_store_review.h"
 #include "table/autoplay.h"
 #include "table/events.h"
 #include "table/game_manager.h"
@@ -45,6 +46,11 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   SceneServices services;
   services.ads = adNetwork_.get();
   services.gameServices = gameServices_.get();
+  DesktopStoreReviewSettings review;
+  review.dataDir = engine_->platform().dataDir();
+  review.clock = [&p = engine_->platform()] { return p.nowTicks(); };
+  storeReview_ = std::make_unique<DesktopStoreReview>(std::move(review), &engine_->log());
+  services.review = storeReview_.get();
   services.adGameId = options_.adGameId;
   // A headless run is a simulation, not the player's game: it neither
   // schedules nor cancels the player's reminders.
@@ -115,12 +121,8 @@ void App::setupPlatform() {
   if (ec) log.error("cannot create the data directory {}: {}", dir, ec.message());
   p.setDataDir(dir);
   log.openFile(dir + "/tillvane.log");
-  if (options_.lang == "it")
-    p.setSystemLanguage("Italian");
-  else if (options_.lang == "en")
-    p.setSystemLanguage("English");
-  else
-    p.setSystemLanguage(Platform::languageFromEnvironment());
+  p.setSystemLanguage(options_.lang.empty() ? Platform::languageFromEnvironment()
+                                            : Platform::languageFromLocale(options_.lang));
   if (!options_.clock.empty()) {
     if (auto ticks = parseLocalTime(options_.clock))
       p.setClock(*ticks, true);

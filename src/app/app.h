@@ -15,6 +15,7 @@
 
 namespace tv {
 class DesktopGameServices;
+class DesktopStoreReview;
 }
 
 namespace tv {
@@ -23,7 +24,7 @@ struct AppOptions {
   std::string dataDir;
   std::uint64_t seed = 1;
   bool seedFromClock = false;  // no --seed: the seed was taken from the clock
-  std::string lang;  // "it", "en" or empty for the system locale
+  std::string lang;  // "it", "en", "fr", "de", "es" or empty for the system locale
   bool headless = false;
   std::optional<double> seconds;
   bool fast = false;
@@ -66,6 +67,7 @@ class App {
   Console& console() { return *console_; }
   HouseAdNetwork& adNetwork() { return *adNetwork_; }
   DesktopGameServices& gameServices() { return *gameServices_; }
+  DesktopStoreReview& storeReview() { return *storeReview_; }
   const AppOptions& options() const { return options_; }
 
   // Runs headless to the end of the script and of --seconds; returns the exit code.
@@ -94,6 +96,7 @@ class App {
   std::unique_ptr<ProcessRunner> commands_;
   std::unique_ptr<DesktopReminders> reminders_;
   std::unique_ptr<DesktopGameServices> gameServices_;
+  std::unique_ptr<DesktopStoreReview> storeReview_;
   Scene scene_;
   std::unique_ptr<Console> console_;
   bool finished_ = false;

@@ -129,6 +129,10 @@ class WindowRun {
     HudPainter::Refs refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e_.camera()};
     refs.snowFx = s.snowFx;
     refs.adNetwork = &app_.adNetwork();
+    refs.cloud = s.cloud;
+    refs.gameScreens = &app_.gameServices();
+    refs.review = &app_.storeReview();
+    refs.debugHud = o_.debugHud;
     hud_ = std::make_unique<HudPainter>(refs);
     payoffPainter_ = std::make_unique<PayoffPainter>(PayoffPainter::Refs{s.payoff, s.gm, s.sceff, s.tm, &e_.camera()});
     sound_ = OpenALAudio::open(why);

@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", "tillvane 0.8.0");
   cli.add_option("--data-dir", o.dataDir, "where saves and the log go (default: $XDG_DATA_HOME/tillvane or ~/.local/share/tillvane)");
   CLI::Option* seed = cli.add_option("--seed", o.seed, "seed of the game's random generator (default: from the clock, logged so the game can be replayed)");
-  cli.add_option("--lang", o.lang, "language of the texts: it or en (default: from the system locale)")
-      ->check(CLI::IsMember({"it", "en"}));
+  cli.add_option("--lang", o.lang,
+                 "system language: it, en, fr, de or es (default: from the system locale); the game speaks Italian or "
+                 "English, the rating prompt all five")
+      ->check(CLI::IsMember({"it", "en", "fr", "de", "es"}));
   cli.add_flag("--headless", o.headless, "no window: run the rules and physics only");
   cli.add_option("--seconds", o.seconds, "game seconds to run, then stop")->check(CLI::NonNegativeNumber);
   cli.add_flag("--fast", o.fast, "headless: run as fast as the machine allows instead of real time");

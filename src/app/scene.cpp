@@ -14,6 +14,7 @@
 #include "progression/daily_quest.h"
 #include "progression/game_services.h"
 #include "progression/prizes_info.h"
+#include "progression/rate_request.h"
 #include "services/ads.h"
 #include "services/tillvane_notifications.h"
 #include "table/effect_templates.h"
@@ -231,6 +232,7 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   s.services = &services.add<Game_Services>();
   s.ads = &services.add<Ads>();
   s.nt = &services.add<TillvaneNotifications>();
+  s.rate = &services.add<RateRequest>();
 
   buildTable(e, s);
   buildHarvester(e, s);
@@ -326,6 +328,7 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   s.services->client = platform.gameServices;
   s.cloud->client = platform.gameServices;
   s.cloud->tm = s.tm;
+  s.rate->review = platform.review;
   s.sound->CameraPos = &e.camera();
 
   e.finishCreation();

@@ -25,6 +25,7 @@ class Ads;
 class TillvaneNotifications;
 class Trebbia;
 class PrizesInfo;
+class RateRequest;
 class CarAI;
 class MulinoAVento;
 class Payoff;
@@ -45,6 +46,7 @@ struct Scene {
   TillvaneNotifications* nt = nullptr;
   Trebbia* trebbia = nullptr;
   PrizesInfo* pi = nullptr;
+  RateRequest* rate = nullptr;
   CarAI* car = nullptr;
   MulinoAVento* windmill = nullptr;
   Payoff* payoff = nullptr;
@@ -66,10 +68,12 @@ struct Scene {
 class AdNetwork;
 class NotificationScheduler;
 class GameServicesClient;
+class StoreReview;
 struct SceneServices {
   AdNetwork* ads = nullptr;
   NotificationScheduler* reminders = nullptr;
   GameServicesClient* gameServices = nullptr;
+  StoreReview* review = nullptr;
   std::string adGameId;  // empty: the component's own
 };
 

@@ -90,12 +90,26 @@ void Platform::advanceClock(double seconds) {
   if (fixedTicks_) *fixedTicks_ += static_cast<std::int64_t>(std::llround(seconds * kTicksPerSecond));
 }
 
+std::string Platform::languageFromLocale(const std::string& locale) {
+  // "it_IT.UTF-8", "fr", "de_CH@euro": the language is the first two letters.
+  struct Known {
+    const char* code;
+    const char* name;
+  };
+  static const Known kKnown[] = {{"it", "Italian"}, {"fr", "French"}, {"de", "German"}, {"es", "Spanish"}};
+  const std::string code = locale.substr(0, 2);
+  const bool whole = locale.size() == 2 || (locale.size() > 2 && (locale[2] == '_' || locale[2] == '.' || locale[2] == '@'));
+  if (whole)
+    for (const Known& k : kKnown)
+      if (code == k.code) return k.name;
+  return "English";
+}
+
 std::string Platform::languageFromEnvironment() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
     if (v && *v) {
-      const std::string s(v);
-      return s.rfind("it", 0) == 0 ? "Italian" : "English";
+      return languageFromLocale(v);
     }
   }
   return "English";

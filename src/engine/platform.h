@@ -36,10 +36,13 @@ class Platform {
   bool clockPinned() const { return fixedTicks_.has_value(); }
   bool clockFollowsGameTime() const { return fixedTicks_ && followGameTime_; }
 
-  // "Italian", "English", ... as the device names its language.
+  // "Italian", "English", "French", ... as the device names its language. The
+  // game's own texts are Italian or English; the rating dialog knows more.
   const std::string& systemLanguage() const { return language_; }
   void setSystemLanguage(std::string name) { language_ = std::move(name); }
   static std::string languageFromEnvironment();
+  // "Italian", "French", "German", "Spanish" by a locale's name, else "English".
+  static std::string languageFromLocale(const std::string& locale);
 
   const std::string& dataDir() const { return dataDir_; }
   void setDataDir(std::string dir) { dataDir_ = std::move(dir); }

@@ -99,7 +99,9 @@ void HudPainter::paint(UiPainter& p, double seconds, bool paused) {
   if (tm.AdsAsk.showing()) adOffer(p);
   if (tm.MenuImage.showing()) menu(p);
   if (tm.MenuImage.showing() && tm.MenuDelete.showing()) deleteConfirm(p);
+  servicesPanels(p);
   adCard(p);
+  cloudStatusLine(p);
   if (paused) pauseCard(p);
 }
 

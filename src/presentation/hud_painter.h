@@ -21,6 +21,9 @@ class Ads;
 class DailyQuest;
 class Game_Services;
 class PrizesInfo;
+class CloudSaveGame;
+class DesktopGameServices;
+class DesktopStoreReview;
 class Camera;
 class snow;
 class HouseAdNetwork;
@@ -44,6 +47,12 @@ class HudPainter {
     Vec3 leftLoss = layout::kHintLossLeft;
     Vec3 rightLoss = layout::kHintLossRight;
     snow* snowFx = nullptr;  // the menu's snow control, in the winter period
+    // The game services (hud_services.cpp): the cloud copy's dialog, the
+    // client's screens and the review dialog; null: none.
+    CloudSaveGame* cloud = nullptr;
+    DesktopGameServices* gameScreens = nullptr;
+    DesktopStoreReview* review = nullptr;
+    bool debugHud = false;  // the cloud copy's status line in a corner
   };
 
   // A place on the canvas that takes presses: a button, a slider, or the
@@ -101,6 +110,12 @@ class HudPainter {
   void prizeInfoPanels(UiPainter& p);
   void prizeKindPanel(UiPainter& p, int which);
   void prizesMoreInfo(UiPainter& p);
+  // The game services' panels (hud_services.cpp).
+  void servicesPanels(UiPainter& p);
+  void cloudDialog(UiPainter& p);
+  void gameServicesScreen(UiPainter& p);
+  void reviewDialog(UiPainter& p);
+  void cloudStatusLine(UiPainter& p);
 
   // Drawing helpers.
   void backdrop(UiPainter& p, const std::string& id);

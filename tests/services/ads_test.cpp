@@ -21,6 +21,9 @@
 #include "table/events.h"
 #include "table/table_rig.h"
 #include "table/trebbia.h"
+#include "app/scene.h"
+#include "services/house_ad_network.h"
+#include "support/temp_dir.h"
 
 namespace tv {
 namespace {
@@ -439,6 +442,53 @@ TEST(AdsBigDrop, OnTheRealTableThePiecesLandOnItAndHardlyAnyRollOffTheSides) {
   }
   // A piece landing on its edge may still roll away now and then.
   EXPECT_LE(lost, 3) << "of 300 pieces";
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// The whole cycle on the game's own scene and house ads, as a headless run
+// plays it: a purse run low raises the resupply offer once the first 90 s are
+// over, the HUD opens it, and the accepted video plays its 15 s and pays 15.
+TEST(AdsCycle, ALowPurseOffersAResupplyAfter90SecondsAndTheWatchedCardPays15) {
+  test::TempDir dir;
+  Engine e;
+  e.log().setStderr(false);
+  e.platform().setDataDir(dir.path.string());
+  HouseAdSettings settings;
+  settings.fillRate = 1;
+  settings.failureRate = 0;
+  HouseAdNetwork net(settings, &e.log());
+  SceneServices services;
+  services.ads = &net;
+  Scene s = buildScene(e, services);
+  e.runStartHandlers();
+  s.trebbia->Speed = 0;
+  s.gm->TimeNextCoin = s.gm->nextCoinTime = 100000;  // no refill: only the ad changes the purse
+  s.gm->Coin = 2;
+  e.runSeconds(89);
+  EXPECT_FALSE(s.tm->AdsAsk.showing());
+  e.runSeconds(1.2);
+  ASSERT_TRUE(s.tm->AdsAsk.showing());
+  EXPECT_EQ(s.tm->AdsAsk.sprite, "AdCoinResupply");
+  EXPECT_TRUE(s.tm->StopControl);
+  e.runSeconds(2.1);
+  ASSERT_TRUE(s.tm->AdsAskYes.showing()) << "the accept control after its delay";
+  s.ads->StartAdButton();
+  s.tm->ActivateAdsMenu();
+  EXPECT_FALSE(s.tm->StopControl);
+  e.runSeconds(0.1);
+  ASSERT_TRUE(net.card().has_value());
+  EXPECT_DOUBLE_EQ(net.card()->length, 15);
+  e.runSeconds(14.8);
+  EXPECT_EQ(s.gm->Coin, 2) << "not before the end";
+  e.runSeconds(0.3);
+  EXPECT_EQ(s.gm->Coin, 17);
+  e.runSeconds(30);
+  EXPECT_EQ(s.gm->Coin, 17) << "paid once";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "presentation/meshes.h"
 #include "presentation/quests_glow.h"
 #include "progression/daily_quest.h"
+#include "progression/prizes_info.h"
 #include "presentation/payoff.h"
 #include "presentation/payoff_painter.h"
 #include "presentation/text_manager.h"
@@ -279,6 +280,7 @@ class WindowRun {
     switch (k) {
       case InputEvent::Key::Escape:
         if (!tm || paused_) break;
+        if (closeTopPanel()) break;
         if (tm->menu)
           tm->CloseMwnu();
         else
@@ -341,6 +343,21 @@ class WindowRun {
     attention();
     payoffPainter_->paint(ui_, e_.time().seconds() + e_.stepAlpha() * e_.time().fixedDeltaTime);
     ui_.endFrame();
+  }
+
+  // Esc leaves the quests' panel or a prize kind's panel as their close
+  // buttons do; true when one was open.
+  bool closeTopPanel() {
+    Scene& s = app_.scene();
+    if (s.dq && s.dq->DQ_Obj.showing()) {
+      s.dq->CloseUI();
+      return true;
+    }
+    if (s.pi && s.pi->AlreadyOpen()) {
+      s.pi->CloseAllInfo();
+      return true;
+    }
+    return false;
   }
 
   // The quests' call for attention rises off their button.

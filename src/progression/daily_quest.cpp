@@ -13,12 +13,14 @@ constexpr Colour kReached{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr Colour kOpen{0.0f, 0.0f, 0.0f, 1.0f};
 
 // A stored day that no draw could have made: its reward would be paid for
-// goals of nothing, or its quests could never be shown.
+// goals of nothing, or a quest could never be counted (experience is only
+// ever reported to the first quest, and one event type to one quest).
 bool drawable(const DailyQuestState& s) {
   if (s.DailyQuestDay == 0) return true;  // never drawn: the day's rule draws anyway
   if (s.DQ_QR != 2 && s.DQ_QR != 3) return false;
-  if (s.DQ_Q1 < 1 || s.DQ_Q2 < 1) return false;
-  return s.DQ_QR == 2 || s.DQ_Q3 >= 1;
+  if (s.DQ_Q1 < 1 || s.DQ_Q2 < 1 || s.DQ_T2 == 0 || s.DQ_T2 == s.DQ_T1) return false;
+  if (s.DQ_QR == 2) return true;
+  return s.DQ_Q3 >= 1 && s.DQ_T3 != 0 && s.DQ_T3 != s.DQ_T1 && s.DQ_T3 != s.DQ_T2;
 }
 
 }  // namespace

@@ -301,22 +301,29 @@ TEST(DailyQuestDay, StoredQuestsOfAnotherDateAreDrawnAgain) {
   }
 }
 
-// A stored day no draw could make (goals of nothing) would pay its reward at
-// once; it is drawn again instead.
+// A stored day no draw could make would pay its reward at once (goals of
+// nothing) or never (a quest no report reaches); it is drawn again instead.
 TEST(DailyQuestDay, ADayNoDrawCouldMakeIsDrawnAgain) {
   struct Case {
     const char* what;
     int qr, q1, q2, q3;
+    int t1 = 1, t2 = 3, t3 = 4;
   };
-  const Case cases[] = {{"no quests", 0, 0, 0, 0}, {"goals of nothing", 2, 0, 0, 0}, {"an empty third goal", 3, 50, 10, 0}};
+  const Case cases[] = {{"no quests", 0, 0, 0, 0},
+                        {"goals of nothing", 2, 0, 0, 0},
+                        {"an empty third goal", 3, 50, 10, 0},
+                        {"experience as the second quest", 2, 50, 300, 0, 1, 0},
+                        {"experience as the third quest", 3, 50, 10, 300, 1, 3, 0},
+                        {"one type twice", 3, 50, 10, 10, 1, 3, 3}};
   for (const Case& c : cases) {
     Quests q;
     DailyQuestState saved;
     saved.DailyQuestDay = 5;
     saved.DQ_QR = c.qr, saved.DQ_Q1 = c.q1, saved.DQ_Q2 = c.q2, saved.DQ_Q3 = c.q3;
-    saved.DQ_T1 = 1, saved.DQ_T2 = 3, saved.DQ_T3 = 4;
+    saved.DQ_T1 = c.t1, saved.DQ_T2 = c.t2, saved.DQ_T3 = c.t3;
     q.dq.SetLoad(saved, q.engine.platform().nowTicks());
     q.frame();
+    EXPECT_NE(q.dq.Quests, saved) << c.what << ": kept";
     EXPECT_FALSE(q.dq.Quests.DailyQuestFinished) << c.what;
     EXPECT_GE(q.dq.Quests.DQ_Q1, 1) << c.what;
     EXPECT_TRUE(q.serviceCalls().empty()) << c.what;

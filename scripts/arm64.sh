@@ -25,7 +25,7 @@ PACKAGES=(
   g++-aarch64-linux-gnu qemu-user
   nlohmann-json3-dev libglm-dev
   libbullet-dev:arm64 libssl-dev:arm64 libfmt-dev:arm64
-  libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64 libsqlite3-dev:arm64
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

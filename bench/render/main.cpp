@@ -5,8 +5,10 @@
 // the front end's alone; the pile bench measures the physics.
 //
 //   render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync]
-//          [--no-hud] [--no-scene]   (to see what each part costs)
+//          [--no-hud] [--no-scene] [--no-farm]   (to see what each part costs)
 //          [--screenshot PATH]       (the last frame of each run, PATH-<pieces>.png)
+//          [--clock "YYYY-MM-DD HH:MM:SS"]  (the local day; by default Christmas Day,
+//                                    when the farm has its snow and every decoration)
 //
 // One JSON line per piece count. Mesa's software renderer spreads its work
 // over every core: the figures mean little while other heavy jobs run, so the
@@ -30,6 +32,7 @@
 #include "engine/front/window.h"
 #include "presentation/hud_painter.h"
 #include "presentation/meshes.h"
+#include "world/snowfall.h"
 
 namespace {
 
@@ -92,12 +95,35 @@ struct Parts {
   bool scene = true;
   bool hud = true;
   std::string screenshot;  // path stem, empty for none
+  // The local day: by default one with the farm's snow and all its
+  // decorations, the most the farm ever draws.
+  std::string clock = "2026-12-25 12:00:00";
+  bool farm = true;
 };
+
+// The farm round the table, hidden for --no-farm but for its field, which
+// the table stood on before there was a farm.
+void hideFarm(tv::Engine& e) {
+  for (const char* name : {"Farm", "Mulino", "Car", "Snow1", "Snow2", "Inverno", "Natale"})
+    if (tv::GameObject* o = e.find(name)) o->setActive(false);
+}
+
+// The snowfalls' flakes as many as they keep in the air: a few seconds of
+// emission, all born now, so they stay put while the bench draws. Just born,
+// they are still faded out, but each costs its full share of the drawing.
+void fillSnow(tv::Engine& e) {
+  e.particles().setLive(true);
+  for (const auto& o : e.objects())
+    if (o->activeInHierarchy())
+      if (auto* s = o->get<tv::Snowfall>())
+        for (int i = 0; i < int(s->FlakeLife * 60.0f); ++i) s->onFrame(1.0f / 60.0f);
+}
 
 int run(int pieces, double seconds, int width, int height, bool vsync, int samples, Parts parts) {
   tv::AppOptions o;
   o.dataDir = (std::filesystem::temp_directory_path() / "tillvane-render-bench").string();
   o.quietLog = true;
+  o.clock = parts.clock;
   std::ostringstream out, err;
   tv::App app(o, out, err);
   tv::Engine& e = app.engine();
@@ -127,11 +153,13 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
   e.runSteps(2);
   fill(e, pieces);
   e.runStartHandlers();
+  if (!parts.farm) hideFarm(e);
+  fillSnow(e);
   e.camera().viewportWidth = window->width();
   e.camera().viewportHeight = window->height();
 
   std::vector<double> cpu, wall, drawCpu;
-  int drawCalls = 0, instances = 0;
+  int drawCalls = 0, instances = 0, particles = 0;
   long triangles = 0;
   const auto start = Clock::now();
   auto last = start;
@@ -171,6 +199,7 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
       drawCalls = renderer.stats().drawCalls;
       instances = renderer.stats().instances;
       triangles = renderer.stats().triangles;
+      particles = renderer.stats().particles;
     }
     last = now;
     ++frame;
@@ -182,10 +211,10 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
   const double allThreads = (processCpu() - processAtMeasure) / double(wall.size());
   std::printf("{\"pieces\":%d,\"window\":\"%dx%d\",\"renderer\":\"%s\",\"samples\":%d,\"fps\":%.1f,"
               "\"frame_ms_mean\":%.2f,\"frame_ms_p99\":%.2f,\"main_cpu_ms_mean\":%.2f,\"main_cpu_ms_p99\":%.2f,"
-              "\"scene_cpu_ms_mean\":%.2f,\"all_threads_cpu_ms\":%.2f,\"draw_calls\":%d,\"instances\":%d,\"triangles\":%ld,\"load\":\"%s\"}\n",
+              "\"scene_cpu_ms_mean\":%.2f,\"all_threads_cpu_ms\":%.2f,\"draw_calls\":%d,\"instances\":%d,\"triangles\":%ld,\"particles\":%d,\"load\":\"%s\"}\n",
               pieces, window->width(), window->height(), window->renderer().c_str(), window->samples(), fps,
               mean(wall) * 1e3, percentile(wall, 0.99) * 1e3, mean(cpu) * 1e3, percentile(cpu, 0.99) * 1e3,
-              mean(drawCpu) * 1e3, allThreads * 1e3, drawCalls, instances, triangles, loadAverage().c_str());
+              mean(drawCpu) * 1e3, allThreads * 1e3, drawCalls, instances, triangles, particles, loadAverage().c_str());
   std::fflush(stdout);
   return 0;
 }
@@ -217,8 +246,12 @@ int main(int argc, char** argv) {
       parts.screenshot = argv[++i];
     } else if (a == "--vsync") {
       vsync = true;
+    } else if (a == "--no-farm") {
+      parts.farm = false;
+    } else if (a == "--clock" && i + 1 < argc) {
+      parts.clock = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--no-hud] [--no-scene] [--screenshot PATH]\n");
+      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--no-hud] [--no-scene] [--no-farm] [--screenshot PATH] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n");
       return 2;
     }
   }

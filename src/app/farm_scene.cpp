@@ -68,6 +68,8 @@ GameObject& effect(Engine& e, const char* name, const char* mesh, Vec3 at = Vec3
 
 FarmParts buildFarm(Engine& e) {
   FarmParts f;
+  GameObject& field = e.create("FarmField");
+  field.visual.mesh = "farm_ground";
   GameObject& farm = e.create("Farm");
   farm.visual.mesh = "farm";
   f.farm = &farm;
@@ -102,7 +104,7 @@ FarmParts buildFarm(Engine& e) {
   f.snow1->add<Snowfall>();
   f.snow2 = &effect(e, "Snow2", "", Vec3(-6.0f, F::kGroundY + 9.0f, 0.0f));
   Snowfall& big = f.snow2->add<Snowfall>();
-  big.FlakesPerSecond = 90;
+  big.FlakesPerSecond = 70;
   big.FlakeLife = 6;
   big.FlakeSize = 0.36f;
   big.FallSpeed = 1.0f;

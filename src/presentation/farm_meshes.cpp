@@ -165,10 +165,10 @@ std::vector<TreeSpot> treeSpots() {
       out.push_back({Vec3(p.x, g, p.y), 5.0f + 3.0f * hash01(std::uint32_t(i), seed + 2)});
     }
   };
-  row({21, -24}, {21, 24}, 8, 10);    // beyond the front of the table
-  row({27, -30}, {27, 30}, 7, 20);
-  row({-35, -24}, {-35, 24}, 8, 30);  // behind it
-  row({-41, -30}, {-41, 30}, 7, 40);
+  row({21, -24}, {21, 24}, 7, 10);    // beyond the front of the table
+  row({27, -30}, {27, 30}, 5, 20);
+  row({-35, -24}, {-35, 24}, 7, 30);  // behind it
+  row({-41, -30}, {-41, 30}, 5, 40);
   row({-28, -22}, {-20, -26}, 3, 50);  // behind the barn's end
   row({8, 20}, {16, 24}, 3, 60);       // past the windmill
   row({-26, 20}, {-14, 23}, 3, 70);
@@ -178,7 +178,7 @@ std::vector<TreeSpot> treeSpots() {
 void tree(Builder& b, const TreeSpot& t) {
   b.paint(rgb(0x6b4a2b), Material::Paint);
   b.cylinder(t.at, t.at + Vec3(0, t.height * 0.4f, 0), 0.35f, 6, false);
-  b.paint(rgb(0x2f7d32), Material::Grass);
+  b.paint(rgb(0x2f7d32), Material::Paint);
   b.frustum(t.at + Vec3(0, t.height * 0.25f, 0), t.at + Vec3(0, t.height * 0.8f, 0), t.height * 0.32f, t.height * 0.12f, 8, true, false);
   b.frustum(t.at + Vec3(0, t.height * 0.6f, 0), t.at + Vec3(0, t.height * 1.15f, 0), t.height * 0.24f, 0.0f, 8, true, false);
 }
@@ -193,13 +193,23 @@ std::vector<Bale> bales() {
           {{-37, g, 10}, true}, {{6, g, 26}, false},  {{14, g, -24}, true}};
 }
 
+// The field round the table: fields, lawn and farmyard, one material.
+MeshData farmGround() {
+  MeshData m;
+  m.name = "farm_ground";
+  m.castsShadow = false;
+  Builder b(m);
+  ground(b);
+  return m;
+}
+
+// Everything standing on the field, in plain paint: one draw whose shader has
+// a single material.
 MeshData farm() {
   MeshData m;
   m.name = "farm";
   m.castsShadow = false;
-  m.drawPerMaterial = true;
   Builder b(m);
-  ground(b);
   road(b);
   barn(b, Barn{});
   silo(b, Vec3(5.0f, g, -27.0f));
@@ -402,6 +412,7 @@ MeshData christmas() {
 
 std::vector<MeshData> farmMeshes() {
   std::vector<MeshData> out;
+  out.push_back(farmGround());
   out.push_back(farm());
   out.push_back(windmillHead());
   out.push_back(windmillBlades());

@@ -9,7 +9,7 @@
 namespace tv {
 
 #define TV_SNOWFALL_FIELDS(F, M) \
-  F(float, FlakesPerSecond, 400) \
+  F(float, FlakesPerSecond, 300) \
   F(float, FlakeLife, 5) /* seconds */ \
   F(float, FlakeSize, 0.2f) /* world units across */ \
   F(float, FallSpeed, 1.6f) /* units per second */ \

@@ -17,6 +17,19 @@ constexpr float g = F::kGroundY;
 
 // The table's own footprint with its gutters, tray and cabinet: nothing of
 // the farm stands there.
+// The fences: round the farmyard (open to the road), beyond the road at the
+// front and the back, and between the table and the road at the sides. The
+// lit ones carry the Christmas lights.
+struct FenceRun {
+  Vec2 a, c;
+  bool lit;
+};
+const FenceRun kFences[] = {
+    {{-16, -17}, {-16, -34}, false}, {{-16, -34}, {8, -34}, false}, {{8, -34}, {8, -17}, false},
+    {{-16, -17}, {-10, -17}, true},  {{-2, -17}, {8, -17}, true},   {{17, -12}, {17, 12}, true},
+    {{-31, -12}, {-31, 12}, true},   {{-16, -10.8f}, {2, -10.8f}, true}, {{-16, 10.8f}, {2, 10.8f}, true},
+};
+
 bool underTable(float x, float z) { return x > -19.0f && x < 5.5f && std::abs(z) < 7.5f; }
 
 // Inside the road loop the table stands on a lawn; the farmyard lies beside
@@ -171,7 +184,7 @@ std::vector<TreeSpot> treeSpots() {
   row({-41, -30}, {-41, 30}, 5, 40);
   row({-28, -22}, {-20, -26}, 3, 50);  // behind the barn's end
   row({8, 20}, {16, 24}, 3, 60);       // past the windmill
-  row({-26, 20}, {-14, 23}, 3, 70);
+  row({-30, 20}, {-18, 23}, 3, 70);
   return out;
 }
 
@@ -221,15 +234,7 @@ MeshData farm() {
     const Vec3 half = l.alongX ? Vec3(1.0f, 0, 0) : Vec3(0, 0, 1.0f);
     b.cylinder(c - half, c + half, 1.0f, 12);
   }
-  // The farmyard's fence, open towards the road, and a fence along the
-  // fields beyond the front of the table.
-  fence(b, {-16, -17}, {-16, -34});
-  fence(b, {-16, -34}, {8, -34});
-  fence(b, {8, -34}, {8, -17});
-  fence(b, {-16, -17}, {-10, -17});
-  fence(b, {-2, -17}, {8, -17});
-  fence(b, {17, -12}, {17, 12});
-  fence(b, {-31, -12}, {-31, 12});
+  for (const FenceRun& f : kFences) fence(b, f.a, f.c);
   return m;
 }
 
@@ -330,14 +335,8 @@ MeshData winter() {
     b.box({-len / 2, -0.05f, -0.09f}, {len / 2, 0.07f, 0.09f});
     b.xf = glm::mat4(1);
   };
-  rail({-16, -17}, {-16, -34});
-  rail({-16, -34}, {8, -34});
-  rail({8, -34}, {8, -17});
-  rail({-16, -17}, {-10, -17});
-  rail({-2, -17}, {8, -17});
-  rail({17, -12}, {17, 12});
-  rail({-31, -12}, {-31, 12});
-  // Drifts on the lawn round the table and a snowman by its front corner.
+  for (const FenceRun& f : kFences) rail(f.a, f.c);
+  // Drifts on the lawn round the table and a snowman beside it.
   for (int i = 0; i < 14; ++i) {
     const auto u = std::uint32_t(i);
     float x = -28.0f + 42.0f * hash01(u, 91), z = (hash01(u, 92) * 2 - 1) * 11.0f;
@@ -345,7 +344,7 @@ MeshData winter() {
     const float r = 0.5f + 0.7f * hash01(u, 93);
     b.frustum({x, g, z}, {x, g + 0.12f + 0.12f * hash01(u, 94), z}, r, r * 0.5f, 9, false, true);
   }
-  const Vec3 man(9.0f, g, -10.0f);
+  const Vec3 man(-4.0f, g, -9.0f);
   b.frustum(man, man + Vec3(0, 1.3f, 0), 1.0f, 0.9f, 12, false, false);
   b.frustum(man + Vec3(0, 1.3f, 0), man + Vec3(0, 1.6f, 0), 0.9f, 0.4f, 12, false, true);
   b.frustum(man + Vec3(0, 1.6f, 0), man + Vec3(0, 2.5f, 0), 0.7f, 0.6f, 12, false, false);
@@ -360,8 +359,8 @@ MeshData winter() {
   return m;
 }
 
-// Lights along the barn's eaves and the front fence, a wreath on the barn and
-// a decorated tree by the table: shown from 8 December to 6 January.
+// Lights along the barn's eaves and the fences, a wreath on the barn and a
+// decorated tree by the windmill: shown from 8 December to 6 January.
 MeshData christmas() {
   MeshData m;
   m.name = "farm_christmas";
@@ -376,8 +375,14 @@ MeshData christmas() {
     b.blob(at, Vec3(r));
   };
   for (float x = c.x - n.halfX; x <= c.x + n.halfX + 0.01f; x += 0.6f) lamp({x, g + n.wall - 0.15f, c.z + n.halfZ + 0.55f}, 0.14f);
-  for (float z = -12.0f; z <= 12.01f; z += 1.0f) lamp({17.0f, g + 1.62f, z}, 0.12f);
-  for (float z = -12.0f; z <= 12.01f; z += 1.0f) lamp({-31.0f, g + 1.62f, z}, 0.12f);
+  for (const FenceRun& f : kFences) {
+    if (!f.lit) continue;
+    const float len = glm::length(f.c - f.a);
+    for (float d = 0; d <= len + 0.01f; d += 1.0f) {
+      const Vec2 p = f.a + (f.c - f.a) * (d / len);
+      lamp({p.x, g + 1.62f, p.y}, 0.12f);
+    }
+  }
   // The wreath on the loft door.
   b.paint(rgb(0x1f6b2a), Material::Paint);
   const Vec3 w(c.x, g + 6.25f, c.z + n.halfZ + 0.15f);
@@ -387,24 +392,28 @@ MeshData christmas() {
   }
   b.paint(rgb(0xd11f1f), Material::Paint);
   b.blob(w + Vec3(0, -0.55f, 0.12f), Vec3(0.2f, 0.15f, 0.08f));
-  // The tree, beyond the table's front corner on the right.
-  const Vec3 t(10.0f, g, 10.0f);
+  // The tree, behind the table's middle, above its back as seen from the front.
+  // Beyond the road on the windmill's side, near the player's end.
+  const Vec3 t(-1.0f, g, 17.0f);
+  const float grow = 1.2f;
+  b.xf = glm::scale(glm::translate(glm::mat4(1), t), Vec3(grow));
   b.paint(rgb(0x6b4a2b), Material::Paint);
-  b.cylinder(t, t + Vec3(0, 1.2f, 0), 0.35f, 8, false);
+  b.cylinder({0, 0, 0}, {0, 1.2f, 0}, 0.35f, 8, false);
   b.paint(rgb(0x1d6b2e), Material::Paint);
   for (int i = 0; i < 4; ++i) {
     const float y0 = 0.9f + 1.5f * float(i), r = 2.6f - 0.55f * float(i);
-    b.frustum(t + Vec3(0, y0, 0), t + Vec3(0, y0 + 2.2f, 0), r, 0.25f, 12, true, false);
+    b.frustum({0, y0, 0}, {0, y0 + 2.2f, 0}, r, 0.25f, 12, true, false);
   }
   for (int i = 0; i < 28; ++i) {
     const auto u = std::uint32_t(i);
     const float y = 1.2f + 5.6f * hash01(u, 101);
     const float r = (2.6f - 0.55f * (y - 0.9f) / 1.5f) * 0.75f + 0.25f;
     const float a = 2.0f * kPi * hash01(u, 102);
-    lamp(t + Vec3(r * std::cos(a), y, r * std::sin(a)), 0.16f);
+    lamp(Vec3(r * std::cos(a), y, r * std::sin(a)), 0.16f);
   }
   b.paint(rgb(0xffe45c), Material::Emissive);
-  b.blob(t + Vec3(0, 8.2f, 0), Vec3(0.45f, 0.45f, 0.15f));  // the star
+  b.blob({0, 8.2f, 0}, Vec3(0.45f, 0.45f, 0.15f));  // the star
+  b.xf = glm::mat4(1);
   return m;
 }
 

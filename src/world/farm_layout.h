@@ -25,7 +25,7 @@ struct FarmLayout {
   static constexpr float kRoadWidth = 3.2f;
 
   // The windmill's tower foot and the height of its head; its blades face the table.
-  static constexpr Vec3 kWindmill{-4.0f, kGroundY, 21.0f};
+  static constexpr Vec3 kWindmill{-11.0f, kGroundY, 18.0f};
   static constexpr float kWindmillHeadY = 13.5f;  // above the ground
   static constexpr float kBladeOffset = 1.9f;     // the hub ahead of the head's axis
 };

@@ -24,7 +24,7 @@
 namespace tv {
 namespace {
 
-constexpr std::uint64_t kPinned = 0xcfb56afe9f727593ull;
+constexpr std::uint64_t kPinned = 0x28fd4261ff8241e3ull;
 
 struct Fnv {
   std::uint64_t h = 0xcbf29ce484222325ull;

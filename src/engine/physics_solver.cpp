@@ -489,6 +489,36 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   }
   for (auto& list : open)
     for (Open& o : list) emit(o);
+  pairBatches();
+}
+
+// Marks each batch whose pairs share no moving body with the next one's, in
+// twos from the start, for solving side by side; and so for the batches
+// that resist turning, among themselves.
+void CompactContactSolver::pairBatches() {
+  const int dummy = int(velocities_.size()) - 1;
+  stamps_.assign(velocities_.size(), -1);
+  int mark = 0;
+  auto moving = [&](int body) { return body != dummy && !fixedBody(body); };
+  auto apart = [&](const Batch& x, const Batch& y) {
+    ++mark;
+    for (int l = 0; l < kLanes; ++l) {
+      if (moving(x.a[l])) stamps_[std::size_t(x.a[l])] = mark;
+      if (moving(x.b[l])) stamps_[std::size_t(x.b[l])] = mark;
+    }
+    for (int l = 0; l < kLanes; ++l)
+      if (stamps_[std::size_t(y.a[l])] == mark || stamps_[std::size_t(y.b[l])] == mark) return false;
+    return true;
+  };
+  for (Batch& x : batches_) x.withNext = false;
+  for (std::size_t i = 0; i + 1 < batches_.size(); ++i)
+    if (apart(batches_[i], batches_[i + 1])) batches_[i++].withNext = true;
+  turning_.clear();
+  for (std::size_t i = 0; i < batches_.size(); ++i)
+    if (batches_[i].turns > 0) turning_.push_back({int(i), false});
+  for (std::size_t i = 0; i + 1 < turning_.size(); ++i)
+    if (apart(batches_[std::size_t(turning_[i].batch)], batches_[std::size_t(turning_[i + 1].batch)]))
+      turning_[i++].withNext = true;
 }
 
 // Sets up the rows of a batch's blocks as Bullet would, and applies the
@@ -668,76 +698,124 @@ void CompactContactSolver::solvePenetration(int iterations) {
 // slower and, on 2 seeds in 48, a coin rolled off the table.
 void CompactContactSolver::solveVelocities(int iterations) {
   for (int it = 0; it < iterations; ++it) {
-    for (const Batch& batch : batches_) solveContacts(batch);
-    for (const Batch& batch : batches_)
-      if (batch.turns > 0) solveTurns(batch);
+    for (std::size_t i = 0; i < batches_.size();) {
+      const Batch* group[2] = {&batches_[i], i + 1 < batches_.size() ? &batches_[i + 1] : nullptr};
+      if (batches_[i].withNext) {
+        solveContacts<2>(group);
+        i += 2;
+      } else {
+        solveContacts<1>(group);
+        ++i;
+      }
+    }
+    for (std::size_t i = 0; i < turning_.size();) {
+      const Batch* group[2] = {&batches_[std::size_t(turning_[i].batch)],
+                               i + 1 < turning_.size() ? &batches_[std::size_t(turning_[i + 1].batch)] : nullptr};
+      if (turning_[i].withNext) {
+        solveTurns<2>(group);
+        i += 2;
+      } else {
+        solveTurns<1>(group);
+        ++i;
+      }
+    }
   }
 }
 
-void CompactContactSolver::solveContacts(const Batch& batch) {
+// N batches whose pairs share no moving body are solved side by side: the
+// same arithmetic as one after another, with N chains of rows in flight at
+// once instead of one waiting on each row before it.
+template <int N>
+void CompactContactSolver::solveContacts(const Batch* const* batch) {
   const F4 zero = splat(0.0f), infinite = splat(SIMD_INFINITY);
-  Velocity* a[kLanes];
-  Velocity* b[kLanes];
-  for (int l = 0; l < kLanes; ++l) {
-    a[l] = &velocities_[std::size_t(batch.a[l])];
-    b[l] = &velocities_[std::size_t(batch.b[l])];
+  Velocity* a[N][kLanes];
+  Velocity* b[N][kLanes];
+  QuadState s[N];
+  QuadRow* first[N];
+  int most = 0;
+  for (int j = 0; j < N; ++j) {
+    for (int l = 0; l < kLanes; ++l) {
+      a[j][l] = &velocities_[std::size_t(batch[j]->a[l])];
+      b[j][l] = &velocities_[std::size_t(batch[j]->b[l])];
+    }
+    Velocity* const* va = a[j];
+    Velocity* const* vb = b[j];
+    s[j] = {transposed(va[0]->linear, va[1]->linear, va[2]->linear, va[3]->linear),
+            transposed(va[0]->angular, va[1]->angular, va[2]->angular, va[3]->angular),
+            transposed(vb[0]->linear, vb[1]->linear, vb[2]->linear, vb[3]->linear),
+            transposed(vb[0]->angular, vb[1]->angular, vb[2]->angular, vb[3]->angular)};
+    first[j] = &rows_[std::size_t(batch[j]->firstRow)];
+    most = std::max(most, batch[j]->points);
   }
-  QuadState s{transposed(a[0]->linear, a[1]->linear, a[2]->linear, a[3]->linear),
-              transposed(a[0]->angular, a[1]->angular, a[2]->angular, a[3]->angular),
-              transposed(b[0]->linear, b[1]->linear, b[2]->linear, b[3]->linear),
-              transposed(b[0]->angular, b[1]->angular, b[2]->angular, b[3]->angular)};
-  QuadRow* const first = &rows_[std::size_t(batch.firstRow)];
-  QuadRow* const end = first + batch.points * kRowsPerPoint;
-  const F4 ma = batch.invMassA, mb = batch.invMassB;
-  for (QuadRow* p = first; p != end; p += kRowsPerPoint) solve(*p, zero, infinite, ma, mb, s);
-  for (QuadRow* p = first; p != end; p += kRowsPerPoint) {
-    // A point pushing nothing holds nothing.
-    const F4 normal = p->impulse > zero ? p->impulse : zero;
-    for (int k = 1; k < kRowsPerPoint; ++k) {
-      const F4 limit = p[k].friction * normal;
-      solve(p[k], -limit, limit, ma, mb, s);
+  for (int p = 0; p < most; ++p)
+    for (int j = 0; j < N; ++j)
+      if (p < batch[j]->points)
+        solve(first[j][p * kRowsPerPoint], zero, infinite, batch[j]->invMassA, batch[j]->invMassB, s[j]);
+  for (int p = 0; p < most; ++p) {
+    for (int j = 0; j < N; ++j) {
+      if (p >= batch[j]->points) continue;
+      QuadRow* row = first[j] + p * kRowsPerPoint;
+      // A point pushing nothing holds nothing.
+      const F4 normal = row->impulse > zero ? row->impulse : zero;
+      for (int k = 1; k < kRowsPerPoint; ++k) {
+        const F4 limit = row[k].friction * normal;
+        solve(row[k], -limit, limit, batch[j]->invMassA, batch[j]->invMassB, s[j]);
+      }
     }
   }
-  F4 r[kLanes];
-  untransposed(s.va, r[0], r[1], r[2], r[3]);
-  for (int l = 0; l < kLanes; ++l) a[l]->linear = r[l];
-  untransposed(s.wa, r[0], r[1], r[2], r[3]);
-  for (int l = 0; l < kLanes; ++l) a[l]->angular = r[l];
-  untransposed(s.vb, r[0], r[1], r[2], r[3]);
-  for (int l = 0; l < kLanes; ++l) b[l]->linear = r[l];
-  untransposed(s.wb, r[0], r[1], r[2], r[3]);
-  for (int l = 0; l < kLanes; ++l) b[l]->angular = r[l];
+  for (int j = 0; j < N; ++j) {
+    F4 r[kLanes];
+    untransposed(s[j].va, r[0], r[1], r[2], r[3]);
+    for (int l = 0; l < kLanes; ++l) a[j][l]->linear = r[l];
+    untransposed(s[j].wa, r[0], r[1], r[2], r[3]);
+    for (int l = 0; l < kLanes; ++l) a[j][l]->angular = r[l];
+    untransposed(s[j].vb, r[0], r[1], r[2], r[3]);
+    for (int l = 0; l < kLanes; ++l) b[j][l]->linear = r[l];
+    untransposed(s[j].wb, r[0], r[1], r[2], r[3]);
+    for (int l = 0; l < kLanes; ++l) b[j][l]->angular = r[l];
+  }
 }
 
 // Rolling and spinning are held back by up to their share of the pair's load.
-void CompactContactSolver::solveTurns(const Batch& batch) {
+template <int N>
+void CompactContactSolver::solveTurns(const Batch* const* batch) {
   const F4 zero = splat(0.0f);
-  Velocity* a[kLanes];
-  Velocity* b[kLanes];
-  for (int l = 0; l < kLanes; ++l) {
-    a[l] = &velocities_[std::size_t(batch.a[l])];
-    b[l] = &velocities_[std::size_t(batch.b[l])];
+  Velocity* a[N][kLanes];
+  Velocity* b[N][kLanes];
+  QuadState s[N];
+  QuadTurn* turns[N];
+  F4 share[N];
+  for (int j = 0; j < N; ++j) {
+    for (int l = 0; l < kLanes; ++l) {
+      a[j][l] = &velocities_[std::size_t(batch[j]->a[l])];
+      b[j][l] = &velocities_[std::size_t(batch[j]->b[l])];
+    }
+    Velocity* const* va = a[j];
+    Velocity* const* vb = b[j];
+    s[j].wa = transposed(va[0]->angular, va[1]->angular, va[2]->angular, va[3]->angular);
+    s[j].wb = transposed(vb[0]->angular, vb[1]->angular, vb[2]->angular, vb[3]->angular);
+    const QuadRow* const first = &rows_[std::size_t(batch[j]->firstRow)];
+    F4 load = zero;
+    for (int p = 0; p < batch[j]->points; ++p) {
+      const F4 normal = first[p * kRowsPerPoint].impulse;
+      load += normal > zero ? normal : zero;
+    }
+    share[j] = load < batch[j]->rollingCap ? load : batch[j]->rollingCap;
+    turns[j] = &turns_[std::size_t(batch[j]->firstTurn)];
   }
-  QuadState s{};
-  s.wa = transposed(a[0]->angular, a[1]->angular, a[2]->angular, a[3]->angular);
-  s.wb = transposed(b[0]->angular, b[1]->angular, b[2]->angular, b[3]->angular);
-  const QuadRow* const first = &rows_[std::size_t(batch.firstRow)];
-  F4 load = zero;
-  for (int p = 0; p < batch.points; ++p) {
-    const F4 normal = first[p * kRowsPerPoint].impulse;
-    load += normal > zero ? normal : zero;
+  for (int t = 0; t < kTurns; ++t) {
+    for (int j = 0; j < N; ++j) {
+      const F4 limit = turns[j][t].friction * share[j];
+      solve(turns[j][t], -limit, limit, s[j]);
+    }
   }
-  const F4 share = load < batch.rollingCap ? load : batch.rollingCap;
-  QuadTurn* const turns = &turns_[std::size_t(batch.firstTurn)];
-  for (QuadTurn* r = turns; r != turns + batch.turns; ++r) {
-    const F4 limit = r->friction * share;
-    solve(*r, -limit, limit, s);
+  for (int j = 0; j < N; ++j) {
+    F4 r[kLanes];
+    untransposed(s[j].wa, r[0], r[1], r[2], r[3]);
+    for (int l = 0; l < kLanes; ++l) a[j][l]->angular = r[l];
+    untransposed(s[j].wb, r[0], r[1], r[2], r[3]);
+    for (int l = 0; l < kLanes; ++l) b[j][l]->angular = r[l];
   }
-  F4 r[kLanes];
-  untransposed(s.wa, r[0], r[1], r[2], r[3]);
-  for (int l = 0; l < kLanes; ++l) a[l]->angular = r[l];
-  untransposed(s.wb, r[0], r[1], r[2], r[3]);
-  for (int l = 0; l < kLanes; ++l) b[l]->angular = r[l];
 }
 
 // The impulses go back to the contact points, where the next substep's warm

@@ -84,6 +84,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     int firstRow, points, firstTurn, turns;
     F4 invMassA, invMassB;
     F4 rollingCap;  // the most a turn row may take whatever the load, per unit of friction
+    bool withNext;  // shares no moving body with the next batch
   };
 
   struct Velocity {
@@ -110,8 +111,11 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   bool fixedBody(int id) const;
   void solvePenetration(int iterations);
   void solveVelocities(int iterations);
-  void solveContacts(const Batch& batch);
-  void solveTurns(const Batch& batch);
+  void pairBatches();
+  template <int N>
+  void solveContacts(const Batch* const* batch);
+  template <int N>
+  void solveTurns(const Batch* const* batch);
   void writeBack();
 
   btScalar gravity_;
@@ -121,6 +125,12 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<Block> blocks_;
   std::vector<Open> openBatches_[kMaxPoints + 1];  // by points per block
   std::vector<Batch> batches_;
+  std::vector<int> stamps_;  // per body: the last batch found to move it
+  struct Turning {
+    int batch;
+    bool withNext;
+  };
+  std::vector<Turning> turning_;  // the batches with turning rows, in order
   // Storage reused from substep to substep; what a substep takes it writes
   // whole, so growing never fills it first.
   template <class T>

@@ -96,8 +96,10 @@ void HudPainter::adCard(UiPainter& p) {
 
   const bool rewarded = card.kind == HouseAdNetwork::Kind::Rewarded;
   const int left = int(std::ceil(card.secondsLeft() - 1e-6));
-  p.rect(Vec2(20, 24), Vec2(112, 58), kStraw, 10);
-  p.text(Vec2(66, 30), say("PUBBLICITÀ", "AD"), 18, kWoodDark, true, Align::Centre);
+  const std::string tag = say("PUBBLICITA'", "AD");
+  const float tagW = std::max(92.0f, p.textSize(tag, 18, true).x + 24);
+  p.rect(Vec2(20, 24), Vec2(20 + tagW, 58), kStraw, 10);
+  p.text(Vec2(20 + tagW / 2, 30), tag, 18, kWoodDark, true, Align::Centre);
   const std::string countdown =
       rewarded ? say("Premio tra ", "Reward in ") + std::to_string(left) + " s" : say("Fine tra ", "Ends in ") + std::to_string(left) + " s";
   p.text(Vec2(W / 2, 30), countdown, 24, kCream, true, Align::Centre);

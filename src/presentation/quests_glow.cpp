@@ -20,8 +20,15 @@ void QuestsGlow::update(Particles& particles, const Camera& camera, double now, 
     next_ = now;
     return;
   }
-  if (now < next_) return;
-  next_ = now + kPeriod;
+  // As many as are due, whatever the frame rate; a long gap starts afresh.
+  for (int n = 0; next_ <= now && n < 4; ++n) {
+    emit(particles, camera, bmin, bmax);
+    next_ += kPeriod;
+  }
+  if (next_ <= now) next_ = now + kPeriod;
+}
+
+void QuestsGlow::emit(Particles& particles, const Camera& camera, Vec2 bmin, Vec2 bmax) {
   // Round the top edge and down the sides in a golden-ratio walk: even, and
   // never the same spot twice running.
   const float u = std::fmod(0.618034f * float(beat_++), 1.0f);

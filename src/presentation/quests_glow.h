@@ -18,6 +18,8 @@ class QuestsGlow {
   void update(Particles& particles, const Camera& camera, double now, bool on, Vec2 buttonMin, Vec2 buttonMax);
 
  private:
+  void emit(Particles& particles, const Camera& camera, Vec2 buttonMin, Vec2 buttonMax);
+
   double next_ = 0;
   int beat_ = 0;
 };

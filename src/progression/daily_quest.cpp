@@ -62,8 +62,8 @@ bool DailyQuest::stale(const Date& now) const { return unusable_ || (drawnOn_ &&
 // ---------------------------------------------------------------- reports and load
 
 void DailyQuest::SetGoal(int type, int exp, int quantity) {
-  callLog.record("SetGoal(" + std::to_string(type) + "," + std::to_string(exp) + "," + std::to_string(quantity) +
-                 ")");
+  if (callLog.enabled)
+    callLog.record("SetGoal(" + std::to_string(type) + "," + std::to_string(exp) + "," + std::to_string(quantity) + ")");
   if (!loaded()) return;
   DailyQuestState& q = Quests;
   if (type == q.DQ_T1) q.DQ_A1 += exp + quantity;

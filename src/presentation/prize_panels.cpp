@@ -79,8 +79,9 @@ void HudPainter::prizeKindPanel(UiPainter& p, int which) {
     prizeIcon(p, ic, 26, kind);
     for (int s = 0; s <= t; ++s) star(p, ic + Vec2(-12.0f * float(t) + 24.0f * float(s), 31), 8, tc);
     p.text(Vec2(rmin.x + 96, y + 12), say(kTiers[t].it, kTiers[t].en), 25, kInk, true);
+    // Empty until the step after opening fills it: no count rather than a wrong one.
     const std::string& owned = counts[t]->text;
-    p.text(Vec2(rmin.x + 96, y + 48), say("Ne hai ", "You own ") + (owned.empty() ? "0" : owned), 21, shade(kInk, 1.6f));
+    if (!owned.empty()) p.text(Vec2(rmin.x + 96, y + 48), say("Ne hai ", "You own ") + owned, 21, shade(kInk, 1.6f));
     // A deliberate press with the price on it; nothing to sell greys it out.
     const int price = PrizesInfo::kPrice[t];
     const bool some = !owned.empty() && owned != "0" && owned[0] != '-';

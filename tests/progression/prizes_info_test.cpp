@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "persistence/save_game_fixture.h"
 #include "presentation/text_manager.h"
 #include "progression/prizes_info.h"
 #include "table/table_rig.h"
@@ -193,6 +195,42 @@ TEST(PrizePanels, TheFirstPrizeOpensTheTutorialOncePerSavedGame) {
   s.step();
   EXPECT_FALSE(s.pi.TutPrizes.showing());
 
+}
+
+// The tutorial's flag goes with the saved game: a game loaded with it shows
+// no tutorial, a new game in a fresh directory shows it after its first prize.
+TEST(PrizePanels, TheTutorialFlagIsKeptWithTheSave) {
+  testing::TempDir dir;
+  auto game = [](const std::filesystem::path& at) {
+    auto g = std::make_unique<testing::SaveGame>(at, testing::kNoon);
+    PrizesInfo& pi = g->engine.create("Prizes").add<PrizesInfo>();
+    pi.gm = g->gm;
+    pi.tm = g->tm;
+    g->engine.finishCreation();
+    g->start();
+    return std::pair{std::move(g), &pi};
+  };
+  {
+    auto [g, pi] = game(dir.path());
+    g->gm->prizeCounter(0, 1) = 1;
+    g->engine.runSteps(1);
+    ASSERT_TRUE(pi->TutPrizes.showing());
+    g->sgs->SaveAll();
+  }
+  {
+    auto [g, pi] = game(dir.path());
+    EXPECT_TRUE(g->gm->TutPrizesInfo);
+    EXPECT_EQ(g->gm->prizeCounter(0, 1), 1);
+    g->engine.runSteps(1);
+    EXPECT_FALSE(pi->TutPrizes.showing());
+  }
+  {
+    testing::TempDir fresh("-fresh");
+    auto [g, pi] = game(fresh.path());
+    g->gm->prizeCounter(3, 2) = 1;
+    g->engine.runSteps(1);
+    EXPECT_TRUE(pi->TutPrizes.showing());
+  }
 }
 
 TEST(PrizePanels, TheLanguageComesFromTheSystem) {

@@ -17,8 +17,11 @@ class Engine;
 class GameObject;
 class Reflector;
 
+// A press as the engine delivers it: where the pointer was and where its ray
+// met the collider that receives it, found when the press was made.
 struct PressEvent {
   Vec2 screen{0.0f};  // pointer position in pixels, origin top left
+  Vec3 point{0.0f};   // the hit, in world units
 };
 
 class Component {

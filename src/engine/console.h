@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/game_object.h"
+
 namespace tv {
 
 class Engine;
@@ -29,7 +31,8 @@ class Console {
 
   void addCommand(std::string name, Handler handler);
   void setDumpProvider(std::function<std::string()> provider) { dump_ = std::move(provider); }
-  // The object whose presses are taps; `tap X Z` presses it above world point X, Z.
+  // The object whose presses are taps; `tap X Z` presses it above world point
+  // X, Z. The press lands at the end of the next physics step, as a click does.
   void setTapSurface(GameObject* surface) { tapSurface_ = surface; }
 
   // Runs one line; returns the ticks the loop must run before the next line.
@@ -51,7 +54,7 @@ class Console {
   std::ostream& err_;
   std::unordered_map<std::string, Handler> commands_;
   std::function<std::string()> dump_;
-  GameObject* tapSurface_ = nullptr;
+  ObjectRef tapSurface_;
   bool quit_ = false;
 };
 

@@ -20,11 +20,22 @@ Engine::~Engine() {
       o->setBody(nullptr);
     }
   objects_.clear();
+  slots_.clear();
 }
 
 GameObject& Engine::create(std::string name, GameObject* parent) {
   objects_.push_back(std::make_unique<GameObject>(*this, nextId_++, std::move(name)));
   GameObject& obj = *objects_.back();
+  std::uint32_t slot;
+  if (freeSlots_.empty()) {
+    slot = std::uint32_t(slots_.size());
+    slots_.push_back({});
+  } else {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  }
+  slots_[slot].object = &obj;
+  obj.setSlot(slot, slots_[slot].generation);
   if (parent) obj.setParent(parent);
   return obj;
 }
@@ -137,7 +148,18 @@ void Engine::flushDestroyed() {
     if (obj->parent() && !obj->parent()->destroyed()) obj->detachFromParent();
   }
   pendingDestroy_.clear();
-  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed(); });
+  std::erase_if(objects_, [this](const std::unique_ptr<GameObject>& o) {
+    if (!o->destroyed()) return false;
+    releaseSlot(*o);
+    return true;
+  });
+}
+
+void Engine::releaseSlot(GameObject& obj) {
+  Slot& s = slots_[obj.slot()];
+  s.object = nullptr;
+  ++s.generation;
+  freeSlots_.push_back(obj.slot());
 }
 
 void Engine::registerTemplate(std::string name, Factory factory) {
@@ -292,6 +314,7 @@ void Engine::doStep() {
     deliver(zone, other);
     deliver(other, zone);
   }
+  deliverPresses();
   flushDestroyed();
   ++time_.steps;
   // A pinned clock (tests, replays) moves with game time, one step at a time.
@@ -354,16 +377,24 @@ bool Engine::press(const Vec2& screen) {
   const Ray ray = camera_.screenPointToRay(screen);
   auto hit = physics_->raycast(ray.origin, ray.direction, camera_.farPlane * 10.0f, true);
   if (!hit || !hit->object) return false;
-  GameObject* obj = hit->object;
-  if (!obj->activeInHierarchy()) return false;
-  PressEvent ev{screen};
-  const std::size_t m = obj->components().size();
-  for (std::size_t k = 0; k < m; ++k) {
-    Component* c = obj->components()[k].get();
-    if (c->enabled && c->started && !obj->destroyed()) c->onPress(ev);
-  }
-  flushDestroyed();
+  if (!hit->object->activeInHierarchy()) return false;
+  presses_.push_back({PressEvent{screen, hit->point}, ObjectRef(hit->object)});
   return true;
+}
+
+void Engine::deliverPresses() {
+  // Handlers may press again: those wait for the next step.
+  std::vector<PendingPress> now;
+  now.swap(presses_);
+  for (const PendingPress& p : now) {
+    GameObject* obj = p.target.get();
+    if (!obj || !obj->activeInHierarchy()) continue;
+    const std::size_t m = obj->components().size();
+    for (std::size_t k = 0; k < m; ++k) {
+      Component* c = obj->components()[k].get();
+      if (c->enabled && c->started && !obj->destroyed()) c->onPress(p.event);
+    }
+  }
 }
 
 void Engine::applicationPause(bool paused) {

@@ -136,7 +136,11 @@ class Engine {
   float stepAlpha() const;
 
   // Input and application events.
-  // A press at a screen point: the first collider under it gets onPress. False when nothing was hit.
+  // A press at a screen point: window clicks, the console's `tap` and the
+  // autoplay player all come through here. The ray is cast now and the first
+  // collider under it gets onPress at the end of the next physics step, after
+  // the trigger events and before destroyed objects go, wherever the press
+  // came from. False when nothing was hit.
   bool press(const Vec2& screen);
   void applicationPause(bool paused);
   void applicationQuit();
@@ -150,6 +154,13 @@ class Engine {
   // Keep each body's pose of the previous step for drawing between steps. Only
   // a window needs it; headless runs switch it off.
   void setKeepPreviousPoses(bool on) { keepPreviousPoses_ = on; }
+
+  // The object in this slot and generation, while it is not destroyed (ObjectRef).
+  GameObject* resolve(std::uint32_t slot, std::uint32_t generation) const {
+    if (slot >= slots_.size()) return nullptr;
+    const Slot& s = slots_[slot];
+    return s.generation == generation && s.object && !s.object->destroyed() ? s.object : nullptr;
+  }
 
   // Named run counters (pieces entered, collected, ...), for the run summary.
   std::map<std::string, std::int64_t> counters;
@@ -206,6 +217,20 @@ class Engine {
   double lastRulesSeconds_ = 0;
   double lastWorldSeconds_ = 0;
   EventObserver* observer_ = nullptr;
+  struct PendingPress {
+    PressEvent event;
+    ObjectRef target;
+  };
+  std::vector<PendingPress> presses_;
+  void deliverPresses();
+  // ObjectRef's table: a slot is reused by a later object in a new generation.
+  struct Slot {
+    GameObject* object = nullptr;
+    std::uint32_t generation = 0;
+  };
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> freeSlots_;
+  void releaseSlot(GameObject& obj);
 };
 
 }  // namespace tv

@@ -16,6 +16,32 @@ class Engine;
 
 enum class Space { World, Self };
 
+class GameObject;
+
+// A reference to a scene object that is held across steps: the object's slot
+// in the engine and the slot's generation, resolved through the engine on
+// every use, so it reads null once the object is destroyed instead of
+// pointing at freed memory.
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  ObjectRef(std::nullptr_t) {}
+  ObjectRef(GameObject* object);  // NOLINT: a field holding a reference is assigned an object
+  ObjectRef(GameObject& object) : ObjectRef(&object) {}
+
+  GameObject* get() const;
+  GameObject* operator->() const { return get(); }
+  GameObject& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  // The same object: both refer to one slot in the same generation.
+  bool operator==(const ObjectRef&) const = default;
+
+ private:
+  Engine* engine_ = nullptr;
+  std::uint32_t slot_ = 0;
+  std::uint32_t generation_ = 0;
+};
+
 // What the front end draws for an object; the rules never read it.
 struct Visual {
   std::string mesh;           // mesh kind, empty = nothing drawn
@@ -33,6 +59,13 @@ class GameObject {
 
   Engine& engine() const { return engine_; }
   std::uint64_t id() const { return id_; }  // creation order
+  // Where the engine keeps it for ObjectRef.
+  std::uint32_t slot() const { return slot_; }
+  std::uint32_t generation() const { return generation_; }
+  void setSlot(std::uint32_t slot, std::uint32_t generation) {
+    slot_ = slot;
+    generation_ = generation;
+  }
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
@@ -101,6 +134,8 @@ class GameObject {
 
   Engine& engine_;
   std::uint64_t id_;
+  std::uint32_t slot_ = 0;
+  std::uint32_t generation_ = 0;
   std::string name_;
   std::string tag_;
   bool active_ = true;

@@ -71,7 +71,17 @@ void Reflector::field(const char* name, Vec3& v) {
 void Reflector::field(const char* name, GameObject*& v) {
   fields_.push_back({name, [&v] { return v ? Value(v->name()) : Value(); }, {}});
 }
+void Reflector::field(const char* name, ObjectRef& v) {
+  fields_.push_back({name, [&v] {
+                       const GameObject* o = v.get();
+                       return o ? Value(o->name()) : Value();
+                     },
+                     {}});
+}
 void Reflector::field(const char* name, std::vector<GameObject*>& v) {
+  fields_.push_back({name, [&v] { return Value(static_cast<int>(v.size())); }, {}});
+}
+void Reflector::field(const char* name, std::vector<ObjectRef>& v) {
   fields_.push_back({name, [&v] { return Value(static_cast<int>(v.size())); }, {}});
 }
 

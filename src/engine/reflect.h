@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/game_object.h"
 #include "engine/math.h"
 #include "engine/value.h"
 
@@ -46,8 +47,10 @@ class Reflector {
   void field(const char* name, C*& v) {
     fields_.push_back({name, [&v] { return refValue(v); }, {}});
   }
+  void field(const char* name, ObjectRef& v);
   // Lists of pieces print their length.
   void field(const char* name, std::vector<GameObject*>& v);
+  void field(const char* name, std::vector<ObjectRef>& v);
 
   template <class F>
   void op(const char* name, F f) {

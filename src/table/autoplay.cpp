@@ -27,25 +27,8 @@ void Autoplay::onFrame(float dt) {
   const float z = e.random().rangeFloat(-halfWidth, halfWidth);
   const Vec3 screen = e.camera().worldToScreen(Vec3(x, surface->position().y, z));
   if (screen.z <= 0) return;
-  press(Vec2(screen.x, screen.y));
+  e.press(Vec2(screen.x, screen.y));
   ++taps;
-}
-
-void Autoplay::press(const Vec2& screen) {
-  // As the engine delivers a press, but from inside the frame pass: the
-  // engine's own press() flushes destroyed objects, which must not happen
-  // while the pass walks them.
-  Engine& e = engine();
-  const Ray ray = e.camera().screenPointToRay(screen);
-  const auto hit = e.physics().raycast(ray.origin, ray.direction, e.camera().farPlane * 10.0f, true);
-  if (!hit || !hit->object || !hit->object->activeInHierarchy()) return;
-  GameObject& obj = *hit->object;
-  const PressEvent ev{screen};
-  const std::size_t m = obj.components().size();
-  for (std::size_t k = 0; k < m; ++k) {
-    Component* c = obj.components()[k].get();
-    if (c->enabled && c->started && !obj.destroyed()) c->onPress(ev);
-  }
 }
 
 void Autoplay::reflect(Reflector& r) {

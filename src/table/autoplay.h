@@ -12,7 +12,7 @@ namespace tv {
 class Ads;
 
 #define TV_AUTOPLAY_FIELDS(F, M) \
-  M(GameObject*, surface, nullptr) /* the tap surface */ \
+  M(ObjectRef, surface, ) /* the tap surface */ \
   M(Ads*, ads, nullptr) /* offers shown are accepted through it */ \
   F(float, interval, 1.2f) /* seconds between taps */ \
   F(float, minX, layout::kAutoplayMinX) /* the tap area, world x and |z| */ \
@@ -29,7 +29,6 @@ class Autoplay : public Component {
   void reflect(Reflector& r) override;
 
  private:
-  void press(const Vec2& screen);
   float wait_ = 0;
 };
 

@@ -8,12 +8,6 @@
 
 namespace tv {
 
-namespace {
-// "Unlimited" for the tap ray: far beyond anything in the scene, still finite
-// for the physics query.
-constexpr float kRayLength = 1.0e5f;
-}  // namespace
-
 void FingerTrigger::onStart() {
   timeRecover = Timer;
   PlayerIsAFK();
@@ -47,20 +41,18 @@ void FingerTrigger::onStep(float) {
   }
 }
 
-void FingerTrigger::onPress(const PressEvent& press) { Drop(press.screen); }
+void FingerTrigger::onPress(const PressEvent& press) { Drop(press.point); }
 
-void FingerTrigger::Drop(const Vec2& screen) {
+void FingerTrigger::Drop(const Vec3& at) {
   Engine& e = engine();
-  const Ray ray = e.camera().screenPointToRay(screen);
-  const auto hit = e.physics().raycast(ray.origin, ray.direction, kRayLength, true);
-  if (!hit || !gm) return;
+  if (!gm) return;
   if (gm->Coin <= 0) return;
   if (TrebbiaControl && TrebbiaControl->fullMove) return;
   if (tm && tm->GetStopControl()) return;
   if (maxclick <= 0) return;
   if (tm) tm->StopTutorials();
   const int r = e.random().range(30, 49);
-  e.instantiate("Prefabs/Coin", hit->point, Vec3(180, 0, float(r)));
+  e.instantiate("Prefabs/Coin", at, Vec3(180, 0, float(r)));
   gm->Coin -= 1;
   playSound(Audio, "coindrop");
   maxclick -= 1;

@@ -40,8 +40,8 @@ class FingerTrigger : public Component {
 
   int GetMaxClick() const { return maxclick; }
   void PlayerIsAFK();
-  // The drop for a press at this screen point.
-  void Drop(const Vec2& screen);
+  // The drop for a press whose ray met the surface at this point.
+  void Drop(const Vec3& at);
 
  private:
   Sequence idle();

@@ -161,7 +161,8 @@ void GameManager::TCoin() {
     list.resize(n);
     std::size_t k = 0;
     for (std::size_t i = 0; i < kPieceKinds.size(); ++i) {
-      for (GameObject* o : scanField(i)) {
+      for (const ObjectRef& ref : scanField(i)) {
+        GameObject* o = ref.get();  // this step's scan: every piece is live
         const Vec3 p = o->position();
         const Vec3 r = quatToEuler(o->rotation());
         GameObjectsList& rec = list[k++];

@@ -28,7 +28,7 @@ class Ads;
 
 // The scan's lists, in kPieceKinds' order; in the console each reads under
 // its own name ("coins", "tcoins", ... "aratro3").
-using PieceScan = std::array<std::vector<GameObject*>, kPieceKinds.size()>;
+using PieceScan = std::array<std::vector<ObjectRef>, kPieceKinds.size()>;
 void reflectField(Reflector& r, const char*, PieceScan& scan);
 
 // A prize kind's level and its three tier counters, read and saved as
@@ -48,9 +48,9 @@ void reflectField(Reflector& r, const char*, PrizeTable& prizes);
   F(SaveGameSystem*, sgs, nullptr) \
   F(std::string, SystemLanguage, "ENG") \
   F(bool, StopSave, false) \
-  F(GameObject*, MurettoS, nullptr) \
-  F(GameObject*, MurettoD, nullptr) \
-  F(GameObject*, StartCoin, nullptr) \
+  F(ObjectRef, MurettoS, ) \
+  F(ObjectRef, MurettoD, ) \
+  F(ObjectRef, StartCoin, ) \
   F(Trebbia*, TrebbiaControl, nullptr) \
   F(audio*, Audio, nullptr) \
   F(TextManager*, tm, nullptr) \
@@ -147,8 +147,8 @@ class GameManager : public Component {
   // Table pieces and scan.
   void TCoin();
   static bool IsAPrize(const std::string& t);
-  std::vector<GameObject*>& scanField(std::size_t kindIndex) { return scan[kindIndex]; }
-  std::vector<GameObject*>& plainCoins() { return scan[0]; }  // kPieceKinds[0] is the plain coin
+  std::vector<ObjectRef>& scanField(std::size_t kindIndex) { return scan[kindIndex]; }
+  std::vector<ObjectRef>& plainCoins() { return scan[0]; }  // kPieceKinds[0] is the plain coin
 
   // Collection and loss.
   void WinTrigger(GameObject& obj);

@@ -85,7 +85,7 @@ void GameManager::CoinShower() {
 }
 
 void GameManager::NormalCoinToSpecialCoin() {
-  std::vector<GameObject*>& coins = plainCoins();
+  std::vector<ObjectRef>& coins = plainCoins();
   const int normal = int(coins.size());
   if (normal == 0 || 3 * SpecialCoinInTable >= normal) {
     SpecialCoinChangeTime = SpecialCoinChangeTimeRef;
@@ -97,15 +97,20 @@ void GameManager::NormalCoinToSpecialCoin() {
   Engine& e = engine();
   // Within the main tick the scan is this step's, and a coin the shower made
   // a moment ago is not in it, so it cannot be converted before it has lain
-  // on the table. Called from the console between steps the scan may name
-  // coins that have left since: then it is taken afresh.
+  // on the table. Called from the console between steps coins may have come
+  // or gone since: then it is taken afresh.
   if (!inMainTick_) {
-    const auto live = e.findWithTag("Coin");
-    if (live.size() != coins.size() || !std::equal(live.begin(), live.end(), coins.begin())) coins = live;
+    const bool stale = e.countWithTag("Coin") != coins.size() ||
+                       std::any_of(coins.begin(), coins.end(), [](const ObjectRef& c) { return !c; });
+    if (stale) {
+      coins.clear();
+      e.forEachWithTag("Coin", [&](GameObject& o) { coins.push_back(&o); });
+    }
   }
   if (coins.empty()) return;
   const int i = e.random().range(0, int(coins.size()) - 1);
-  GameObject* coin = coins[std::size_t(i)];
+  GameObject* coin = coins[std::size_t(i)].get();
+  if (!coin) return;  // destroyed since the scan, earlier in this step
   const Vec3 p = coin->position();
   const Quat q = coin->rotation();
   e.destroy(*coin);

@@ -41,8 +41,9 @@ void Trebbia::onStep(float) {
 }
 
 void Trebbia::setColliders(bool on) {
-  for (GameObject* c : {Collider1, Collider2})
-    if (c && c->body()) c->body()->setEnabled(on);
+  for (const ObjectRef& ref : {Collider1, Collider2})
+    if (GameObject* c = ref.get())
+      if (c->body()) c->body()->setEnabled(on);
 }
 
 void Trebbia::GiraLama() {
@@ -60,8 +61,8 @@ void Trebbia::Lamp() {
       Lampeggiante->setActive(true);
       if (Lampeggiante2) Lampeggiante2->setActive(true);
     }
-    for (GameObject* l : {Lampeggiante, Lampeggiante2})
-      if (l) l->rotate(Vec3(0, 750.0f * dt(), 0), Space::Self);
+    for (const ObjectRef& ref : {Lampeggiante, Lampeggiante2})
+      if (GameObject* l = ref.get()) l->rotate(Vec3(0, 750.0f * dt(), 0), Space::Self);
   } else if (Lampeggiante && Lampeggiante->activeSelf()) {
     Lampeggiante->setActive(false);
     if (Lampeggiante2) Lampeggiante2->setActive(false);

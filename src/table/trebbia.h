@@ -16,9 +16,9 @@ class Game_Services;
 
 #define TV_TREBBIA_FIELDS(F, M) \
   F(GameManager*, gm, nullptr) \
-  F(GameObject*, Collider1, nullptr) \
-  F(GameObject*, Collider2, nullptr) \
-  F(GameObject*, Lama, nullptr) \
+  F(ObjectRef, Collider1, ) \
+  F(ObjectRef, Collider2, ) \
+  F(ObjectRef, Lama, ) \
   F(audio*, Audio, nullptr) \
   F(ScreenEffects*, sceff, nullptr) \
   F(Game_Services*, Services, nullptr) \
@@ -31,8 +31,8 @@ class Game_Services;
   F(bool, fullMove, false) \
   F(bool, disableCollider, false) \
   F(bool, audioStart, false) \
-  F(GameObject*, Lampeggiante, nullptr) \
-  F(GameObject*, Lampeggiante2, nullptr) \
+  F(ObjectRef, Lampeggiante, ) \
+  F(ObjectRef, Lampeggiante2, ) \
   F(bool, StartLampeggiante, false)
 
 class Trebbia : public Component {

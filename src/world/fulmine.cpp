@@ -16,8 +16,8 @@ void Fulmine::onCreate() {
 
 void Fulmine::onStep(float dt) {
   if (ele1 && !ele1->activeSelf()) {
-    for (GameObject* e : {ele1, ele2, ele3})
-      if (e) e->setActive(true);
+    for (const ObjectRef& ref : {ele1, ele2, ele3})
+      if (GameObject* e = ref.get()) e->setActive(true);
     // The offsets add up: every strike lands displaced from the previous one.
     Random& r = engine().random();
     const float dz = r.rangeFloat(-random, random);
@@ -29,8 +29,8 @@ void Fulmine::onStep(float dt) {
 }
 
 void Fulmine::shift(float dx, float dz) {
-  for (GameObject* o : {fulmine, ele1, ele2, ele3})
-    if (o) o->translate(Vec3(dx, 0, dz), Space::World);
+  for (const ObjectRef& ref : {fulmine, ele1, ele2, ele3})
+    if (GameObject* o = ref.get()) o->translate(Vec3(dx, 0, dz), Space::World);
   // A strike lands where it lands: the hit zone jumps there instead of
   // sweeping the pieces on its way.
   if (!fulmine) return;
@@ -68,9 +68,9 @@ void registerFulmineTemplate(Engine& engine) {
     f.ele1 = &part(e, root, "ele1", kFirstStrike + Vec3(0, 0.2f, 0), "strike_flash");
     f.ele2 = &part(e, root, "ele2", kFirstStrike + Vec3(0, 0.1f, 0), "strike_sparks");
     f.ele3 = &part(e, root, "ele3", kFirstStrike + Vec3(0, 0.6f, 0), "strike_smoke");
-    for (GameObject* o : {f.ele1, f.ele2, f.ele3}) o->add<StrikeFlash>();
+    for (const ObjectRef& o : {f.ele1, f.ele2, f.ele3}) o->add<StrikeFlash>();
     // The hit zone moves with the bolt.
-    GameObject& hit = e.create("FulmineHit", f.fulmine);
+    GameObject& hit = e.create("FulmineHit", f.fulmine.get());
     hit.setLocalPosition(Vec3(0, kHitHeight / 2, 0));
     hit.add<FulmineTrigger>();
     BodyDef d;

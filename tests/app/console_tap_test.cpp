@@ -36,6 +36,7 @@ TEST(ConsoleTap, DropsACoinAnywhereOverTheDropArea) {
   for (auto [x, z] : points) {
     const std::size_t before = h.app->engine().countWithTag("Coin");
     h.app->console().execute("tap " + std::to_string(x) + " " + std::to_string(z));
+    h.app->engine().runSteps(1);
     EXPECT_EQ(h.app->scene().gm->Coin, --purse) << x << "," << z;
     auto coins = h.app->engine().findWithTag("Coin");
     ASSERT_EQ(coins.size(), before + 1);
@@ -45,6 +46,7 @@ TEST(ConsoleTap, DropsACoinAnywhereOverTheDropArea) {
   }
   // Outside the drop area the press finds no tap surface and drops nothing.
   h.app->console().execute("tap 0 0");
+  h.app->engine().runSteps(1);
   EXPECT_EQ(h.app->scene().gm->Coin, purse);
   EXPECT_TRUE(h.err.str().empty()) << h.err.str();
 }

@@ -24,7 +24,7 @@
 namespace tv {
 namespace {
 
-constexpr std::uint64_t kPinned = 0x28fd4261ff8241e3ull;
+constexpr std::uint64_t kPinned = 0x34869b1d904748b1ull;
 
 struct Fnv {
   std::uint64_t h = 0xcbf29ce484222325ull;

@@ -141,6 +141,7 @@ TEST(DailyQuestGoals, EveryCollectionAndTheTapReachTheirQuests) {
   q.set(2, {1, 3}, {100, 100});
   const Vec3 screen = q.engine.camera().worldToScreen(Vec3(-4.6f, 2.5f, 0.0f));
   ASSERT_TRUE(q.engine.press(Vec2(screen.x, screen.y)));
+  q.engine.runSteps(1);
   EXPECT_EQ(q.gm().Coin, 29) << "the tap dropped no coin";
   EXPECT_EQ(q.dq.Quests.DQ_A2, 1);
   EXPECT_EQ(q.dq.Quests.DQ_A1, 0);

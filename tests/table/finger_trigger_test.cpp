@@ -39,10 +39,16 @@ struct TapRig : tabletest::Rig {
     engine.runStartHandlers();
     gm->Coin = 30;
   }
-  // A press over world point (x, z) of the surface; false when the press hit nothing.
-  bool tap(float x, float z) {
+  // A press over world point (x, z) of the surface, delivered by the next
+  // step; false when the press hit nothing.
+  bool press(float x, float z) {
     const Vec3 screen = engine.camera().worldToScreen(Vec3(x, layout::kTapY, z));
     return engine.press(Vec2(screen.x, screen.y));
+  }
+  bool tap(float x, float z) {
+    const bool hit = press(x, z);
+    engine.runSteps(1);
+    return hit;
   }
   std::size_t coins() const { return engine.countWithTag("Coin"); }
 };
@@ -84,6 +90,7 @@ TEST(Tap, RefusedPressesChangeNothing) {
     r.tm->StopControl = c.menu;
     r.finger->maxclick = c.budget;
     r.finger->IsAFKTime = -3;
+    r.gm->enabled = false;  // the step that delivers the press would clamp the purse
     r.tap(c.x, 0);
     EXPECT_EQ(r.coins(), 0u) << c.what;
     EXPECT_EQ(r.gm->Coin, c.purse) << c.what;
@@ -96,7 +103,8 @@ TEST(Tap, RefusedPressesChangeNothing) {
 
 TEST(Tap, BudgetOfSixThenRegainsOneUnitEveryFourSecondsUpToFive) {
   TapRig r;
-  for (int i = 0; i < 7; ++i) r.tap(-5.0f + 0.3f * float(i), 0);
+  for (int i = 0; i < 7; ++i) r.press(-5.0f + 0.3f * float(i), 0);
+  r.engine.runSteps(1);
   EXPECT_EQ(r.coins(), 6u);
   EXPECT_EQ(r.finger->maxclick, 0);
   // The countdown started when the second tap took the budget below 5.

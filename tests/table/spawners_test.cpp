@@ -62,7 +62,7 @@ TEST(Conversion, ReplacesOneNormalCoinByASpecialCoinFiveUnitsAbove) {
   EXPECT_EQ(gm.SpecialCoinInTable, 1);
   GameObject* special = nullptr;
   for (std::size_t i = 1; i < 13; ++i)
-    if (!gm.scanField(i).empty()) special = gm.scanField(i)[0];
+    if (!gm.scanField(i).empty()) special = gm.scanField(i)[0].get();
   ASSERT_NE(special, nullptr);
   EXPECT_NEAR(special->position().y, 6.0f, 1e-5f);
   EXPECT_NEAR(special->position().z, 2.0f, 1e-5f);

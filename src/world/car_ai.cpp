@@ -103,4 +103,13 @@ void CarAI::ResetCar() {
   RandomMovementTime = engine().random().rangeFloat(MinTime, MaxTime);
 }
 
+void CarAI::reflect(Reflector& r) {
+  TV_REFLECT_FIELDS(r, TV_CARAI_FIELDS);
+  r.op("CheckFails", [this] { CheckFails(); });
+  r.op("CheckWaypointDistance", [this] { CheckWaypointDistance(); });
+  r.op("ApplySteer", [this] { ApplySteer(); });
+  r.op("Drive", [this] { Drive(); });
+  r.op("ResetCar", [this] { ResetCar(); });
+}
+
 }  // namespace tv

@@ -41,7 +41,7 @@ class CarAI : public Component {
   const char* typeName() const override { return "CarAI"; }
   void onStart() override;
   void onStep(float dt) override;
-  void reflect(Reflector& r) override { TV_REFLECT_FIELDS(r, TV_CARAI_FIELDS); }
+  void reflect(Reflector& r) override;
 
   void CheckFails();
   void CheckWaypointDistance();

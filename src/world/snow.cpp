@@ -52,4 +52,11 @@ void snow::ButtonSnow() {
   SnowButton.setSprite(SnowActive ? On : Off);
 }
 
+void snow::reflect(Reflector& r) {
+  TV_REFLECT_FIELDS(r, TV_SNOW_FIELDS);
+  r.op("SetSnow", [this](bool on) { SetSnow(on); });
+  r.op("ButtonSnow", [this] { ButtonSnow(); });
+  r.op("Snow", [this] { Snow(); });
+}
+
 }  // namespace tv

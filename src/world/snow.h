@@ -34,7 +34,7 @@ class snow : public Component {
   const char* typeName() const override { return "snow"; }
   void onStart() override;
   void onStep(float) override { Snow(); }
-  void reflect(Reflector& r) override { TV_REFLECT_FIELDS(r, TV_SNOW_FIELDS); }
+  void reflect(Reflector& r) override;
 
   void SetSnow(bool s) { SnowActive = s; }
   void ButtonSnow();

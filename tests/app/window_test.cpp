@@ -124,5 +124,63 @@ TEST(GameWindow, OpensDrawsTakesAClickAndSavesAScreenshot) {
 #endif
 }
 
+#if TILLVANE_HAS_FRONT
+// Pixels near the rendered colours of the Christmas lights, between the HUD's bars.
+int lampPixels(const RgbImage& img) {
+  const int lamps[5][3] = {{255, 75, 61}, {255, 255, 13}, {66, 252, 115}, {13, 167, 255}, {255, 201, 13}};
+  int n = 0;
+  for (int y = img.height / 8; y < img.height * 7 / 8; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const std::uint8_t* p = &img.pixels[std::size_t((y * img.width + x) * 3)];
+      for (const auto& l : lamps)
+        if (std::abs(p[0] - l[0]) + std::abs(p[1] - l[1]) + std::abs(p[2] - l[2]) < 60) {
+          ++n;
+          break;
+        }
+    }
+  return n;
+}
+#endif
+
+// On Christmas Eve, with the same seed, a screenshot with the player's snow
+// switch on shows the snowfall and the decorations that one with it off lacks.
+TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+#if !TILLVANE_HAS_FRONT
+  GTEST_SKIP() << "built without the front end";
+#else
+  const fs::path dir = fs::temp_directory_path() / ("tillvane-snow-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "snow-off.script") << "call snow.ButtonSnow\n";
+  auto shoot = [&](const std::string& name, bool snowOff) {
+    fs::create_directories(dir / name);
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1400x900x24' '" + std::string(TILLVANE_BINARY) + "' --data-dir '" +
+                            (dir / name).string() + "' --no-reminders --seed 3 --window 1280x720 --seconds 4" +
+                            " --clock '2026-12-24 12:00:00' --screenshot '" + (dir / (name + ".png")).string() + "'" +
+                            (snowOff ? " --script '" + (dir / "snow-off.script").string() + "'" : std::string()) + " > '" +
+                            (dir / (name + ".txt")).string() + "' 2>&1";
+    std::system(cmd.c_str());
+    return readPng((dir / (name + ".png")).string());
+  };
+  const auto on = shoot("on", false);
+  const auto off = shoot("off", true);
+  ASSERT_TRUE(on.has_value()) << "no screenshot with snow on";
+  ASSERT_TRUE(off.has_value()) << "no screenshot with snow off";
+  ASSERT_EQ(on->pixels.size(), off->pixels.size());
+  // The lights on the fences and the tree.
+  EXPECT_GT(lampPixels(*on), lampPixels(*off) + 300);
+  // Flakes, snow caps, drifts and the snowman change much of the farm.
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i + 2 < on->pixels.size(); i += 3) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d += std::abs(int(on->pixels[i + std::size_t(c)]) - int(off->pixels[i + std::size_t(c)]));
+    if (d > 48) ++changed;
+  }
+  EXPECT_GT(double(changed) / double(on->pixels.size() / 3), 0.01);
+  fs::remove_all(dir);
+#endif
+}
+
 }  // namespace
 }  // namespace tv

@@ -36,17 +36,20 @@ enum class GameEvent : std::uint8_t {
   FullMove,
   // The HUD.
   StopTutorials,
+  // The daily quests. SetGoal: text "type,exp,quantity" as reported.
+  SetGoal,
 };
 
 // Which component an event comes from.
-enum class EventSource : std::uint8_t { Sound, ScreenEffects, SaveSystem, Harvester, Hud };
+enum class EventSource : std::uint8_t { Sound, ScreenEffects, SaveSystem, Harvester, Hud, Quests };
 
 constexpr EventSource eventSource(GameEvent e) {
   if (e <= GameEvent::FirstStart) return EventSource::Sound;
   if (e <= GameEvent::AddHarvesting) return EventSource::ScreenEffects;
   if (e <= GameEvent::DeleteSave) return EventSource::SaveSystem;
   if (e == GameEvent::FullMove) return EventSource::Harvester;
-  return EventSource::Hud;
+  if (e == GameEvent::StopTutorials) return EventSource::Hud;
+  return EventSource::Quests;
 }
 
 class EventObserver {

@@ -62,8 +62,8 @@ bool DailyQuest::stale(const Date& now) const { return unusable_ || (drawnOn_ &&
 // ---------------------------------------------------------------- reports and load
 
 void DailyQuest::SetGoal(int type, int exp, int quantity) {
-  if (callLog.enabled)
-    callLog.record("SetGoal(" + std::to_string(type) + "," + std::to_string(exp) + "," + std::to_string(quantity) + ")");
+  if (engine().eventsObserved())
+    engine().observe(GameEvent::SetGoal, fmt::format("{},{},{}", type, exp, quantity));
   if (!loaded()) return;
   DailyQuestState& q = Quests;
   if (type == q.DQ_T1) q.DQ_A1 += exp + quantity;
@@ -258,7 +258,6 @@ void DailyQuest::refreshStamp() {
 }
 
 void DailyQuest::OpenUI() {
-  callLog.record("OpenUI()");
   if (tm && tm->StopControl) return;
   if (tm) tm->StopControl = true;
   DQ_Image.setSprite(italian() ? DQ_ITA : DQ_ENG);
@@ -268,7 +267,6 @@ void DailyQuest::OpenUI() {
 }
 
 void DailyQuest::CloseUI() {
-  callLog.record("CloseUI()");
   if (!DQ_Obj.showing()) return;
   if (tm) tm->StopControl = false;
   StatsDailyQuestsCompleted.hide();

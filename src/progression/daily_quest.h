@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "engine/ui.h"
@@ -105,9 +104,6 @@ class DailyQuest : public Component {
 
   bool italian() const { return Lang == "Italian"; }
   bool threeQuests() const { return Quests.DQ_QR == 3; }
-
-  // The goal reports, for tests.
-  CallLog callLog;
 
  private:
   struct Date {

@@ -29,7 +29,6 @@ struct Hud {
     dq->gm = f.gm;
     f.pi->gm = f.gm;
     f.pi->tm = f.tm;
-    dq->callLog.enabled = true;
     services->callLog.enabled = true;
   }
   void paint() {

@@ -65,7 +65,7 @@ TEST(Tap, DropsACoinUnderTheFingerAndTakesItFromThePurse) {
   EXPECT_EQ(r.gm->Coin, 29);
   EXPECT_EQ(r.finger->maxclick, 5);
   EXPECT_EQ(r.events.sounds(), std::vector<std::string>{"coindrop"});
-  EXPECT_EQ(r.dq->callLog.calls, std::vector<std::string>{"SetGoal(3,0,1)"});
+  EXPECT_EQ(r.goals(), std::vector<std::string>{"SetGoal(3,0,1)"});
   EXPECT_EQ(r.events.count(GameEvent::StopTutorials), 1u);
 }
 
@@ -97,7 +97,7 @@ TEST(Tap, RefusedPressesChangeNothing) {
     EXPECT_EQ(r.finger->maxclick, c.budget) << c.what;
     EXPECT_EQ(r.finger->IsAFKTime, -3) << c.what;
     EXPECT_TRUE(r.events.from(EventSource::Sound).empty()) << c.what;
-    EXPECT_TRUE(r.dq->callLog.calls.empty()) << c.what;
+    EXPECT_TRUE(r.goals().empty()) << c.what;
   }
 }
 

@@ -57,7 +57,7 @@ TEST(Payout, EveryCoinRowPaysItsCoinsExperienceEffectAndReports) {
     gm.WinTrigger(*piece);
     EXPECT_EQ(gm.Coin - coin0, c.coins) << c.tag;
     EXPECT_EQ(gm.Exp - exp0, c.exp) << c.tag;
-    EXPECT_EQ(rig.dq->callLog.calls, c.goals) << c.tag;
+    EXPECT_EQ(rig.goals(), c.goals) << c.tag;
     EXPECT_EQ(rig.events.sounds(), c.sounds) << c.tag;
     EXPECT_EQ(rig.events.count(GameEvent::AddCoinCombo), 1u) << c.tag;
     EXPECT_EQ(rig.events.count(GameEvent::AddPrizeCollect), 0u) << c.tag;
@@ -93,7 +93,7 @@ TEST(Payout, EveryPrizeCountsItsTierSavesAndPostsTheTotal) {
     EXPECT_EQ(rig.events.count(GameEvent::Save), 1u) << what;
     EXPECT_EQ(rig.events.sounds(), std::vector<std::string>{"prizecollect"}) << what;
     EXPECT_EQ(rig.events.from(EventSource::ScreenEffects), std::vector<GameEvent>{GameEvent::AddPrizeCollect}) << what;
-    EXPECT_EQ(rig.dq->callLog.calls, (std::vector<std::string>{goal(0, exp, 0), goal(2, 0, 1)})) << what;
+    EXPECT_EQ(rig.goals(), (std::vector<std::string>{goal(0, exp, 0), goal(2, 0, 1)})) << what;
     std::vector<std::string> services;
     if (k.prizeTier == 2) services.push_back("UnlockAchievement(RarePrize)");
     if (k.prizeTier == 3) services.push_back("UnlockAchievement(LegendaryPrize)");

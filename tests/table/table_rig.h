@@ -96,11 +96,18 @@ struct Rig {
   }
 
   std::vector<CallLog*> logs() {
-    return {&cloud->callLog, &dq->callLog, &services->callLog};
+    return {&cloud->callLog, &services->callLog};
   }
   void clearLogs() {
     for (CallLog* log : logs()) log->clear();
     events.clear();
+  }
+  // The daily-quest goals reported, as "SetGoal(type,exp,quantity)".
+  std::vector<std::string> goals() const {
+    std::vector<std::string> out;
+    for (const auto& e : events.entries)
+      if (e.event == GameEvent::SetGoal) out.push_back("SetGoal(" + e.text + ")");
+    return out;
   }
   GameObject* spawn(const std::string& name, Vec3 at = Vec3(0, 50, 0), Vec3 rot = Vec3(0)) {
     return engine.instantiate(name.rfind("Prefabs/", 0) == 0 || engine.hasTemplate(name) ? name : "Prefabs/" + name,

@@ -69,8 +69,14 @@ class BulletVehicle::Car final : public btRaycastVehicle {
   void updateAction(btCollisionWorld*, btScalar step) override {
     for (int i = 0; i < getNumWheels(); ++i) {
       const float r = std::max(getWheelInfo(i).m_wheelsRadius, btScalar(0.01));
-      applyEngineForce(motor[std::size_t(i)] / r, i);
-      setBrake(brake[std::size_t(i)] / r * step, i);
+      // The brake's torque works against the motor's: Bullet alone ignores
+      // the brake on a wheel with any engine force, so a braked car with its
+      // motor still set would creep away.
+      const float m = motor[std::size_t(i)], b = brake[std::size_t(i)];
+      const float drive = std::copysign(std::max(0.0f, std::abs(m) - b), m);
+      const float hold = std::max(0.0f, b - std::abs(m));
+      applyEngineForce(drive / r, i);
+      setBrake(hold / r * step, i);
     }
     updateVehicle(step);
   }

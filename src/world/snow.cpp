@@ -34,8 +34,8 @@ void snow::Snow() {
     StartCheck = true;
     SnowButton.setSprite(SnowActive ? On : Off);
   }
-  const bool anyOff = !snow1 || !snow2 || !snow1->activeSelf() || !snow2->activeSelf();
-  if (Inverno && SnowActive && anyOff) {
+  const bool bothOff = (!snow1 || !snow1->activeSelf()) && (!snow2 || !snow2->activeSelf());
+  if (Inverno && SnowActive && bothOff) {
     showEffects(true, Natale);
     if (gm) gm->SnowActive = true;
   }

@@ -582,6 +582,14 @@ TEST(PhysicsVehicle, MotorDrivesBrakeStopsSteeringTurns) {
   s.engine.runSeconds(2.0);
   EXPECT_LT(std::abs(v->speed()), 0.1f);
 
+  // A brake stronger than the motor holds the car with the motor still set.
+  for (int w = 0; w < 4; ++w)
+    if (w % 2 == 0) v->setMotorTorque(w, 60.0f);
+  const Vec3 held = car.position();
+  s.engine.runSeconds(2.0);
+  EXPECT_LT(std::abs(v->speed()), 0.1f);
+  EXPECT_LT(std::abs(car.position().z - held.z), 0.1f);
+
   for (int w = 0; w < 4; ++w) {
     v->setBrakeTorque(w, 0.0f);
     if (w % 2 == 0) v->setMotorTorque(w, 60.0f);

@@ -107,6 +107,11 @@ TEST(CarAI, DrivesTheLineSlowsForTheFourthWaypointAndIsResetOnTheFifth) {
   EXPECT_NEAR(std::abs(r.car->forward().z), 1.0f, 1e-4f);
   EXPECT_GE(r.ai->RandomMovementTime, 30.0f);
   EXPECT_LE(r.ai->RandomMovementTime, 300.0f);
+  // It waits there braked, though its motor torque is left as it was.
+  r.engine.runSeconds(10.0);
+  const Vec3 moved = r.car->position() - FarmLayout::carResetPoint();
+  EXPECT_LT(std::hypot(moved.x, moved.z), 0.1f);
+  EXPECT_EQ(r.ai->currentNode, 0);
 }
 
 TEST(CarAI, ACarBelowTheFallHeightIsPutBackAtTheStart) {

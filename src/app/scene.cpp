@@ -206,6 +206,82 @@ void buildStartPile(Engine& e, Scene& s) {
 
 }  // namespace
 
+void wireScene(Engine& e, Scene& s, const SceneServices& platform) {
+  if (GameManager* gm = s.gm) {
+    gm->sgs = s.sgs;
+    if (s.wallLeft) gm->MurettoS = s.wallLeft;
+    if (s.wallRight) gm->MurettoD = s.wallRight;
+    if (s.startCoin) gm->StartCoin = s.startCoin;
+    gm->TrebbiaControl = s.trebbia;
+    gm->Audio = s.sound;
+    gm->tm = s.tm;
+    gm->sceff = s.sceff;
+    gm->Snow = s.snowFx;
+    gm->NT = s.nt;
+    gm->DQ = s.dq;
+    gm->Services = s.services;
+  }
+  if (s.sgs) s.sgs->tm = s.tm;
+  if (Trebbia* t = s.trebbia) {
+    t->gm = s.gm;
+    t->Audio = s.sound;
+    t->sceff = s.sceff;
+    t->Services = s.services;
+  }
+  if (FingerTrigger* f = s.finger) {
+    f->gm = s.gm;
+    f->tm = s.tm;
+    f->TrebbiaControl = s.trebbia;
+    f->Audio = s.sound;
+    f->DQ = s.dq;
+  }
+  if (Payoff* pay = s.payoff) {
+    pay->gm = s.gm;
+    pay->ft = s.finger;
+    pay->tm = s.tm;
+    pay->trebbia = s.trebbia;
+  }
+  if (s.snowFx) s.snowFx->gm = s.gm;
+  if (TextManager* tm = s.tm) {
+    tm->gm = s.gm;
+    tm->ft = s.finger;
+    tm->Audio = s.sound;
+    tm->pi = s.pi;
+    tm->ads = s.ads;
+  }
+  if (Ads* ads = s.ads) {
+    ads->gm = s.gm;
+    ads->tm = s.tm;
+    ads->Audio = s.sound;
+    ads->finger = s.finger;
+    ads->network = platform.ads;
+    if (!platform.adGameId.empty()) ads->gameId = platform.adGameId;
+  }
+  if (s.nt) {
+    s.nt->gm = s.gm;
+    s.nt->DQ = s.dq;
+    s.nt->scheduler = platform.reminders;
+  }
+  if (s.pi) {
+    s.pi->tm = s.tm;
+    s.pi->gm = s.gm;
+  }
+  if (s.dq) {
+    s.dq->tm = s.tm;
+    s.dq->Services = s.services;
+  }
+  if (s.services) {
+    s.services->gm = s.gm;
+    s.services->client = platform.gameServices;
+  }
+  if (s.cloud) {
+    s.cloud->client = platform.gameServices;
+    s.cloud->tm = s.tm;
+  }
+  if (s.rate) s.rate->review = platform.review;
+  if (s.sound) s.sound->CameraPos = &e.camera();
+}
+
 Scene buildScene(Engine& e, const SceneServices& platform) {
   registerPieceTemplates(e);
   registerEffectTemplates(e);
@@ -242,26 +318,6 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   const FarmParts farm = buildFarm(e);
   s.farm = farm.farm;
 
-  GameManager& gm = *s.gm;
-  gm.sgs = s.sgs;
-  s.sgs->tm = s.tm;
-  gm.MurettoS = s.wallLeft;
-  gm.MurettoD = s.wallRight;
-  gm.StartCoin = s.startCoin;
-  gm.TrebbiaControl = s.trebbia;
-  gm.Audio = s.sound;
-  gm.tm = s.tm;
-  gm.sceff = s.sceff;
-  gm.Snow = s.snowFx;
-  gm.NT = s.nt;
-  gm.DQ = s.dq;
-  gm.Services = s.services;
-
-  Trebbia& t = *s.trebbia;
-  t.gm = s.gm;
-  t.Audio = s.sound;
-  t.sceff = s.sceff;
-  t.Services = s.services;
   // The payoff's watchers see each piece before the zone pays it.
   for (GameObject* z : {s.winZone, s.lostZoneLeft, s.lostZoneRight}) {
     PayoffWatch& w = z->add<PayoffWatch>();
@@ -272,22 +328,10 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   s.lostZoneLeft->add<LostTrigger>().gm = s.gm;
   s.lostZoneRight->add<LostTrigger>().gm = s.gm;
   s.fallZone->add<TriggerCosaCade>().ADS = s.ads;
-  FingerTrigger& finger = s.tapSurface->add<FingerTrigger>();
-  finger.gm = s.gm;
-  finger.tm = s.tm;
-  finger.TrebbiaControl = s.trebbia;
-  finger.Audio = s.sound;
-  finger.DQ = s.dq;
-
+  s.finger = &s.tapSurface->add<FingerTrigger>();
   frameTable(e.camera());
-  Payoff& pay = *s.payoff;
-  pay.gm = s.gm;
-  pay.ft = &finger;
-  pay.tm = s.tm;
-  pay.trebbia = s.trebbia;
 
   snow& sn = *s.snowFx;
-  sn.gm = s.gm;
   sn.snow1 = farm.snow1;
   sn.snow2 = farm.snow2;
   sn.InvernoObj = farm.winter;
@@ -304,33 +348,7 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   mill.Pale = farm.blades;
   s.windmill = &mill;
 
-  TextManager& tm = *s.tm;
-  tm.gm = s.gm;
-  tm.ft = &finger;
-  tm.Audio = s.sound;
-  tm.pi = s.pi;
-  tm.ads = s.ads;
-  Ads& ads = *s.ads;
-  ads.gm = s.gm;
-  ads.tm = s.tm;
-  ads.Audio = s.sound;
-  ads.finger = &finger;
-  ads.network = platform.ads;
-  if (!platform.adGameId.empty()) ads.gameId = platform.adGameId;
-  s.nt->gm = s.gm;
-  s.nt->DQ = s.dq;
-  s.nt->scheduler = platform.reminders;
-  s.pi->tm = s.tm;
-  s.pi->gm = s.gm;
-  s.dq->tm = s.tm;
-  s.dq->Services = s.services;
-  s.services->gm = s.gm;
-  s.services->client = platform.gameServices;
-  s.cloud->client = platform.gameServices;
-  s.cloud->tm = s.tm;
-  s.rate->review = platform.review;
-  s.sound->CameraPos = &e.camera();
-
+  wireScene(e, s, platform);
   e.finishCreation();
   return s;
 }

@@ -24,6 +24,7 @@ class Game_Services;
 class Ads;
 class TillvaneNotifications;
 class Trebbia;
+class FingerTrigger;
 class PrizesInfo;
 class RateRequest;
 class CarAI;
@@ -50,6 +51,7 @@ struct Scene {
   CarAI* car = nullptr;
   MulinoAVento* windmill = nullptr;
   Payoff* payoff = nullptr;
+  FingerTrigger* finger = nullptr;  // on the tap surface
 
   GameObject* table = nullptr;
   GameObject* tapSurface = nullptr;
@@ -79,5 +81,10 @@ struct SceneServices {
 
 // Registers the templates and builds the scene; runs the creation handlers.
 Scene buildScene(Engine& engine, const SceneServices& services = {});
+
+// The plain references among the scene's components, set here and nowhere
+// else: buildScene and every test fixture call it on whatever part of the
+// scene they hold, and what a scene lacks stays null.
+void wireScene(Engine& engine, Scene& scene, const SceneServices& services = {});
 
 }  // namespace tv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/event_recorder.h"
+#include "app/scene.h"
 #include "engine/engine.h"
 #include "persistence/cloud_save_game.h"
 #include "persistence/kv_document.h"
@@ -86,13 +87,15 @@ class SaveGame {
       GameObject* c = engine.instantiate("Prefabs/Coin", Vec3(float(i), 0.1f, 0.0f), Vec3(0.0f));
       c->setParent(startCoin);
     }
-    gm->sgs = sgs;
-    gm->StartCoin = startCoin;
-    gm->Audio = sound;
-    gm->Snow = snowFx;
-    gm->DQ = dq;
-    gm->tm = tm;
-    sgs->tm = tm;
+    Scene s;
+    s.gm = gm;
+    s.sgs = sgs;
+    s.sound = sound;
+    s.snowFx = snowFx;
+    s.dq = dq;
+    s.tm = tm;
+    s.startCoin = startCoin;
+    wireScene(engine, s);
     engine.finishCreation();
   }
 

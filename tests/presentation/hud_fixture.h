@@ -4,6 +4,7 @@
 // fields, while TextManager, ScreenEffects and audio run their handlers.
 #include "engine/audio_backend.h"
 #include "support/recording_audio.h"
+#include "app/scene.h"
 #include "engine/engine.h"
 #include "presentation/audio.h"
 #include "presentation/screen_effects.h"
@@ -39,13 +40,16 @@ struct HudFixture {
     tm = &hud.add<TextManager>();
     sceff = &hud.add<ScreenEffects>();
     sound = &hud.add<audio>();
-    sound->CameraPos = &engine.camera();
     sound->setBackend(&device);
-    tm->gm = gm;
-    tm->ft = ft;
-    tm->Audio = sound;
-    tm->pi = pi;
-    tm->ads = ads;
+    Scene s;
+    s.gm = gm;
+    s.finger = ft;
+    s.tm = tm;
+    s.sceff = sceff;
+    s.sound = sound;
+    s.pi = pi;
+    s.ads = ads;
+    wireScene(engine, s);
     engine.finishCreation();
     engine.runStartHandlers();
   }

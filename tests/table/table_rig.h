@@ -77,15 +77,16 @@ struct Rig {
     GameObject& h = engine.create("Trebbia");
     h.setPosition(Vec3(-10, 0, 0));  // mid-stroke: it stands until a sweep is asked for
     trebbia = &h.add<Trebbia>();
-    trebbia->Audio = sound;
-    trebbia->sceff = sceff;
-    trebbia->Services = services;
-    gm->TrebbiaControl = trebbia;
-    gm->sgs = sgs;
-    gm->Audio = sound;
-    gm->DQ = dq;
-    gm->sceff = sceff;
-    gm->Services = services;
+    Scene s;
+    s.gm = gm;
+    s.sgs = sgs;
+    s.cloud = cloud;
+    s.sound = sound;
+    s.dq = dq;
+    s.sceff = sceff;
+    s.services = services;
+    s.trebbia = trebbia;
+    wireScene(engine, s);
     engine.finishCreation();
     engine.runStartHandlers();
     for (CallLog* log : logs()) {

@@ -63,20 +63,23 @@ SaveSettings CloudSaveGame::saveSettings() const {
 std::string CloudSaveGame::cloudFile() const { return (sgs ? sgs->directory : std::string("Save")) + "/" + temporaryfile; }
 std::string CloudSaveGame::statsFile() const { return sgs ? sgs->statsFile() : "Save/tillvaner.kvx"; }
 
-bool CloudSaveGame::usableCloudCopy(const std::string& text, std::string& why) const {
+std::optional<std::int32_t> CloudSaveGame::cloudCopyLevel(const std::string& text, std::string& why) const {
   std::string unsealed;
   if (checkSeal(text, saveSettings().password, &unsealed) == SealState::Broken) {
     why = "its integrity tag does not match";
-    return false;
+    return std::nullopt;
   }
   auto doc = KvDocument::parse(unsealed);
   if (!doc) {
     why = doc.error();
-    return false;
+    return std::nullopt;
   }
   auto stats = saved::readStats(*doc);
-  if (!stats) why = stats.error();
-  return stats.ok();
+  if (!stats) {
+    why = stats.error();
+    return std::nullopt;
+  }
+  return stats->livello;
 }
 
 std::optional<SavedGameRank> CloudSaveGame::RankCloudCopy(const std::string& content) {
@@ -98,6 +101,7 @@ void CloudSaveGame::UpdateCloudSaveGame() {
 
 Sequence CloudSaveGame::Pass(bool update) {
   const int pass = ++pass_;
+  running_[pass] = PassState{};
   if (update) {
     setDebug("Aggiorno savegame nel cloud");
     uploaded.reset();
@@ -105,30 +109,35 @@ Sequence CloudSaveGame::Pass(bool update) {
   } else {
     setDebug("Effettuo tentativo di download dei dati");
   }
-  OpenSavedGame();
+  openFor(pass);
   co_await waitSeconds(kStepSeconds);
-  if (openFailed_ == pass) {
+  if (running_[pass].openFailed) {
+    running_.erase(pass);
     setDebug("Apertura del savegame non riuscita: nessuna decisione");
     co_return;
   }
-  ReadSavedGame(mySavedGame);
+  readFor(mySavedGame, pass);
   co_await waitSeconds(kStepSeconds);
+  PassState state = std::move(running_[pass]);
+  running_.erase(pass);
   // Without this pass's content the cloud copy is unknown, not empty.
-  if (readPass_ != pass) {
+  if (!state.read) {
     setDebug("Lettura del savegame non riuscita: nessuna decisione");
     co_return;
   }
+  downloaded = std::move(state.content);
   DownloadFromCloud();
 }
 
-void CloudSaveGame::OpenSavedGame() {
+void CloudSaveGame::OpenSavedGame() { openFor(0); }
+
+void CloudSaveGame::openFor(int pass) {
   if (!initialized()) return;
-  const int pass = pass_;
   client->openSavedGame(kSavedGameName, [this, pass](const SavedGame& game, const std::string& error) {
     Log& log = engine().log();
     if (!error.empty()) {
       log.warning("Open saved game failed with error: {}", error);
-      if (pass == pass_) openFailed_ = pass;
+      if (auto it = running_.find(pass); it != running_.end()) it->second.openFailed = true;
       return;
     }
     log.info("Saved game opened successfully!");
@@ -136,13 +145,14 @@ void CloudSaveGame::OpenSavedGame() {
   });
 }
 
-void CloudSaveGame::ReadSavedGame(const SavedGame& savedGame) {
+void CloudSaveGame::ReadSavedGame(const SavedGame& savedGame) { readFor(savedGame, 0); }
+
+void CloudSaveGame::readFor(const SavedGame& savedGame, int pass) {
   Log& log = engine().log();
   if (!client || !client->isOpen(savedGame)) {
     log.info("You must open the saved game before reading its data.");
     return;
   }
-  const int pass = pass_;
   client->readSavedGame(savedGame, [this, pass](const SavedGame&, const std::string& bytes, const std::string& error) {
     Log& log = engine().log();
     if (!error.empty()) {
@@ -156,7 +166,10 @@ void CloudSaveGame::ReadSavedGame(const SavedGame& savedGame) {
       log.info("The saved game has no data!");
       downloaded.reset();
     }
-    readPass_ = pass;
+    if (auto it = running_.find(pass); it != running_.end()) {
+      it->second.read = true;
+      it->second.content = downloaded;
+    }
   });
 }
 
@@ -193,7 +206,9 @@ void CloudSaveGame::UploadToCloud() {
 void CloudSaveGame::DownloadFromCloud() {
   if (!initialized()) return;
   std::string why;
-  if (downloaded && !usableCloudCopy(*downloaded, why)) {
+  std::optional<std::int32_t> cloudLevel;
+  if (downloaded) cloudLevel = cloudCopyLevel(*downloaded, why);
+  if (downloaded && !cloudLevel) {
     engine().log().warning("cloud: the cloud copy is no readable saved game ({}); not taken", why);
     downloaded.reset();
   }
@@ -202,33 +217,25 @@ void CloudSaveGame::DownloadFromCloud() {
     setDebug("Carico savegame nel cloud perchè non ho trovato un savegame");
     return;
   }
-  SaveStore st = store();
-  const SaveSettings settings = saveSettings();
-  if (Status s = st.writeRaw(cloudFile(), *downloaded, settings); !s) {
-    engine().log().error("cloud: cannot write {}: {}", cloudFile(), s.error());
-    return;
-  }
-  if (!st.exists(cloudFile())) return;
-  auto cloudLevel = st.readKey<std::int32_t>(cloudFile(), "livello", settings);
-  if (!cloudLevel) {
-    engine().log().warning("cloud: {} has no level ({}); nothing changed", cloudFile(), cloudLevel.error());
-    return;
-  }
-  if (!sgs || !sgs->HasStatsFile()) {
-    ChangeSavegame();
-    return;
-  }
-  if (gm && gm->Livello >= *cloudLevel) {
+  const bool hasStats = sgs && sgs->HasStatsFile();
+  if (hasStats && gm && gm->Livello >= *cloudLevel) {
     UploadToCloud();
     setDebug("Carico savagame in cloud");
     return;
   }
-  if (!stopAsk) {
-    AskChangeSavegame();
-    setDebug("Chiedo cambio di savegame");
+  if (hasStats && stopAsk) {
+    setDebug("Non ho aggiornamenti da fare nel cloud");
     return;
   }
-  setDebug("Non ho aggiornamenti da fare nel cloud");
+  // The copy the player may take; it goes to the cloud file when it is taken,
+  // so neither an upload nor the question waits on the disk.
+  offered_ = downloaded;
+  if (!hasStats) {
+    ChangeSavegame();
+    return;
+  }
+  AskChangeSavegame();
+  setDebug("Chiedo cambio di savegame");
 }
 
 // ---- adopting the cloud copy -----------------------------------------------------
@@ -239,6 +246,14 @@ void CloudSaveGame::ChangeSavegame() {
   SaveStore st = store();
   const SaveSettings settings = saveSettings();
   Log& log = engine().log();
+  if (offered_) {
+    const std::string copy = std::move(*offered_);
+    offered_.reset();
+    if (Status s = st.writeRaw(cloudFile(), copy, settings); !s || !st.exists(cloudFile())) {
+      log.error("cloud: cannot write {}: {}; the device's progress stays", cloudFile(), s.error());
+      return;
+    }
+  }
   // Only a copy that reads as a stats document takes the stats file's place.
   auto doc = st.readDocument(cloudFile(), settings);
   std::string why;

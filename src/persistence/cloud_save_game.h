@@ -12,9 +12,12 @@
 //   device's progress over a cloud copy further ahead;
 // - a cloud copy that is not a readable stats document is never adopted, and
 //   the device's progress replaces it as for an empty cloud;
+// - the cloud copy is judged in memory and written to the cloud file only
+//   when it is taken, so neither an upload nor the question waits on the disk;
 // - adopting moves the cloud file over the stats file in one rename, the old
 //   stats file kept as its backup.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -109,12 +112,22 @@ class CloudSaveGame : public Component {
   SaveSettings saveSettings() const;
   std::string cloudFile() const;
   std::string statsFile() const;
-  // The downloaded text read as a stats document; its level, or why not.
-  bool usableCloudCopy(const std::string& text, std::string& why) const;
+  // The level of downloaded text that reads as a stats document; nothing, and why, for any other.
+  std::optional<std::int32_t> cloudCopyLevel(const std::string& text, std::string& why) const;
 
-  int pass_ = 0;          // the pass now running (or last run)
-  int openFailed_ = 0;    // the pass whose open answered with an error
-  int readPass_ = 0;      // the pass whose read answered with content or none
+  // A check and an update may overlap; each decides on what its own open and
+  // read brought.
+  struct PassState {
+    bool openFailed = false;
+    bool read = false;  // its read answered, with content or none
+    std::optional<std::string> content;
+  };
+  void openFor(int pass);
+  void readFor(const SavedGame& savedGame, int pass);
+
+  int pass_ = 0;  // passes started
+  std::optional<std::string> offered_;  // the cloud copy the last decision would take
+  std::map<int, PassState> running_;
 };
 
 }  // namespace tv

@@ -117,7 +117,9 @@ TEST(CloudSave, TheDecisionForEachCaseOfDeviceAndCloud) {
     EXPECT_EQ(g.cloud().CloudObj.showing(), c.asked) << c.what;
     EXPECT_EQ(g.cloud().CloudGO.showing(), c.asked) << c.what;
     EXPECT_EQ(g.scene.tm->StopControl, c.asked) << c.what;
-    if (*c.debug) EXPECT_EQ(g.cloud().debug.text, c.debug) << c.what;
+    if (*c.debug) {
+      EXPECT_EQ(g.cloud().debug.text, c.debug) << c.what;
+    }
     EXPECT_TRUE(g.logged(std::string("cloud: ") + (*c.debug ? c.debug : "Effettuo"))) << c.what;
   }
 }
@@ -166,6 +168,22 @@ TEST(CloudSave, APassWithoutItsAnswersEndsWithoutADecision) {
   Cloud slow(5, cloudCopy(12), [](FakeGameServices& f) { f.delay = 1.9; });
   slow.run();
   EXPECT_EQ(slow.cloud().debug.text, "Chiedo cambio di savegame");
+}
+
+TEST(CloudSave, OverlappingPassesEachDecideOnWhatTheirOwnReadBrought) {
+  // An update that starts between the check's read and its decision clears
+  // the content; the check still decides on what it read.
+  for (const double after : {1.0, 3.0}) {
+    Cloud g(5, cloudCopy(12));
+    g.run(after);
+    g.cloud().UpdateCloudSaveGame();
+    g.run(8);
+    EXPECT_EQ(g.cloud().passes(), 2) << after;
+    EXPECT_EQ(g.client.count("write"), 0u) << after;
+    EXPECT_EQ(g.cloudLevel(), 12) << after;
+    EXPECT_TRUE(g.cloud().CloudObj.showing()) << after;
+    EXPECT_FALSE(g.logged("nessuna decisione")) << after;
+  }
 }
 
 TEST(CloudSave, AFailedWriteLeavesTheDeviceAlone) {

@@ -21,7 +21,7 @@
 //
 // --standard runs the standard pile scene instead (standard.cpp), the one
 // other engines are measured on, with the same keys in its JSON line; of the
-// flags above it takes --pieces, --seed and the physics settings.
+// flags above it takes --pieces, --seed, --verbose and the physics settings.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
                options.continuous ? "on" : "off", options.physics.twoFrictionDirections ? 2 : 1,
                options.physics.deepOverlapRecovery);
   if (options.standard) {
-    pile::runStandard({options.pieces, options.seed, options.physics});
+    pile::runStandard({options.pieces, options.seed, options.physics, options.verbose});
     return 0;
   }
   if (options.rest) {

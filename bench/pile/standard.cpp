@@ -121,6 +121,7 @@ Summary summarise(std::vector<double> v) {
 struct Coin {
   tv::GameObject* object = nullptr;
   bool pending = false, sunk = false, into = false, through = false;
+  int putBackStep = -1;
 };
 
 class Scene {
@@ -268,6 +269,8 @@ class Scene {
       if (!c.object->body()->sleeping()) ++awake;
       if (std::abs(p.x) <= kTableHalfX && std::abs(p.z) <= kTableHalfZ) {
         if (p.y < minY_ && p.y > kFallY) minY_ = p.y;
+        if (p.y < kSinkY && !c.sunk) report(c, "sunk", p);
+        if (p.y < kThroughY && !c.through) report(c, "through the table", p);
         if (p.y < kSinkY) c.sunk = true;
         if (p.y < kThroughY) c.through = true;
       }
@@ -276,6 +279,15 @@ class Scene {
         c.into = true;
     }
     if (measuring) awake_.push_back(awake);
+  }
+
+  void report(const Coin& c, const char* what, const Vec3& p) const {
+    if (!options_.verbose) return;
+    const Vec3 v = c.object->body()->velocity();
+    std::fprintf(stderr,
+                 "standard: step %d coin %td %s at (%.3f, %.3f, %.3f) moving (%.2f, %.2f, %.2f), "
+                 "last put back at step %d, pusher front %.2f\n",
+                 stepNo_, &c - coins_.data(), what, p.x, p.y, p.z, v.x, v.y, v.z, c.putBackStep, front_);
   }
 
   void putBack() {
@@ -302,6 +314,7 @@ class Scene {
       c.object->body()->setAngularVelocity(Vec3(0.0f));
       c.object->body()->wake();
       c.pending = false;
+      c.putBackStep = stepNo_;
       ++spawned;
     }
   }

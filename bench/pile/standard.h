@@ -10,6 +10,7 @@ struct StandardOptions {
   int pieces = 1000;
   std::uint64_t seed = 1;
   tv::PhysicsSettings physics;  // the engine's defaults unless a flag changes them
+  bool verbose = false;         // each coin's first sinking and fall through, on stderr
 };
 
 // Runs the scene and prints its JSON line and its "#EXTRA" line.

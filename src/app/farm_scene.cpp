@@ -104,7 +104,7 @@ FarmParts buildFarm(Engine& e) {
   f.snow1->add<Snowfall>();
   f.snow2 = &effect(e, "Snow2", "", Vec3(-6.0f, F::kGroundY + 9.0f, 0.0f));
   Snowfall& big = f.snow2->add<Snowfall>();
-  big.FlakesPerSecond = 70;
+  big.FlakesPerSecond = 50;
   big.FlakeLife = 6;
   big.FlakeSize = 0.36f;
   big.FallSpeed = 1.0f;

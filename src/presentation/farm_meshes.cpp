@@ -190,10 +190,10 @@ std::vector<TreeSpot> treeSpots() {
 
 void tree(Builder& b, const TreeSpot& t) {
   b.paint(rgb(0x6b4a2b), Material::Paint);
-  b.cylinder(t.at, t.at + Vec3(0, t.height * 0.4f, 0), 0.35f, 6, false);
+  b.cylinder(t.at, t.at + Vec3(0, t.height * 0.4f, 0), 0.35f, 4, false);
   b.paint(rgb(0x2f7d32), Material::Paint);
-  b.frustum(t.at + Vec3(0, t.height * 0.25f, 0), t.at + Vec3(0, t.height * 0.8f, 0), t.height * 0.32f, t.height * 0.12f, 8, true, false);
-  b.frustum(t.at + Vec3(0, t.height * 0.6f, 0), t.at + Vec3(0, t.height * 1.15f, 0), t.height * 0.24f, 0.0f, 8, true, false);
+  b.frustum(t.at + Vec3(0, t.height * 0.25f, 0), t.at + Vec3(0, t.height * 0.8f, 0), t.height * 0.32f, t.height * 0.12f, 6, true, false);
+  b.frustum(t.at + Vec3(0, t.height * 0.6f, 0), t.at + Vec3(0, t.height * 1.15f, 0), t.height * 0.24f, 0.0f, 6, true, false);
 }
 
 struct Bale {
@@ -325,7 +325,7 @@ MeshData winter() {
   const Vec3 mill = F::kWindmill + Vec3(0, F::kWindmillHeadY - 0.6f, 0);
   b.frustum(mill, mill + Vec3(0, 0.12f, 0), 1.7f, 1.5f, 12, false, true);
   for (const TreeSpot& t : treeSpots())
-    b.frustum(t.at + Vec3(0, t.height * 0.92f, 0), t.at + Vec3(0, t.height * 1.17f, 0), t.height * 0.1f, 0.0f, 8, true, false);
+    b.frustum(t.at + Vec3(0, t.height * 0.92f, 0), t.at + Vec3(0, t.height * 1.17f, 0), t.height * 0.1f, 0.0f, 6, false, false);
   // Caps on the top rails of the fences.
   auto rail = [&](Vec2 a, Vec2 e) {
     const Vec2 d = e - a;
@@ -342,7 +342,7 @@ MeshData winter() {
     float x = -28.0f + 42.0f * hash01(u, 91), z = (hash01(u, 92) * 2 - 1) * 11.0f;
     if (underTable(x, z)) z = z < 0 ? -9.5f : 9.5f;
     const float r = 0.5f + 0.7f * hash01(u, 93);
-    b.frustum({x, g, z}, {x, g + 0.12f + 0.12f * hash01(u, 94), z}, r, r * 0.5f, 9, false, true);
+    b.frustum({x, g, z}, {x, g + 0.12f + 0.12f * hash01(u, 94), z}, r, r * 0.5f, 7, false, true);
   }
   const Vec3 man(-4.0f, g, -9.0f);
   b.frustum(man, man + Vec3(0, 1.3f, 0), 1.0f, 0.9f, 12, false, false);
@@ -359,6 +359,23 @@ MeshData winter() {
   return m;
 }
 
+// A lamp of the Christmas lights: a four-faced bead, a few pixels on screen.
+void lampAt(Builder& b, Vec3 c, float r) {
+  const Vec3 p[4] = {c + Vec3(0, r, 0), c + Vec3(r, -r * 0.5f, 0), c + Vec3(-r * 0.5f, -r * 0.5f, r * 0.87f),
+                     c + Vec3(-r * 0.5f, -r * 0.5f, -r * 0.87f)};
+  const int faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
+  for (const auto& f : faces) {
+    Vec3 a = p[f[0]], e = p[f[1]], d = p[f[2]];
+    Vec3 n = glm::normalize(glm::cross(e - a, d - a));
+    if (glm::dot(n, (a + e + d) / 3.0f - c) < 0) {
+      std::swap(e, d);
+      n = -n;
+    }
+    const std::uint32_t i = b.vertex(a, n), j = b.vertex(e, n), k = b.vertex(d, n);
+    b.tri(i, j, k);
+  }
+}
+
 // Lights along the barn's eaves and the fences, a wreath on the barn and a
 // decorated tree by the windmill: shown from 8 December to 6 January.
 MeshData christmas() {
@@ -372,7 +389,7 @@ MeshData christmas() {
   int k = 0;
   auto lamp = [&](Vec3 at, float r) {
     b.paint(rgb(lamps[std::size_t(k++) % 5]), Material::Emissive);
-    b.blob(at, Vec3(r));
+    lampAt(b, at, r);
   };
   for (float x = c.x - n.halfX; x <= c.x + n.halfX + 0.01f; x += 0.6f) lamp({x, g + n.wall - 0.15f, c.z + n.halfZ + 0.55f}, 0.14f);
   for (const FenceRun& f : kFences) {

@@ -28,6 +28,7 @@
 #include "progression/prizes_info.h"
 #include "presentation/payoff.h"
 #include "presentation/payoff_painter.h"
+#include "presentation/table_effects.h"
 #include "presentation/text_manager.h"
 #include "table/game_manager.h"
 #include "presentation/view_framing.h"
@@ -135,7 +136,7 @@ class WindowRun {
     refs.review = &app_.storeReview();
     refs.debugHud = o_.debugHud;
     hud_ = std::make_unique<HudPainter>(refs);
-    payoffPainter_ = std::make_unique<PayoffPainter>(PayoffPainter::Refs{s.payoff, s.gm, s.sceff, s.tm, &e_.camera()});
+    payoffPainter_ = std::make_unique<PayoffPainter>(PayoffPainter::Refs{s.payoff, s.gm, s.sceff, s.tm, &e_.camera(), s.effects});
     sound_ = OpenALAudio::open(why);
     if (sound_) {
       s.sound->setBackend(sound_.get());
@@ -208,6 +209,7 @@ class WindowRun {
     const float scale = std::min(float(w) / ImGuiLayer::kCanvasWidth, float(h) / ImGuiLayer::kCanvasHeight);
     const ViewInsets hud;
     frameTable(cam, ViewInsets{hud.top * scale, hud.bottom * scale});
+    if (app_.scene().effects) app_.scene().effects->topInset = hud.top * scale;
     framed_ = true;
   }
 

@@ -9,6 +9,7 @@
 #include "presentation/audio.h"
 #include "presentation/screen_effects.h"
 #include "presentation/payoff.h"
+#include "presentation/table_effects.h"
 #include "presentation/text_manager.h"
 #include "presentation/view_framing.h"
 #include "progression/daily_quest.h"
@@ -304,6 +305,7 @@ Scene buildScene(Engine& e, const SceneServices& platform) {
   s.sceff = &hud.add<ScreenEffects>();
   s.pi = &hud.add<PrizesInfo>();
   s.payoff = &hud.add<Payoff>();
+  s.effects = &hud.add<TableEffects>();
   GameObject& services = e.create("Services");
   s.services = &services.add<Game_Services>();
   s.ads = &services.add<Ads>();

@@ -30,6 +30,7 @@ class RateRequest;
 class CarAI;
 class MulinoAVento;
 class Payoff;
+class TableEffects;
 
 struct Scene {
   GameObject* main = nullptr;
@@ -52,6 +53,7 @@ struct Scene {
   MulinoAVento* windmill = nullptr;
   Payoff* payoff = nullptr;
   FingerTrigger* finger = nullptr;  // on the tap surface
+  TableEffects* effects = nullptr;
 
   GameObject* table = nullptr;
   GameObject* tapSurface = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/camera.h"
 #include "presentation/payoff.h"
 #include "presentation/screen_effects.h"
+#include "presentation/table_effects.h"
 #include "presentation/text_manager.h"
 #include "table/game_manager.h"
 
@@ -47,6 +48,13 @@ void coin(UiPainter& p, Vec2 c, float r, float a) {
   p.circle(c + Vec2(0, r * 0.12f), r, alpha(shade(kGold, 0.55f), a));
   p.circle(c, r, alpha(kGold, a));
   p.ring(c, r * 0.75f, alpha(shade(kGold, 0.7f), a), std::max(1.2f, r * 0.12f));
+}
+
+// A number between two words, built in place.
+std::string counted(const char* before, int n, const char* after) {
+  std::string s(before);
+  s.append(std::to_string(n)).append(after);
+  return s;
 }
 
 float easeOut(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
@@ -92,6 +100,28 @@ void PayoffPainter::paint(UiPainter& p, double now) {
   flyingCoins(p, now);
   levelUp(p, now);
   refusals(p, now);
+  tornadoBanner(p, now);
+}
+
+void PayoffPainter::tornadoBanner(UiPainter& p, double now) {
+  // For its first seconds, as the other banners: after that it would hide
+  // the funnel it announces.
+  constexpr double kLife = 4.0;
+  if (!r_.effects || !r_.effects->tornadoActive() || now - r_.effects->tornadoSince() > kLife) return;
+  const std::string text = "Tornado!";
+  const float W = p.size().x, pulse = 1.0f + 0.05f * float(std::sin(now * 8.0));
+  const float h = 38.0f * pulse, w = p.textSize(text, h, true).x + 100.0f;
+  const Vec2 min(W / 2 - w / 2, 196.0f), max(W / 2 + w / 2, 196.0f + 58.0f);
+  p.rect(min + Vec2(0, 6), max + Vec2(0, 6), Colour{0, 0, 0, 0.35f}, 29);
+  p.rect(min, max, Colour{0.42f, 0.36f, 0.62f, 0.95f}, 29);
+  p.outline(min, max, kCream, 29, 3);
+  // A little whirl: three arcs of wind, narrowing downwards.
+  const Vec2 c(min.x + 36, min.y + 29);
+  for (int i = 0; i < 3; ++i) {
+    const float y = c.y - 14.0f + 12.0f * float(i), r = 15.0f - 4.0f * float(i);
+    p.line(Vec2(c.x - r, y), Vec2(c.x + r, y), kCream, 3.0f);
+  }
+  edged(p, Vec2(min.x + 64 + (w - 64) / 2 - 16, min.y + 8), text, h, kWhite, 1.0f);
 }
 
 void PayoffPainter::popups(UiPainter& p, double now) {
@@ -125,15 +155,15 @@ void PayoffPainter::popups(UiPainter& p, double now) {
         p.circle(sc, 5, alpha(c, a));
       }
       edged(p, at + Vec2(14, 0), name, h, c, a);
-      if (e.exp > 0) edged(p, at + Vec2(0, h + 16), "+" + std::to_string(e.exp) + " XP", 24, kXp, a);
+      if (e.exp > 0) edged(p, at + Vec2(0, h + 16), counted("+", e.exp, " XP"), 24, kXp, a);
       continue;
     }
     float y = 0;
     if (e.coins > 0) {
-      edged(p, at, "+" + std::to_string(e.coins), 34 * pop, kGold, a);
+      edged(p, at, counted("+", e.coins, ""), 34 * pop, kGold, a);
       y += 34 * pop;
     }
-    if (e.exp > 0) edged(p, at + Vec2(0, y), "+" + std::to_string(e.exp) + " XP", 22 * pop, kXp, a);
+    if (e.exp > 0) edged(p, at + Vec2(0, y), counted("+", e.exp, " XP"), 22 * pop, kXp, a);
   }
 }
 
@@ -180,7 +210,7 @@ void PayoffPainter::combo(UiPainter& p, double now) {
   const Vec2 c(p.size().x / 2 + 150.0f, 150.0f);
   p.circle(c, 26 * pop, Colour{0.9f, 0.3f, 0.25f, 0.95f});
   p.ring(c, 26 * pop, kCream, 3);
-  edged(p, c - Vec2(0, 15 * pop), "x" + std::to_string(n), 28 * pop, kWhite, 1.0f);
+  edged(p, c - Vec2(0, 15 * pop), counted("x", n, ""), 28 * pop, kWhite, 1.0f);
   for (int i = 0; i < 4; ++i) {
     const Vec2 d = c + Vec2(-27.0f + 18.0f * float(i), 36.0f);
     if (i < n)
@@ -216,7 +246,7 @@ void PayoffPainter::levelUp(UiPainter& p, double now) {
   p.rect(min + Vec2(0, 7), max + Vec2(0, 7), alpha(Colour{0, 0, 0, 0.35f}, a), 28);
   p.rect(min, max, alpha(Colour{0.85f, 0.32f, 0.2f, 1.0f}, a), 28);
   p.outline(min, max, alpha(kGold, a), 28, 4);
-  const std::string title = (it ? "LIVELLO " : "LEVEL ") + std::to_string(last->level) + "!";
+  const std::string title = counted(it ? "LIVELLO " : "LEVEL ", last->level, "!");
   edged(p, c - Vec2(0, h * 0.44f), title, 50 * scale, kGold, a);
   const std::string reward = rewardName(last->reward, it);
   if (!reward.empty())
@@ -237,15 +267,15 @@ void PayoffPainter::refusals(UiPainter& p, double now) {
   std::string text;
   switch (last->why) {
     case PayoffEvent::Why::PurseEmpty:
-      text = it ? "Borsa vuota: prossima moneta tra " + std::to_string(secs) + " s"
-                : "Purse empty: next coin in " + std::to_string(secs) + " s";
+      text = it ? counted("Borsa vuota: prossima moneta tra ", secs, " s")
+                : counted("Purse empty: next coin in ", secs, " s");
       break;
     case PayoffEvent::Why::Sweeping:
       text = it ? "Aspetta: la mietitrebbia sta passando" : "Wait: the harvester is sweeping";
       break;
     case PayoffEvent::Why::BudgetSpent:
-      text = it ? "Troppo veloce: nuova moneta tra " + std::to_string(secs) + " s"
-                : "Too fast: next drop in " + std::to_string(secs) + " s";
+      text = it ? counted("Troppo veloce: nuova moneta tra ", secs, " s")
+                : counted("Too fast: next drop in ", secs, " s");
       break;
   }
   // Near the pointer, shaken once, kept on the canvas.

@@ -15,6 +15,7 @@ class GameManager;
 class ScreenEffects;
 class TextManager;
 class Camera;
+class TableEffects;
 
 class PayoffPainter {
  public:
@@ -24,6 +25,7 @@ class PayoffPainter {
     const ScreenEffects* sceff = nullptr;
     const TextManager* tm = nullptr;
     const Camera* camera = nullptr;
+    const TableEffects* effects = nullptr;
   };
   explicit PayoffPainter(Refs refs) : r_(refs) {}
 
@@ -39,6 +41,7 @@ class PayoffPainter {
   void levelUp(UiPainter& p, double now);
   void refusals(UiPainter& p, double now);
   void purseFull(UiPainter& p, double now);
+  void tornadoBanner(UiPainter& p, double now);
 
   Refs r_;
   int lastCombo_ = 0;

@@ -19,6 +19,10 @@ std::vector<Vec3> framedPoints() {
     pts.emplace_back(L::kFrontX, L::kCameraHighY, z);
     pts.emplace_back(L::kCameraFrontX, L::kCameraFrontY, z);
   }
+  // Where the tornado touches down, far back at the harvester's start: the
+  // foot of its funnel stays in view.
+  for (float z : {-L::kTornadoHalfZ, L::kTornadoHalfZ})
+    pts.emplace_back(L::kTornadoDropX, L::kCameraTornadoY, z);
   return pts;
 }
 

@@ -8,7 +8,9 @@ namespace tv {
 
 struct ViewInsets {
   float top = 118.0f;     // pixels covered by the HUD's top bar
-  float bottom = 150.0f;  // and by its bottom row of pips and buttons
+  // And by its bottom row of pips and buttons with the ad banner's strip
+  // below them, whether or not one shows, so the view never jumps.
+  float bottom = 214.0f;
 };
 
 // Sets the camera's position, rotation and field of view for its viewport.

@@ -111,6 +111,7 @@ inline constexpr float kTornadoHalfZ = kHalfWidth - 1.0f;
 inline constexpr Vec3 tornadoPoint(float drawnX, float drawnY, float drawnZ) {
   return Vec3(drawnX + kTornadoShiftX, drawnY, drawnZ / kTornadoDrawnHalfZ * kTornadoHalfZ);
 }
+inline constexpr float kTornadoDropX = tornadoPoint(0.0f, 0.0f, 0.0f).x;  // where it touches down
 inline constexpr float kTornadoLiftOffX = kTornadoDrawnLiftOffX + kTornadoShiftX;
 inline constexpr float kTornadoEndX = kTornadoDrawnEndX + kTornadoShiftX;
 
@@ -169,5 +170,7 @@ inline constexpr float kCameraBackX = kDropX - 3.0f;
 inline constexpr float kCameraFrontX = kFrontX + 0.4f;
 inline constexpr float kCameraFrontY = kTopY - 0.4f;
 inline constexpr float kCameraHighY = 1.4f;  // the raised walls' tops, the harvester's blade
+// The foot of the tornado's funnel where it touches down (its path below).
+inline constexpr float kCameraTornadoY = 2.5f;
 
 }  // namespace tv::layout

@@ -85,7 +85,7 @@ TEST(FeelWindow, TheCameraLooksFromTheCollectionSide) {
     // across the window.
     EXPECT_GT(drop.y, 118.0f * c.hudScale);
     for (Vec2 p : {front, cornerA, cornerB}) {
-      EXPECT_LT(p.y, c.height - 150.0f * c.hudScale);
+      EXPECT_LT(p.y, c.height - 214.0f * c.hudScale);
       EXPECT_GE(p.x, 0.0f);
       EXPECT_LE(p.x, c.width);
     }
@@ -110,6 +110,57 @@ int near(const RgbImage& img, int rgb, int tolerance, int x0, int y0, int x1, in
   return n;
 }
 #endif
+
+#if TILLVANE_HAS_FRONT
+// Mean brightness and mean step between neighbouring pixels in a box: a
+// screen-door pattern is all steps.
+struct Texture {
+  double mean = 0, step = 0;
+};
+Texture texture(const RgbImage& img, int x0, int y0, int x1, int y1) {
+  auto lum = [&](int x, int y) {
+    const std::uint8_t* p = &img.pixels[std::size_t((y * img.width + x) * 3)];
+    return 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+  };
+  Texture t;
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(img.height - 1, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(img.width - 1, x1); ++x, ++n) {
+      const double l = lum(x, y);
+      t.mean += l;
+      t.step += (std::abs(l - lum(x + 1, y)) + std::abs(l - lum(x, y + 1))) / 2;
+    }
+  if (n) {
+    t.mean /= n;
+    t.step /= n;
+  }
+  return t;
+}
+#endif
+
+// The giant coin's column of light is seen through by blending: it brightens
+// what is behind it without the checkerboard of a dithered one.
+TEST(FeelWindow, ATransparentEffectIsBlendedNotScreenDoored) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+#if !TILLVANE_HAS_FRONT
+  GTEST_SKIP() << "built without the front end";
+#else
+  const std::string start = "set Trebbia.Speed 0\nwait 1\nscreenpoint -1 1.5 0\nscreenpoint -1 5 0\n";
+  test::TempDir quietDir, effectDir;
+  const Shot quiet = runWindow(quietDir, "540x960", start + "wait 0.5\n", 1.5);
+  const Shot effect = runWindow(effectDir, "540x960", start + "spawn GiantCoin -1 2 0\nwait 0.5\n", 1.5);
+  const auto a = readPng(quiet.png), b = readPng(effect.png);
+  ASSERT_TRUE(a && b) << quiet.err << effect.err;
+  ASSERT_GE(effect.out.size(), 2u) << effect.err;
+  const Vec2 low = point(effect.out[0]), high = point(effect.out[1]);
+  // A box inside the column, between its foot and its upper part.
+  const int x0 = int(low.x) - 18, x1 = int(low.x) + 18, y0 = int(high.y), y1 = int(low.y);
+  ASSERT_GT(y1 - y0, 40);
+  const Texture before = texture(*a, x0, y0, x1, y1), after = texture(*b, x0, y0, x1, y1);
+  EXPECT_GT(after.mean, before.mean + 8.0) << "the column of light is not there";
+  EXPECT_LT(after.step, before.step + 4.0) << "the column is dithered: steps " << before.step << " -> " << after.step;
+#endif
+}
 
 // A forced collect shows "+N XP" over the front edge, and the level-up it
 // brings its banner; neither is there before.

@@ -24,7 +24,7 @@
 namespace tv {
 namespace {
 
-constexpr std::uint64_t kPinned = 0x34869b1d904748b1ull;
+constexpr std::uint64_t kPinned = 0x3b0c109c99a88413ull;
 
 struct Fnv {
   std::uint64_t h = 0xcbf29ce484222325ull;

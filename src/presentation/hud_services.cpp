@@ -103,13 +103,15 @@ void HudPainter::gameServicesScreen(UiPainter& p) {
   DesktopGameServices& gs = *r_.gameScreens;
   backdrop(p, "services.backdrop");
   const float W = p.size().x, H = p.size().y;
-  const Vec2 size(std::min(W - 24, 500.0f), std::min(H - 80, 820.0f));
-  const Vec2 c(W / 2, H / 2 + 10);
   using S = DesktopGameServices::Screen;
   const S screen = gs.screen();
+  // The picker lists one saved game; the other screens take the height they need.
+  const float tall = screen == S::SavedGames ? 420.0f : 820.0f;
+  const Vec2 size(std::min(W - 24, 500.0f), std::min(H - 80, tall));
+  const Vec2 c(W / 2, H / 2 + 10);
   const std::string title = screen == S::Achievements ? say("Obiettivi", "Achievements")
                             : screen == S::Leaderboards ? say("Classifiche", "Leaderboards")
-                                                        : gs.picker().title;
+                                                        : say("Salvataggi", "Saved games");
   const Vec2 min = panel(p, c, size, title);
   const float x0 = min.x + 30, x1 = min.x + size.x - 30;
   float y = min.y + 58;
@@ -153,6 +155,9 @@ void HudPainter::gameServicesScreen(UiPainter& p) {
       }
     }
   } else {
+    // The title the game asked for, under the client's own.
+    p.text(Vec2(c.x, y), gs.picker().title, 20, shade(kInk, 1.8f), true, Align::Centre);
+    y += 30;
     const auto& rows = gs.pickerRows();
     if (rows.empty()) p.text(Vec2(c.x, y + 30), say("Nessuna partita salvata", "No saved games"), 24, shade(kInk, 2.0f), false, Align::Centre);
     for (std::size_t i = 0; i < rows.size(); ++i) {

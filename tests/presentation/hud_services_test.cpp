@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -151,6 +153,35 @@ TEST(HudServices, TheReviewDialogTakesStarsThenTheChoice) {
   ASSERT_TRUE(p.press("review.rate"));
   EXPECT_FALSE(p.review->showing());
   EXPECT_TRUE(p.review->limits().never);
+}
+
+TEST(HudServices, ThePickerOpensOrDeletesTheSavedGame) {
+  Panels p;
+  std::filesystem::create_directories(p.dir.path / "cloud");
+  std::ofstream(p.dir.path / "cloud" / "savegame.json") << "{}";
+  std::vector<std::string> answers;
+  auto pick = [&] {
+    p.client->showSavedGamePicker(SavedGamePicker{"Tillvaner Cloud SavedGame", 1, false, true},
+                                  [&](const SavedGame& g, const std::string& error) {
+                                    answers.push_back(error.empty() ? "picked " + g.name : error);
+                                  });
+    p.settle();
+    p.paint();
+  };
+  pick();
+  EXPECT_TRUE(p.canvas.drew("Tillvaner Cloud SavedGame"));
+  ASSERT_TRUE(p.press("picker.open.savegame"));
+  p.settle();
+  EXPECT_EQ(answers, std::vector<std::string>{"picked savegame"});
+  pick();
+  ASSERT_TRUE(p.press("picker.delete.savegame"));
+  p.settle();
+  EXPECT_FALSE(std::filesystem::exists(p.dir.path / "cloud" / "savegame.json"));
+  p.paint();
+  EXPECT_TRUE(p.canvas.drew("No saved games"));
+  ASSERT_TRUE(p.press("services.close"));
+  p.settle();
+  EXPECT_EQ(answers.back(), "closed by the player");
 }
 
 TEST(HudServices, TheCloudStatusLineShowsOnlyWhenAskedFor) {

@@ -93,7 +93,6 @@ inline constexpr Vec3 bigDropPoint(float drawnX, float drawnZ) {
 // the sweep's end is the origin that brings our blade to our front edge
 // (kHarvesterSweepEndX above), so the blade drives everything in its path over
 // the edge and stays in view; it drives there at its own speed.
-inline constexpr float kSweepDrawnEndX = 14.0f;
 
 // ---- Tornado's path --------------------------------------------------------------
 // The tornado's rules lay its path out in the frame of the table they were

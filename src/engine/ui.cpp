@@ -1,5 +1,8 @@
 #include "engine/ui.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/reflect.h"
 
 namespace tv {
@@ -26,5 +29,13 @@ void reflectUi(Reflector& r, const char* name, UiRect& o) {
   r.field(name, o.size.x);
   r.field((std::string(name) + ".height").c_str(), o.size.y);
 }
+
+float drawableRounding(float width, float height, float rounding) {
+  if (!(rounding >= 1.0f)) return 0.0f;
+  const float most = std::min(std::abs(width), std::abs(height)) * 0.5f - 1.0f;
+  return most >= 1.0f ? std::min(rounding, most) : 0.0f;
+}
+
+float drawableRadius(float radius) { return radius >= 1.0f ? radius : 1.0f; }
 
 }  // namespace tv

@@ -76,6 +76,15 @@ void reflectUi(Reflector& r, const char* name, UiRect& o);
 // Two-dimensional drawing on the window, in canvas units: the canvas keeps
 // the phone's portrait proportions (540 units across at the default size) and
 // grows with the window; origin top left.
+// The corner radius, in pixels, that a filled or outlined rectangle of this
+// size in pixels is drawn with: none below a pixel, never more than half its
+// shorter side less a pixel. The drawing library divides by a corner's
+// segment count, which is 0 for a radius that rounds to nothing, so a small
+// window would otherwise crash the HUD.
+float drawableRounding(float width, float height, float rounding);
+// A circle's radius in pixels, at least one pixel (the same division).
+float drawableRadius(float radius);
+
 class UiPainter {
  public:
   enum class Align { Left, Centre, Right };

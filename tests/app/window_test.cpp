@@ -182,5 +182,41 @@ TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
 #endif
 }
 
+// A window asked for shorter than the HUD fits opens at the smallest size the
+// game takes, and drawn at 1, 64 and 2 pixels high (the virtual screen has no
+// window manager to hold the smallest size) it keeps drawing and ends normally.
+TEST(GameWindow, ATinyWindowIsHeldAtTheSmallestSizeAndDraws) {
+  if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
+#if !TILLVANE_HAS_FRONT
+  GTEST_SKIP() << "built without the front end";
+#else
+  const fs::path dir = fs::temp_directory_path() / ("tillvane-tiny-window-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  {
+    std::ofstream(dir / "drive.sh") << R"sh(#!/bin/sh
+dir=$1; game=$2
+timeout 120 "$game" --data-dir "$dir/data" --seed 3 --window 540x64 --seconds 4 --screenshot "$dir/shot.png" > "$dir/out.txt" 2> "$dir/err.txt" &
+pid=$!
+win=$(xdotool search --sync --onlyvisible --name Tillvane | head -n 1)
+for h in 1 64 2; do xdotool windowsize "$win" 540 "$h" 2>/dev/null; sleep 0.3; done
+wait $pid
+echo $? > "$dir/code.txt"
+)sh";
+  }
+  const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' sh '" + (dir / "drive.sh").string() + "' '" +
+                          dir.string() + "' '" + TILLVANE_BINARY + "' > '" + (dir / "xvfb.txt").string() + "' 2>&1";
+  std::system(cmd.c_str());
+  std::string errText;
+  for (const auto& l : lines(dir / "err.txt")) errText += l + "\n";
+  ASSERT_EQ(lines(dir / "code.txt"), std::vector<std::string>{"0"}) << errText;
+  EXPECT_NE(errText.find("window 540x320"), std::string::npos) << errText;
+  const auto img = readPng((dir / "shot.png").string());
+  ASSERT_TRUE(img.has_value()) << errText;
+  EXPECT_EQ(img->width, 540);
+  fs::remove_all(dir);
+#endif
+}
+
 }  // namespace
 }  // namespace tv

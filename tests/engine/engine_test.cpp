@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/reflect.h"
+#include "engine/ui.h"
 
 namespace tv {
 namespace {
@@ -321,6 +323,37 @@ TEST(Platform, APinnedClockMovesWithGameTime) {
   const auto start = e.platform().nowTicks();
   e.runSeconds(10.0);
   EXPECT_EQ(e.platform().nowTicks() - start, 10 * kTicksPerSecond);
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// Corner radii and circle radii in pixels as the window draws them: a HUD
+// scaled down to a window of 64 or 1 pixels high must never hand the drawing
+// library a radius that rounds to no segments.
+TEST(UiDrawing, RoundingShrinksToWhatARectangleOfThatSizeCanTake) {
+  struct Case {
+    float width, height, rounding, expect;
+  };
+  const float at64 = 64.0f / 960.0f, at1 = 1.0f / 960.0f;  // the HUD's scale at those heights
+  const Case cases[] = {
+      {400, 60, 12, 12},                      // full size: as asked
+      {400, 10, 12, 4},                       // a thin bar: half its height less a pixel
+      {136 * at64, 18 * at64, 12 * at64, 0},  // 64 pixels high: under a pixel, square corners
+      {136 * at1, 18 * at1, 12 * at1, 0},     // 1 pixel high
+      {-30, 30, 8, 8},                        // drawn from its far corner
+      {3, 3, 8, 0},
+      {400, 60, -2, 0},
+      {400, 60, std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(drawableRounding(c.width, c.height, c.rounding), c.expect) << c.width << "x" << c.height;
+  EXPECT_FLOAT_EQ(drawableRadius(12 * at64), 1.0f);
+  EXPECT_FLOAT_EQ(drawableRadius(0.0f), 1.0f);
+  EXPECT_FLOAT_EQ(drawableRadius(7.5f), 7.5f);
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ ImFont* ImGuiLayer::pick(float height, bool bold) const {
 }
 
 void ImGuiLayer::rect(Vec2 min, Vec2 max, Colour c, float rounding) {
-  list_->AddRectFilled(ImVec2(min.x * scale_, min.y * scale_), ImVec2(max.x * scale_, max.y * scale_), col(c),
-                       rounding * scale_);
+  const ImVec2 a(min.x * scale_, min.y * scale_), b(max.x * scale_, max.y * scale_);
+  list_->AddRectFilled(a, b, col(c), drawableRounding(b.x - a.x, b.y - a.y, rounding * scale_));
 }
 
 void ImGuiLayer::rectGradient(Vec2 min, Vec2 max, Colour top, Colour bottom) {
@@ -146,16 +146,17 @@ void ImGuiLayer::rectGradient(Vec2 min, Vec2 max, Colour top, Colour bottom) {
 }
 
 void ImGuiLayer::outline(Vec2 min, Vec2 max, Colour c, float rounding, float thickness) {
-  list_->AddRect(ImVec2(min.x * scale_, min.y * scale_), ImVec2(max.x * scale_, max.y * scale_), col(c),
-                 rounding * scale_, 0, thickness * scale_);
+  const ImVec2 a(min.x * scale_, min.y * scale_), b(max.x * scale_, max.y * scale_);
+  list_->AddRect(a, b, col(c), drawableRounding(b.x - a.x, b.y - a.y, rounding * scale_), 0, thickness * scale_);
 }
 
 void ImGuiLayer::circle(Vec2 centre, float radius, Colour c) {
-  list_->AddCircleFilled(ImVec2(centre.x * scale_, centre.y * scale_), radius * scale_, col(c));
+  list_->AddCircleFilled(ImVec2(centre.x * scale_, centre.y * scale_), drawableRadius(radius * scale_), col(c));
 }
 
 void ImGuiLayer::ring(Vec2 centre, float radius, Colour c, float thickness) {
-  list_->AddCircle(ImVec2(centre.x * scale_, centre.y * scale_), radius * scale_, col(c), 0, thickness * scale_);
+  list_->AddCircle(ImVec2(centre.x * scale_, centre.y * scale_), drawableRadius(radius * scale_), col(c), 0,
+                   thickness * scale_);
 }
 
 void ImGuiLayer::line(Vec2 a, Vec2 b, Colour c, float thickness) {

@@ -11,6 +11,11 @@ struct SDL_Window;
 
 namespace tv {
 
+// The smallest window the game lets itself be made: below it the HUD's bars
+// and buttons no longer fit, however they are scaled.
+inline constexpr int kMinWindowWidth = 180;
+inline constexpr int kMinWindowHeight = 320;
+
 struct WindowOptions {
   int width = 540;
   int height = 960;

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/reflect.h"
 #include "persistence/cloud_save_game.h"
 #include "services/desktop_game_services.h"
@@ -156,18 +158,17 @@ void App::registerCommands() {
                                         Vec3(L::kFrontX - 20.0f, -5.0f, -(L::kHalfWidth + 10.0f)), "lose"));
 }
 
-std::string App::tableCounts() {
-  std::string s = "{";
-  bool first = true;
+// Written by the JSON library, so the line parses whatever the names hold.
+nlohmann::ordered_json App::tableCountsJson() {
+  nlohmann::ordered_json counts = nlohmann::ordered_json::object();
   for (const auto& k : kPieceKinds) {
     const std::size_t n = engine_->countWithTag(k.tag);
-    if (!n) continue;
-    if (!first) s += ',';
-    first = false;
-    s += jsonEscape(std::string(k.tag)) + ":" + std::to_string(n);
+    if (n) counts[std::string(k.tag)] = n;
   }
-  return s + "}";
+  return counts;
 }
+
+std::string App::tableCounts() { return tableCountsJson().dump(); }
 
 std::string App::dump() {
   std::string s = "{";
@@ -184,22 +185,20 @@ std::string App::summary() {
   const GameManager* gm = scene_.gm;
   auto counter = [&](const char* k) {
     auto it = engine_->counters.find(k);
-    return std::to_string(it == engine_->counters.end() ? 0 : it->second);
+    return it == engine_->counters.end() ? std::int64_t{0} : it->second;
   };
-  std::string s = "{\"seed\":" + std::to_string(options_.seed);
-  s += ",\"seconds\":" + formatDouble(engine_->time().seconds());
-  s += ",\"purse\":" + std::to_string(gm ? gm->Coin : 0);
-  s += ",\"level\":" + std::to_string(gm ? gm->Livello : 0);
-  s += ",\"exp\":" + std::to_string(gm ? gm->Exp : 0);
-  s += ",\"table\":" + tableCounts();
-  s += ",\"entered\":" + counter(kEntered);
-  s += ",\"collected\":" + counter(kCollected);
-  s += ",\"lost\":" + counter(kLost);
-  s += ",\"removed\":" + counter(kRemoved);
-  s += ",\"events\":{";
-  for (const char* name : kEventCounters) s += std::string(name == kEventCounters[0] ? "" : ",") + "\"" + name + "\":" + counter(name);
-  s += "}}";
-  return s;
+  nlohmann::ordered_json s;
+  s["seed"] = options_.seed;
+  s["seconds"] = engine_->time().seconds();
+  s["purse"] = gm ? gm->Coin : 0;
+  s["level"] = gm ? gm->Livello : 0;
+  s["exp"] = gm ? gm->Exp : 0;
+  s["table"] = tableCountsJson();
+  for (const char* name : {kEntered, kCollected, kLost, kRemoved}) s[name] = counter(name);
+  nlohmann::ordered_json events = nlohmann::ordered_json::object();
+  for (const char* name : kEventCounters) events[name] = counter(name);
+  s["events"] = std::move(events);
+  return s.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 int App::runHeadless() {

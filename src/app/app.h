@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/scene.h"
 #include "engine/console.h"
 #include "engine/engine.h"
@@ -78,6 +80,7 @@ class App {
   std::string dump();
   std::string summary();
   std::string tableCounts();
+  nlohmann::ordered_json tableCountsJson();
 
   // Game seconds the run should last at least (from --seconds), or 0.
   double minimumSeconds() const { return options_.seconds.value_or(0.0); }

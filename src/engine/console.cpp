@@ -164,6 +164,11 @@ void Console::tap(const std::vector<std::string>& w) {
   const Vec3 above(float(*x), tapSurface_->position().y, float(*z));
   const Vec3 screen = engine_.camera().worldToScreen(above);
   if (screen.z <= 0) return error("point is behind the camera");
+  // A press that would not land on the tap surface drops nothing; say so
+  // rather than let a script believe it tapped.
+  const Ray ray = engine_.camera().screenPointToRay(Vec2(screen.x, screen.y));
+  const auto hit = engine_.physics().raycast(ray.origin, ray.direction, engine_.camera().farPlane * 10.0f, true);
+  if (!hit || hit->object != tapSurface_) return error("tap " + w[1] + " " + w[2] + ": off the table, nothing taken");
   engine_.press(Vec2(screen.x, screen.y));
 }
 

@@ -19,6 +19,12 @@ namespace tv {
 class GameObject;
 class Component;
 
+// What an operation that can refuse returns: empty when it ran, otherwise
+// the one-line reason, which the console shows as its error.
+struct Refusal {
+  std::string why;
+};
+
 class Reflector {
  public:
   struct Field {
@@ -91,6 +97,13 @@ class Reflector {
       if constexpr (std::is_void_v<R>) {
         std::apply(fn, args);
         result.reset();
+      } else if constexpr (std::is_same_v<R, Refusal>) {
+        Refusal refused = std::apply(fn, args);
+        result.reset();
+        if (!refused.why.empty()) {
+          error = std::move(refused.why);
+          return false;
+        }
       } else {
         result = Value(std::apply(fn, args));
       }

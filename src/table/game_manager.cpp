@@ -197,8 +197,17 @@ void GameManager::reflect(Reflector& r) {
   r.op("IsAPrize", [](std::string t) { return IsAPrize(t); });
   r.op("CoinGiver", [this] { CoinGiver(); });
   r.op("TimeForRefullCoins", [this] { return TimeForRefullCoins(); });
-  r.op("AddCoin", [this](int q) { AddCoin(q); });
-  r.op("RemoveCoin", [this](int q) { RemoveCoin(q); });
+  // From the console a sum past the integer range is refused, not wrapped.
+  r.op("AddCoin", [this](int q) -> Refusal {
+    if (int sum = 0; __builtin_add_overflow(Coin, q, &sum)) return {"the purse would overflow"};
+    AddCoin(q);
+    return {};
+  });
+  r.op("RemoveCoin", [this](int q) -> Refusal {
+    if (int rest = 0; __builtin_sub_overflow(Coin, q, &rest)) return {"the purse would overflow"};
+    RemoveCoin(q);
+    return {};
+  });
   r.op("NextRewardLevel", [this] { return NextRewardLevel(); });
   r.op("GetAudio", [this] { GetAudio(); });
   r.op("ExpControl", [this] { ExpControl(); });

@@ -44,11 +44,43 @@ TEST(ConsoleTap, DropsACoinAnywhereOverTheDropArea) {
     EXPECT_NEAR(p.x, x, 0.3f);
     EXPECT_NEAR(p.z, z, 0.3f);
   }
-  // Outside the drop area the press finds no tap surface and drops nothing.
-  h.app->console().execute("tap 0 0");
-  h.app->engine().runSteps(1);
-  EXPECT_EQ(h.app->scene().gm->Coin, purse);
   EXPECT_TRUE(h.err.str().empty()) << h.err.str();
+  // Outside the drop area the press finds no tap surface, drops nothing and says so.
+  for (const char* off : {"tap 0 0", "tap -5 9", "tap 40 0"}) {
+    h.err.str("");
+    h.app->console().execute(off);
+    h.app->engine().runSteps(1);
+    EXPECT_EQ(h.app->scene().gm->Coin, purse) << off;
+    EXPECT_NE(h.err.str().find("off the table"), std::string::npos) << off << ": " << h.err.str();
+  }
+}
+
+// Sums the purse cannot hold are refused with an error line; the purse stays.
+TEST(ConsoleArithmetic, AnOverflowingSumIsRefused) {
+  test::TempDir dir;
+  HeadlessApp h(dir.path);
+  GameManager& gm = *h.app->scene().gm;
+  struct Case {
+    int coin;
+    const char* line;
+    int expect;
+    bool refused;
+  };
+  const Case cases[] = {
+      {30, "call GameManager.AddCoin 5", 35, false},
+      {30, "call GameManager.AddCoin 2147483647", 30, true},
+      {-5, "call GameManager.AddCoin -2147483647", -5, true},
+      {30, "call GameManager.RemoveCoin -2147483647", 30, true},
+      {-2, "call GameManager.RemoveCoin 2147483647", -2, true},
+      {30, "call GameManager.RemoveCoin 4", 26, false},
+  };
+  for (const Case& c : cases) {
+    gm.Coin = c.coin;
+    h.err.str("");
+    h.app->console().execute(c.line);
+    EXPECT_EQ(gm.Coin, c.expect) << c.line;
+    EXPECT_EQ(h.err.str().find("the purse would overflow") != std::string::npos, c.refused) << c.line << ": " << h.err.str();
+  }
 }
 
 // Closing the game between autosaves loses nothing: the purse and the coin

@@ -101,29 +101,29 @@ inline void gather(Lanes& l, int lane, const F4& v) {
 inline void scatter(const Lanes& l, int lane, F4& v) { v = F4{l.x[lane], l.y[lane], l.z[lane], 0}; }
 
 // Four vectors to their components and back: a 4 x 4 transpose in
-// shuffles, where one lane at a time costs a move per component.
-using Shuffle = int __attribute__((vector_size(16)));
+// shuffles, where one lane at a time costs a move per component. The
+// shuffle is the one both g++ and clang know.
 
 inline Lanes transposed(const F4& r0, const F4& r1, const F4& r2, const F4& r3) {
-  const F4 t0 = __builtin_shuffle(r0, r1, Shuffle{0, 4, 1, 5});  // x0 x1 y0 y1
-  const F4 t1 = __builtin_shuffle(r2, r3, Shuffle{0, 4, 1, 5});  // x2 x3 y2 y3
-  const F4 t2 = __builtin_shuffle(r0, r1, Shuffle{2, 6, 3, 7});  // z0 z1 w0 w1
-  const F4 t3 = __builtin_shuffle(r2, r3, Shuffle{2, 6, 3, 7});  // z2 z3 w2 w3
-  return {__builtin_shuffle(t0, t1, Shuffle{0, 1, 4, 5}), __builtin_shuffle(t0, t1, Shuffle{2, 3, 6, 7}),
-          __builtin_shuffle(t2, t3, Shuffle{0, 1, 4, 5})};
+  const F4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);  // x0 x1 y0 y1
+  const F4 t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);  // x2 x3 y2 y3
+  const F4 t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);  // z0 z1 w0 w1
+  const F4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);  // z2 z3 w2 w3
+  return {__builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+          __builtin_shufflevector(t2, t3, 0, 1, 4, 5)};
 }
 
 inline void untransposed(const Lanes& l, F4& r0, F4& r1, F4& r2, F4& r3) {
   const F4 zero{0, 0, 0, 0};
-  const F4 u0 = __builtin_shuffle(l.x, l.y, Shuffle{0, 4, 1, 5});  // x0 y0 x1 y1
-  const F4 u1 = __builtin_shuffle(l.z, zero, Shuffle{0, 4, 1, 5});  // z0 0 z1 0
-  const F4 u2 = __builtin_shuffle(l.x, l.y, Shuffle{2, 6, 3, 7});  // x2 y2 x3 y3
-  const F4 u3 = __builtin_shuffle(l.z, zero, Shuffle{2, 6, 3, 7});  // z2 0 z3 0
+  const F4 u0 = __builtin_shufflevector(l.x, l.y, 0, 4, 1, 5);  // x0 y0 x1 y1
+  const F4 u1 = __builtin_shufflevector(l.z, zero, 0, 4, 1, 5);  // z0 0 z1 0
+  const F4 u2 = __builtin_shufflevector(l.x, l.y, 2, 6, 3, 7);  // x2 y2 x3 y3
+  const F4 u3 = __builtin_shufflevector(l.z, zero, 2, 6, 3, 7);  // z2 0 z3 0
   // In lane order, as a body the solver does not move may stand in several.
-  r0 = __builtin_shuffle(u0, u1, Shuffle{0, 1, 4, 5});
-  r1 = __builtin_shuffle(u0, u1, Shuffle{2, 3, 6, 7});
-  r2 = __builtin_shuffle(u2, u3, Shuffle{0, 1, 4, 5});
-  r3 = __builtin_shuffle(u2, u3, Shuffle{2, 3, 6, 7});
+  r0 = __builtin_shufflevector(u0, u1, 0, 1, 4, 5);
+  r1 = __builtin_shufflevector(u0, u1, 2, 3, 6, 7);
+  r2 = __builtin_shufflevector(u2, u3, 0, 1, 4, 5);
+  r3 = __builtin_shufflevector(u2, u3, 2, 3, 6, 7);
 }
 
 

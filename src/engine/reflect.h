@@ -48,8 +48,10 @@ class Reflector {
   void field(const char* name, Vec3& v);
   // References to other components or objects print their object's name (or null).
   void field(const char* name, GameObject*& v);
+  // GameObject is ruled out first: clang refuses to ask is_base_of of a type
+  // that is only declared here.
   template <class C>
-    requires std::is_base_of_v<Component, C>
+    requires(!std::is_same_v<C, GameObject>) && std::is_base_of_v<Component, C>
   void field(const char* name, C*& v) {
     fields_.push_back({name, [&v] { return refValue(v); }, {}});
   }

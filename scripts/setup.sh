@@ -11,6 +11,7 @@ PACKAGES=(
   libgl-dev libgl1-mesa-dri libegl-mesa0 zlib1g-dev fonts-dejavu-core
   xvfb xauth xdotool
   libnotify-bin  # notify-send: the reminders on a desktop
+  clang-14 libclang-rt-14-dev  # scripts/sanitize.sh
 )
 
 missing=()

@@ -6,9 +6,31 @@
 
 #include "engine/front/gl.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TV_LEAK_CHECKED 1
+#endif
+#if TV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tv {
 
 namespace {
+
+// The display's libraries keep what they allocate when they connect for the
+// life of the process, and unload themselves before a leak check could name
+// them: in a sanitizer build their set-up and tear-down are not leak-checked.
+struct DriverAllocations {
+#if TV_LEAK_CHECKED
+  DriverAllocations() { __lsan_disable(); }
+  ~DriverAllocations() { __lsan_enable(); }
+#endif
+};
 
 bool initVideo(std::string& why) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -69,6 +91,7 @@ bool softwareRenderer(void* context, SDL_Window* window) {
 }  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& why) {
+  const DriverAllocations driver;
   if (!initVideo(why)) return nullptr;
   std::unique_ptr<Window> w(new Window());
   // Multisampling where it is offered: fall back to none rather than to no window.
@@ -106,6 +129,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
 }
 
 Window::~Window() {
+  const DriverAllocations driver;
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -20,6 +20,7 @@
 #include "table/game_manager.h"
 #include "table/piece.h"
 #include "table/piece_kinds.h"
+#include "table/piece_spacing.h"
 
 namespace tv {
 
@@ -64,6 +65,7 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   scene_ = buildScene(*engine_, services);
   console_ = std::make_unique<Console>(*engine_, out_, err_);
   console_->setTapSurface(scene_.tapSurface);
+  console_->setSpawnCheck([this](const std::string& name, Vec3& at) { return roomForPiece(name, at); });
   console_->setDumpProvider([this] { return dump(); });
   registerCommands();
   if (options_.autoplay) {
@@ -166,6 +168,26 @@ nlohmann::ordered_json App::tableCountsJson() {
     if (n) counts[std::string(k.tag)] = n;
   }
   return counts;
+}
+
+// A spawned piece lands where nothing lies deep, and the table takes no more
+// than the most a restore would put on it.
+std::string App::roomForPiece(const std::string& templateName, Vec3& at) {
+  const std::string prefix = "Prefabs/";
+  const PieceKind* kind =
+      templateName.rfind(prefix, 0) == 0 ? pieceKindByName(templateName.substr(prefix.size())) : nullptr;
+  if (!kind) return {};  // not a table piece
+  PieceSpacing spacing;
+  for (const auto& o : engine_->objects()) {
+    if (o->destroyed() || !o->activeInHierarchy()) continue;
+    if (const PieceKind* k = pieceKindByTag(o->tag())) spacing.add(*k, o->position());
+  }
+  if (spacing.size() >= kMaxTablePieces)
+    return fmt::format("the table holds {} pieces, the most it takes", spacing.size());
+  const std::optional<Vec3> room = spacing.place(*kind, at);
+  if (!room) return "no room left on the table";
+  at = *room;
+  return {};
 }
 
 std::string App::tableCounts() { return tableCountsJson().dump(); }

@@ -90,6 +90,7 @@ class App {
   std::unique_ptr<DesktopGameServices> makeGameServices();
   void reportPhysicsThreads();
   void registerCommands();
+  std::string roomForPiece(const std::string& templateName, Vec3& at);
 
   AppOptions options_;
   std::ostream& out_;

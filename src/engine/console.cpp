@@ -153,7 +153,11 @@ void Console::spawn(const std::vector<std::string>& w) {
   std::string name = w[1];
   if (!engine_.hasTemplate(name) && engine_.hasTemplate("Prefabs/" + name)) name = "Prefabs/" + name;
   if (!engine_.hasTemplate(name)) return error("unknown template: " + w[1]);
-  engine_.instantiate(name, Vec3(v[0], v[1], v[2]), Vec3(v[3], v[4], v[5]));
+  Vec3 at(v[0], v[1], v[2]);
+  if (spawnCheck_) {
+    if (std::string why = spawnCheck_(name, at); !why.empty()) return error("spawn " + w[1] + ": " + why);
+  }
+  engine_.instantiate(name, at, Vec3(v[3], v[4], v[5]));
 }
 
 void Console::tap(const std::vector<std::string>& w) {
@@ -168,7 +172,7 @@ void Console::tap(const std::vector<std::string>& w) {
   // rather than let a script believe it tapped.
   const Ray ray = engine_.camera().screenPointToRay(Vec2(screen.x, screen.y));
   const auto hit = engine_.physics().raycast(ray.origin, ray.direction, engine_.camera().farPlane * 10.0f, true);
-  if (!hit || hit->object != tapSurface_) return error("tap " + w[1] + " " + w[2] + ": off the table, nothing taken");
+  if (!hit || hit->object != tapSurface_.get()) return error("tap " + w[1] + " " + w[2] + ": off the table, nothing taken");
   engine_.press(Vec2(screen.x, screen.y));
 }
 

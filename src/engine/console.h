@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/game_object.h"
+#include "engine/math.h"
 
 namespace tv {
 
@@ -34,6 +35,10 @@ class Console {
   // The object whose presses are taps; `tap X Z` presses it above world point
   // X, Z. The press lands at the end of the next physics step, as a click does.
   void setTapSurface(GameObject* surface) { tapSurface_ = surface; }
+  // Asked before `spawn` creates anything: may move the position, or refuse
+  // with the reason (an empty reason lets the spawn go ahead).
+  using SpawnCheck = std::function<std::string(const std::string& templateName, Vec3& position)>;
+  void setSpawnCheck(SpawnCheck check) { spawnCheck_ = std::move(check); }
 
   // Runs one line; returns the ticks the loop must run before the next line.
   std::uint64_t execute(const std::string& line);
@@ -55,6 +60,7 @@ class Console {
   std::unordered_map<std::string, Handler> commands_;
   std::function<std::string()> dump_;
   ObjectRef tapSurface_;
+  SpawnCheck spawnCheck_;
   bool quit_ = false;
 };
 

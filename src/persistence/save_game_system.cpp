@@ -17,6 +17,7 @@
 #include "table/exp_control.h"
 #include "table/game_manager.h"
 #include "table/piece_kinds.h"
+#include "table/piece_spacing.h"
 #include "world/snow.h"
 
 namespace tv {
@@ -320,7 +321,8 @@ void SaveGameSystem::SpawnPieces(const std::vector<GameObjectsList>& records, Pr
   Engine& e = engine();
   Log& log = e.log();
   const int lastLifted = lift == PrizeLift::AllPrizes ? 5 : 4;
-  std::size_t index = 0;
+  PieceSpacing spacing;
+  std::size_t index = 0, moved = 0, noRoom = 0;
   for (const GameObjectsList& r : records) {
     const std::size_t i = index++;
     const PieceKind* kind = r.tipo ? pieceKindByName(*r.tipo) : nullptr;
@@ -337,11 +339,23 @@ void SaveGameSystem::SpawnPieces(const std::vector<GameObjectsList>& records, Pr
                   *r.tipo, r.pX, r.pY, r.pZ, r.rX, r.rY, r.rZ);
       continue;
     }
+    if (spacing.size() >= kMaxTablePieces) {
+      ++noRoom;
+      continue;
+    }
     // Prizes start one unit higher and settle onto the table.
     const bool lifted = kind->prizeKind >= 0 && kind->prizeKind <= lastLifted;
-    const Vec3 position(r.pX, lifted ? r.pY + 1.0f : r.pY, r.pZ);
-    e.instantiate(name, position, Vec3(r.rX, r.rY, r.rZ));
+    const Vec3 wanted(r.pX, lifted ? r.pY + 1.0f : r.pY, r.pZ);
+    const std::optional<Vec3> at = spacing.place(*kind, wanted);
+    if (!at) {
+      ++noRoom;
+      continue;
+    }
+    if (!(*at == wanted)) ++moved;
+    e.instantiate(name, *at, Vec3(r.rX, r.rY, r.rZ));
   }
+  if (moved) log.warning("{} table pieces lay deep inside others and were lifted apart", moved);
+  if (noRoom) log.warning("{} table pieces found no room on the table; left out", noRoom);
 }
 
 // ---------------------------------------------------------------- offline refill

@@ -20,6 +20,7 @@
 #include "persistence/kv_document.h"
 #include "persistence/prizes_list.h"
 #include "persistence/result.h"
+#include "table/piece_spacing.h"
 
 namespace tv::saved {
 
@@ -35,10 +36,8 @@ inline constexpr float kMinTimer = -3600.0f;
 inline constexpr float kMaxTimer = 86400.0f;
 inline constexpr float kMaxDbVersion = 1000.0f;
 inline constexpr std::size_t kMaxDateBytes = 256;
-// Pieces on the table at once, well above play (a long game holds a few
-// hundred): a table file holding more restores this many, and the console's
-// `spawn` stops here.
-inline constexpr std::size_t kMaxTablePieces = 2000;
+// A table file holding more pieces than a table takes restores that many.
+inline constexpr std::size_t kMaxTablePieces = tv::kMaxTablePieces;
 
 // The stats file. Required: "livello", "exp", "coin", "prizeslist" (every
 // version wrote them); the others may be missing.

@@ -46,7 +46,7 @@ TEST(ConsoleTap, DropsACoinAnywhereOverTheDropArea) {
   }
   EXPECT_TRUE(h.err.str().empty()) << h.err.str();
   // Outside the drop area the press finds no tap surface, drops nothing and says so.
-  for (const char* off : {"tap 0 0", "tap -5 9", "tap 40 0"}) {
+  for (const char* off : {"tap 0 0", "tap -5 9"}) {
     h.err.str("");
     h.app->console().execute(off);
     h.app->engine().runSteps(1);

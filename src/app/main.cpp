@@ -4,20 +4,23 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "app/command_line.h"
 #include "app/front_end.h"
 
 int main(int argc, char** argv) {
   tv::AppOptions o;
   CLI::App cli{"Tillvane: a coin pusher on a farm. Tap the table to drop coins; the harvester pushes them over the edge."};
   cli.set_version_flag("--version", "tillvane 0.8.0");
-  cli.add_option("--data-dir", o.dataDir, "where saves and the log go (default: $XDG_DATA_HOME/tillvane or ~/.local/share/tillvane)");
-  CLI::Option* seed = cli.add_option("--seed", o.seed, "seed of the game's random generator (default: from the clock, logged so the game can be replayed)");
+  tv::CommandLineWords words;
+  std::string dataDir, seedWord, secondsWord;
+  CLI::Option* dataDirOption = cli.add_option("--data-dir", dataDir, "where saves and the log go, an absolute folder (default: $XDG_DATA_HOME/tillvane or ~/.local/share/tillvane)");
+  CLI::Option* seed = cli.add_option("--seed", seedWord, "seed of the game's random generator (default: from the clock, logged so the game can be replayed)");
   cli.add_option("--lang", o.lang,
                  "system language: it, en, fr, de or es (default: from the system locale); the game speaks Italian or "
                  "English, the rating prompt all five")
       ->check(CLI::IsMember({"it", "en", "fr", "de", "es"}));
   cli.add_flag("--headless", o.headless, "no window: run the rules and physics only");
-  cli.add_option("--seconds", o.seconds, "game seconds to run, then stop")->check(CLI::NonNegativeNumber);
+  CLI::Option* seconds = cli.add_option("--seconds", secondsWord, "game seconds to run, then stop");
   cli.add_flag("--fast", o.fast, "headless: run as fast as the machine allows instead of real time");
   cli.add_option("--script", o.script, "console commands, one per line, from FILE or - for stdin");
   cli.add_flag("--autoplay", o.autoplay, "tap like a steady player");
@@ -51,6 +54,13 @@ int main(int argc, char** argv) {
   }
 
   CLI11_PARSE(cli, argc, argv);
+  if (dataDirOption->count()) words.dataDir = dataDir, o.dataDir = dataDir;
+  if (seed->count()) words.seed = seedWord;
+  if (seconds->count()) words.seconds = secondsWord;
+  if (auto why = tv::checkCommandLine(words, o)) {
+    std::cerr << *why << "\n";
+    return 2;
+  }
   if (!seed->count()) {
     o.seed = tv::seedFromClock();
     o.seedFromClock = true;

@@ -59,7 +59,7 @@ TEST(AdWindow, TheBannerUnderTheButtonsAndTheCardOverEverything) {
   auto run = [&](const std::string& name, const std::string& script, double seconds) {
     std::ofstream(dir.path / (name + ".txt")) << script;
     const std::string cmd = "cd '" + dir.path.string() + "' && timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" +
-                            TILLVANE_BINARY + "' --data-dir data-" + name + " --no-reminders --ad-fill 1 --ad-failure 0" +
+                            TILLVANE_BINARY + "' --data-dir \"$PWD/data-" + name + "\" --no-reminders --ad-fill 1 --ad-failure 0" +
                             " --window 540x960 --seconds " + std::to_string(seconds) + " --script " + name +
                             ".txt --screenshot " + name + ".png > " + name + ".out 2> " + name + ".err";
     return std::system(cmd.c_str());

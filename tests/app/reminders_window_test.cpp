@@ -41,7 +41,7 @@ TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
     fs::permissions(p, fs::perms::owner_all);
   }
   const std::string run = "cd '" + dir.path.string() + "' && PATH='" + bin.string() + "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" +
-                          TILLVANE_BINARY + "' --data-dir data --lang en --clock '2026-03-07 10:30:00' --no-ads --window 540x960" +
+                          TILLVANE_BINARY + "' --data-dir \"$PWD/data\" --lang en --clock '2026-03-07 10:30:00' --no-ads --window 540x960" +
                           " --seconds 2 --script quit.txt > out.txt 2> err.txt";
   std::ofstream(dir.path / "quit.txt") << "set GameManager.Coin 10\nwait 1\nquit\n";
   ASSERT_EQ(std::system(run.c_str()), 0);
@@ -75,7 +75,7 @@ TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
   fs::remove(calls);
   std::ofstream(dir.path / "quit.txt") << "quit\n";
   const std::string again = "cd '" + dir.path.string() + "' && PATH='" + bin.string() + "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" +
-                            TILLVANE_BINARY + "' --data-dir data --no-ads --window 540x960 --no-vsync --seconds 1 --script quit.txt > out2.txt 2> err2.txt";
+                            TILLVANE_BINARY + "' --data-dir \"$PWD/data\" --no-ads --window 540x960 --no-vsync --seconds 1 --script quit.txt > out2.txt 2> err2.txt";
   ASSERT_EQ(std::system(again.c_str()), 0);
   const auto second = lines(calls);
   ASSERT_GE(second.size(), 8u);

@@ -49,5 +49,11 @@ if ! { cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release \
   echo "arm64 build failed (log: build-arm64/build.log)" >&2
   exit 1
 fi
-echo "running the tests under qemu-aarch64 ..." >&2
-ctest --test-dir build-arm64 --output-on-failure -j"$jobs" --timeout 1800
+# Tests that start programs (the game in a window, Xvfb, a shell) are left
+# out: the game they would start is this ARM64 build, and a child process of
+# an emulated test was seen never to run. Tests that fork on their own check
+# for that themselves and skip.
+spawning=$(grep -lE 'std::system|popen|posix_spawn' tests/app/*.cpp |
+  xargs grep -hoE '^TEST(_F|_P)?\([A-Za-z0-9_]+' | sed -E 's/.*\(//' | sort -u | paste -sd'|')
+echo "running the tests under qemu-aarch64 (leaving out ${spawning//|/, }) ..." >&2
+ctest --test-dir build-arm64 --output-on-failure -j"$jobs" --timeout 1800 ${spawning:+-E "^($spawning)\."}

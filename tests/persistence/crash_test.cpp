@@ -23,6 +23,7 @@
 #include "persistence/file_bytes.h"
 #include "persistence/save_cipher.h"
 #include "save_game_fixture.h"
+#include "support/fork_check.h"
 
 namespace tv {
 namespace {
@@ -151,9 +152,8 @@ int killWindowMicros() {
 TEST(SaveCrash, KilledAtRandomMomentsTheFilesHoldACompleteEarlierState) {
   const int kills = envInt("TILLVANE_CRASH_KILLS", 30);
   Random random(std::uint64_t(envInt("TILLVANE_CRASH_SEED", 7)));
+  if (!test::forkedChildRuns()) GTEST_SKIP() << "a forked child does not run here";
   const int window = killWindowMicros();
-  // Seen under user-mode emulation, whose forked children of a test process
-  // spin without running: nothing here could be checked.
   if (window == 0) GTEST_SKIP() << "a forked child saved nothing within 30 s";
   TempDir dir;
   const fs::path stats = dir / kStatsPath;

@@ -18,6 +18,7 @@
 #include "services/cloud_folder.h"
 #include "services/desktop_game_services.h"
 #include "services/game_services_db.h"
+#include "support/fork_check.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -189,6 +190,7 @@ TEST(DesktopGameServices, ADamagedDatabaseIsMovedAsideAndThePlayerSignedOut) {
 }
 
 TEST(DesktopGameServices, ADatabaseOfALaterGameIsLeftAlone) {
+  if (!test::forkedChildRuns()) GTEST_SKIP() << "a forked child does not run here";
   Client c;
   {
     GameServicesDb db;
@@ -207,6 +209,7 @@ TEST(DesktopGameServices, ADatabaseOfALaterGameIsLeftAlone) {
 
 // A process killed at any moment keeps every unlock it had reported as written.
 TEST(DesktopGameServices, UnlocksReportedWrittenSurviveAKill) {
+  if (!test::forkedChildRuns()) GTEST_SKIP() << "a forked child does not run here";
   test::TempDir dir;
   const fs::path file = dir.path / "gameservices.db";
   for (int round = 0; round < 3; ++round) {

@@ -14,6 +14,7 @@
 #include "progression/daily_quest.h"
 #include "services/desktop_reminders.h"
 #include "services/tillvane_notifications.h"
+#include "support/fork_check.h"
 #include "support/temp_dir.h"
 #include "table/game_manager.h"
 
@@ -266,6 +267,7 @@ TEST(DesktopReminders, WithoutTheManagerOrNotifySendOneLineAndNothingScheduled) 
 // of its own, and cancelling removes it. Under its own unit prefix, so the
 // player's own reminders are left alone.
 TEST(DesktopReminders, ARealTimerIsScheduledAndCancelled) {
+  if (!test::forkedChildRuns()) GTEST_SKIP() << "a forked child does not run here";
   ProcessRunner real;
   if (!real.found("systemd-run") || !real.found("notify-send") ||
       real.run({"systemctl", "--user", "show-environment"}) != 0)

@@ -5,7 +5,7 @@
 // the front end's alone; the pile bench measures the physics.
 //
 //   render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync]
-//          [--no-hud] [--no-scene] [--no-farm]   (to see what each part costs)
+//          [--no-hud] [--no-scene] [--no-farm] [--no-antialias]   (to see what each part costs)
 //          [--screenshot PATH]       (the last frame of each run, PATH-<pieces>.png)
 //          [--clock "YYYY-MM-DD HH:MM:SS"]  (the local day; by default Christmas Day,
 //                                    when the farm has its snow and every decoration)
@@ -99,6 +99,7 @@ struct Parts {
   // decorations, the most the farm ever draws.
   std::string clock = "2026-12-25 12:00:00";
   bool farm = true;
+  bool antialias = true;  // the game's smoothing pass, on as in the game when the window has no multisampling
 };
 
 // The farm round the table, hidden for --no-farm but for its field, which
@@ -147,6 +148,7 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
     std::fprintf(stderr, "render: %s\n", why.c_str());
     return 1;
   }
+  renderer.setAntialias(parts.antialias && window->samples() == 0);
   tv::Scene& s = app.scene();
   tv::HudPainter hud(tv::HudPainter::Refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e.camera()});
   e.runStartHandlers();
@@ -209,10 +211,10 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
   (void)span;
   const double fps = 1.0 / std::max(1e-9, mean(wall));
   const double allThreads = (processCpu() - processAtMeasure) / double(wall.size());
-  std::printf("{\"pieces\":%d,\"window\":\"%dx%d\",\"renderer\":\"%s\",\"samples\":%d,\"fps\":%.1f,"
+  std::printf("{\"pieces\":%d,\"window\":\"%dx%d\",\"renderer\":\"%s\",\"samples\":%d,\"antialias\":%s,\"fps\":%.1f,"
               "\"frame_ms_mean\":%.2f,\"frame_ms_p99\":%.2f,\"main_cpu_ms_mean\":%.2f,\"main_cpu_ms_p99\":%.2f,"
               "\"scene_cpu_ms_mean\":%.2f,\"all_threads_cpu_ms\":%.2f,\"draw_calls\":%d,\"instances\":%d,\"triangles\":%ld,\"particles\":%d,\"load\":\"%s\"}\n",
-              pieces, window->width(), window->height(), window->renderer().c_str(), window->samples(), fps,
+              pieces, window->width(), window->height(), window->renderer().c_str(), window->samples(), renderer.antialias() ? "true" : "false", fps,
               mean(wall) * 1e3, percentile(wall, 0.99) * 1e3, mean(cpu) * 1e3, percentile(cpu, 0.99) * 1e3,
               mean(drawCpu) * 1e3, allThreads * 1e3, drawCalls, instances, triangles, particles, loadAverage().c_str());
   std::fflush(stdout);
@@ -246,12 +248,14 @@ int main(int argc, char** argv) {
       parts.screenshot = argv[++i];
     } else if (a == "--vsync") {
       vsync = true;
+    } else if (a == "--no-antialias") {
+      parts.antialias = false;
     } else if (a == "--no-farm") {
       parts.farm = false;
     } else if (a == "--clock" && i + 1 < argc) {
       parts.clock = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--no-hud] [--no-scene] [--no-farm] [--screenshot PATH] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n");
+      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--no-hud] [--no-scene] [--no-farm] [--no-antialias] [--screenshot PATH] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n");
       return 2;
     }
   }

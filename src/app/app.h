@@ -41,6 +41,7 @@ struct AppOptions {
   bool fullscreen = false;
   int maxFps = 0;
   bool vsync = true;
+  bool antialias = true;  // the smoothing pass, where the window has no multisampling
   std::string screenshot;
   // Ads: off, the network's game id (empty: the game's own), how often a load fills and a video fails.
   bool noAds = false;

@@ -127,6 +127,7 @@ class WindowRun {
       return -1;
     }
     e_.particles().setLive(true);
+    renderer_.setAntialias(o_.antialias && window_.samples() == 0);
     Scene& s = app_.scene();
     HudPainter::Refs refs{s.tm, s.sceff, s.gm, s.sound, s.ads, s.dq, s.services, s.pi, &e_.camera()};
     refs.snowFx = s.snowFx;
@@ -446,8 +447,8 @@ int runWindowOrHeadless(const AppOptions& o) {
   wo.fullscreen = o.fullscreen;
   wo.vsync = o.vsync;
   // A screenshot is for looking at, not for playing: smooth edges even where
-  // they cost frames.
-  wo.multisampleInSoftware = !o.screenshot.empty();
+  // they cost frames. Where the smoothing pass runs, it shows what the player sees.
+  wo.multisampleInSoftware = !o.screenshot.empty() && !o.antialias;
   std::string why;
   // The window first: without one, the one line that says so is all there is.
   std::unique_ptr<Window> window = Window::open(wo, why);
@@ -462,8 +463,9 @@ int runWindowOrHeadless(const AppOptions& o) {
   }
   App app(o, std::cout, std::cerr);
   Log& log = app.engine().log();
-  log.info("window {}x{}, {}, multisampling {}, vsync {}", window->width(), window->height(), window->renderer(),
-           window->samples(), window->vsync() ? "on" : "off");
+  log.info("window {}x{}, {}, multisampling {}, vsync {}, smoothing pass {}", window->width(), window->height(),
+           window->renderer(), window->samples(), window->vsync() ? "on" : "off",
+           o.antialias && window->samples() == 0 ? "on" : "off");
   int code;
   {
     WindowRun run(app, *window);

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   cli.add_option("--max-fps", o.maxFps, "cap on frames drawn per second");
   bool noVsync = false;
   cli.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
+  bool noAntialias = false;
+  cli.add_flag("--no-antialias", noAntialias, "do not smooth the scene's edges (saves a full-screen pass)");
   cli.add_option("--screenshot", o.screenshot, "window: run --seconds of game time, write the last frame as PNG and exit");
   cli.add_flag("--no-reminders", o.noReminders, "window: schedule no reminders on leaving and cancel none on starting");
   cli.add_flag("--no-ads", o.noAds, "no ads: no banner, no offers, no forced ad");
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   o.vsync = !noVsync;
+  o.antialias = !noAntialias;
   if (!window.empty()) {
     int w = 0, h = 0;
     if (std::sscanf(window.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {

@@ -583,6 +583,9 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   shadowProgram_ = link(head + kShadowVertexShader, head + kShadowFragmentShader, why);
   if (!shadowProgram_) return false;
   if (!particles_.init(why)) return false;
+  std::string postWhy;
+  postReady_ = post_.init(postWhy);
+  if (!postReady_) log.warning("no anti-aliasing: {}", postWhy);
 
   for (const MeshData& m : library.meshes()) {
     Geometry g;
@@ -930,7 +933,9 @@ void Renderer::draw(Engine& engine, float alpha, int width, int height) {
   // the scene is being set up and the window copied. A shadow a frame late
   // is not to be seen; the very first frame draws its own.
   if (!shadowDrawn_) shadowPass(lightVP);
+  if (antialias_) post_.begin(width, height);
   mainPass(engine, lightVP, width, height);
+  if (antialias_) post_.end(width, height);
   shadowPass(lightVP);
   shadowDrawn_ = true;
   stats_.cpuSeconds = threadSeconds() - t0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/front/particle_pass.h"
+#include "engine/front/post_pass.h"
 #include "engine/math.h"
 #include "engine/pose_track.h"
 #include "presentation/meshes.h"
@@ -41,6 +42,10 @@ class Renderer {
   // the fraction of the way from the last physics step to the next.
   void draw(Engine& engine, float alpha, int width, int height);
   const RenderStats& stats() const { return stats_; }
+  // Smooths the scene's edges in a pass after it (where the window has no
+  // multisampling of its own).
+  void setAntialias(bool on) { antialias_ = on && postReady_; }
+  bool antialias() const { return antialias_; }
   // Brightness of a lightning flash in this frame, 0 to 1.
   float flash() const { return flash_; }
 
@@ -94,6 +99,8 @@ class Renderer {
   std::vector<std::uint32_t> index_;
   std::vector<Instance> sorted_;
   ParticlePass particles_;
+  PostPass post_;
+  bool postReady_ = false, antialias_ = false;
 };
 
 }  // namespace tv

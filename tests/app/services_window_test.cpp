@@ -21,7 +21,12 @@ namespace fs = std::filesystem;
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) {
+  std::string q = p.string();
+  q.insert(q.begin(), '\'');
+  q.push_back('\'');
+  return q;
+}
 
 // Runs the game with these flags and script lines; true when it exited 0.
 bool game(const fs::path& dir, const std::string& flags, const std::string& script, const std::string& name) {

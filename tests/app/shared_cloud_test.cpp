@@ -14,7 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) {
+  std::string q = p.string();
+  q.insert(q.begin(), '\'');
+  q.push_back('\'');
+  return q;
+}
 std::string text(const fs::path& file) {
   std::ifstream in(file);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -45,7 +50,7 @@ TEST(SharedCloud, ProgressGoesFromOneMachineToTheOther) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path synced = dir / "synced";
-  Machine home{dir / "home", synced}, away{dir / "away", synced};
+  Machine home{dir / "home", synced, {}, {}}, away{dir / "away", synced, {}, {}};
 
   // At home the player reaches level 12; the update puts it in the folder.
   ASSERT_EQ(home.play(dir, "wait 5\nset GameManager.Livello 12\ncall SaveGameSystem.Save\n"

@@ -4,8 +4,11 @@
 // copies a sync tool leaves.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <fstream>
@@ -107,8 +110,12 @@ TEST(DesktopGameServices, UnlocksAndBestScoresOutliveARestart) {
   int unlocked = 0;
   for (const auto& r : rows) {
     unlocked += r.unlocked;
-    if (r.name == "Tornado") EXPECT_EQ(r.at, kNoon);
-    if (r.name == "Level 1") EXPECT_EQ(r.at, kNoon + 3600 * kTicksPerSecond);
+    if (r.name == "Tornado") {
+      EXPECT_EQ(r.at, kNoon);
+    }
+    if (r.name == "Level 1") {
+      EXPECT_EQ(r.at, kNoon + 3600 * kTicksPerSecond);
+    }
   }
   EXPECT_EQ(unlocked, 2);
   const auto boards = again.leaderboards();
@@ -198,8 +205,10 @@ TEST(DesktopGameServices, ADatabaseOfALaterGameIsLeftAlone) {
   }
   // A later schema version, as a newer game would leave it.
   {
-    std::string cmd = "sqlite3 '" + (c.dir.path / "gameservices.db").string() + "' 'PRAGMA user_version=7' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no sqlite3 shell";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((c.dir.path / "gameservices.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=7", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
   }
   DesktopGameServices& gs = c.start();
   EXPECT_FALSE(gs.isInitialized());
@@ -223,9 +232,10 @@ TEST(DesktopGameServices, UnlocksReportedWrittenSurviveAKill) {
       if (db.open(file, "x").state != GameServicesDb::Opened::Ok) _exit(3);
       std::string error;
       for (int i = 0;; ++i) {
-        const std::string id = "r" + std::to_string(round) + "-" + std::to_string(i);
+        const std::string id = fmt::format("r{}-{}", round, i);
         if (!db.unlock(id, i, error)) _exit(4);
-        const std::string line = id + "\n";
+        std::string line = id;
+        line.push_back('\n');
         if (::write(fds[1], line.data(), line.size()) < 0) _exit(5);
       }
     }

@@ -377,3 +377,28 @@ TEST(DamagedFile, EveryBitFlipOfAStatsFileIsRefusedOrChangesNothing) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+using namespace tv::testing;
+
+// Members an older or foreign writer left are not carried along: the next
+// save holds the game's own keys only, so a file padded with them cannot
+// keep its size (or its cost at every autosave).
+TEST(SavedFile, MembersTheGameDoesNotKnowAreDroppedOnTheNextSave) {
+  TempDir dir;
+  copyInto(testing::dataDir() / "kvx" / "stats-unknown-keys.kvx", dir / kStatsPath);
+  SaveGame g(dir.path(), kMidgameSavedAt);
+  g.start();
+  EXPECT_EQ(g.gm->Livello, 22);
+  g.sgs->Save();
+  const KvDocument doc = readDoc(dir.path(), kStatsPath);
+  EXPECT_EQ(doc.keys(), (std::vector<std::string>{"livello", "exp", "expobiettivo", "coin", "timeofsave", "prizeslist",
+                                                   "dailyquestlist", "timewallupeffective", "getalltime"}));
+  EXPECT_EQ(doc.text().find("q4"), std::string::npos);
+  EXPECT_EQ(*doc.get<std::int32_t>("livello"), 22);
+}
+
+}  // namespace
+}  // namespace tv

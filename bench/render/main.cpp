@@ -100,6 +100,7 @@ struct Parts {
   std::string clock = "2026-12-25 12:00:00";
   bool farm = true;
   bool antialias = true;  // the game's smoothing pass, on as in the game when the window has no multisampling
+  bool gles = false;  // an OpenGL ES 3.0 context
 };
 
 // The farm round the table, hidden for --no-farm but for its field, which
@@ -135,6 +136,7 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
   wo.vsync = vsync;
   wo.samples = samples;
   wo.multisampleInSoftware = true;
+  wo.gles = parts.gles;
   std::string why;
   auto window = tv::Window::open(wo, why);
   if (!window) {
@@ -246,6 +248,8 @@ int main(int argc, char** argv) {
       parts.scene = false;
     } else if (a == "--screenshot" && i + 1 < argc) {
       parts.screenshot = argv[++i];
+    } else if (a == "--gles") {
+      parts.gles = true;
     } else if (a == "--vsync") {
       vsync = true;
     } else if (a == "--no-antialias") {
@@ -255,7 +259,7 @@ int main(int argc, char** argv) {
     } else if (a == "--clock" && i + 1 < argc) {
       parts.clock = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--no-hud] [--no-scene] [--no-farm] [--no-antialias] [--screenshot PATH] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n");
+      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--gles] [--no-hud] [--no-scene] [--no-farm] [--no-antialias] [--screenshot PATH] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n");
       return 2;
     }
   }

@@ -39,6 +39,7 @@ struct AppOptions {
   int windowWidth = 540;
   int windowHeight = 960;
   bool fullscreen = false;
+  bool gles = false;  // an OpenGL ES 3.0 context, as a phone has
   int maxFps = 0;
   bool vsync = true;
   bool antialias = true;  // the smoothing pass, where the window has no multisampling

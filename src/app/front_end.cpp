@@ -445,6 +445,7 @@ int runWindowOrHeadless(const AppOptions& o) {
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
   wo.fullscreen = o.fullscreen;
+  wo.gles = o.gles;
   wo.vsync = o.vsync;
   // A screenshot is for looking at, not for playing: smooth edges even where
   // they cost frames. Where the smoothing pass runs, it shows what the player sees.

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   std::string window;
   cli.add_option("--window", window, "window size WxH (default 540x960)");
   cli.add_flag("--fullscreen", o.fullscreen, "start in full screen (F11 toggles)");
+  cli.add_flag("--gles", o.gles, "draw with OpenGL ES 3.0, as on a phone, instead of OpenGL 3.3 core");
   cli.add_option("--max-fps", o.maxFps, "cap on frames drawn per second");
   bool noVsync = false;
   cli.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");

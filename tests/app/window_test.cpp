@@ -39,10 +39,10 @@ int purse(const std::string& dump) {
 // between two dumps. The harvester and the refill are stopped so that only
 // the click can change the purse.
 const char* kDriver = R"sh(#!/bin/sh
-dir=$1; game=$2
+dir=$1; game=$2; context=$3
 cd "$dir" || exit 9
 mkfifo in || exit 9
-timeout 150 "$game" --data-dir "$dir/data" --no-reminders --seed 3 --window 540x960 --script - < in > out.txt 2> err.txt &
+timeout 150 "$game" --data-dir "$dir/data" --no-reminders --seed 3 --window 540x960 $context --script - < in > out.txt 2> err.txt &
 pid=$!
 exec 3> in
 say() { echo "$1" >&3; }
@@ -69,19 +69,24 @@ wait $pid
 echo $? > code.txt
 )sh";
 
-TEST(GameWindow, OpensDrawsTakesAClickAndSavesAScreenshot) {
+// The same on both contexts the renderer draws with: OpenGL 3.3 core and
+// OpenGL ES 3.0 (a phone's).
+class GameWindowOn : public testing::TestWithParam<std::string> {};
+
+TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
-  const fs::path dir = fs::temp_directory_path() / ("tillvane-window-" + std::to_string(::getpid()));
+  const bool gles = GetParam() == "gles";
+  const fs::path dir = fs::temp_directory_path() / ("tillvane-window-" + GetParam() + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   {
     std::ofstream(dir / "drive.sh") << kDriver;
   }
   const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' sh '" + (dir / "drive.sh").string() + "' '" +
-                          dir.string() + "' '" + TILLVANE_BINARY + "' > '" + (dir / "xvfb.txt").string() + "' 2>&1";
+                          dir.string() + "' '" + TILLVANE_BINARY + "' '" + (gles ? "--gles" : "") + "' > '" + (dir / "xvfb.txt").string() + "' 2>&1";
   std::system(cmd.c_str());
 
   const auto out = lines(dir / "out.txt");
@@ -93,6 +98,7 @@ TEST(GameWindow, OpensDrawsTakesAClickAndSavesAScreenshot) {
   // The window opened and drew (it was not the headless fallback).
   EXPECT_NE(errText.find("window 540x960"), std::string::npos) << errText;
   EXPECT_EQ(errText.find("running headless"), std::string::npos) << errText;
+  EXPECT_EQ(errText.find("OpenGL ES") != std::string::npos, gles) << errText;
 
   // screenpoint, dump, dump, then the summary line.
   ASSERT_GE(out.size(), 4u) << errText;
@@ -123,6 +129,9 @@ TEST(GameWindow, OpensDrawsTakesAClickAndSavesAScreenshot) {
   fs::remove_all(dir);
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, GameWindowOn, testing::Values("gl", "gles"),
+                         [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
 #if TILLVANE_HAS_FRONT
 // Pixels near the rendered colours of the Christmas lights, between the HUD's bars.

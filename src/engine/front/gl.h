@@ -1,6 +1,25 @@
 #pragma once
-// OpenGL 3.3 core entry points, straight from the system's library.
+// The OpenGL entry points the front end uses: those common to OpenGL 3.3 core
+// and OpenGL ES 3.0, so that one renderer runs on a desktop and on a phone.
+#include <string>
+
+#if defined(__ANDROID__)
+#include <GLES3/gl3.h>
+#else
 #ifndef GL_GLEXT_PROTOTYPES
 #define GL_GLEXT_PROTOTYPES 1
 #endif
 #include <GL/glcorearb.h>
+#endif
+
+namespace tv {
+
+// Whether the current context is OpenGL ES (its version string says so).
+bool glIsEs();
+
+// The first lines of every shader for the current context: its GLSL version,
+// and on ES the precisions it does not assume. The shaders themselves are
+// written in the language both share.
+std::string glslPreamble();
+
+}  // namespace tv

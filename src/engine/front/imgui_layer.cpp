@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include "engine/front/gl.h"
 #include "engine/log.h"
 
 namespace tv {
@@ -58,7 +59,9 @@ bool ImGuiLayer::init(Log& log, std::string& why) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+  // The UI's own shaders follow the context: ES 3.0 on a phone (and under
+  // --gles), GL 3.3 core on a desktop.
+  if (!ImGui_ImplOpenGL3_Init(glIsEs() ? "#version 300 es" : "#version 330 core")) {
     ImGui::DestroyContext();
     why = "the UI renderer could not start";
     return false;

@@ -11,7 +11,7 @@ namespace tv {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+const char* kVertex = R"(
 layout(location = 0) in vec4 iPosition;  // xyz, size
 layout(location = 1) in vec4 iColour;
 layout(location = 2) in vec4 iMotion;    // view-space motion, shape
@@ -52,7 +52,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kFragment = R"(
 in vec2 vUV;
 in vec4 vColour;
 flat in int vShape;
@@ -104,9 +104,9 @@ ParticlePass::~ParticlePass() {
 }
 
 bool ParticlePass::init(std::string& why) {
-  const GLuint v = compileShader(GL_VERTEX_SHADER, kVertex, why);
+  const GLuint v = compileShader(GL_VERTEX_SHADER, (glslPreamble() + kVertex).c_str(), why);
   if (!v) return false;
-  const GLuint f = compileShader(GL_FRAGMENT_SHADER, kFragment, why);
+  const GLuint f = compileShader(GL_FRAGMENT_SHADER, (glslPreamble() + kFragment).c_str(), why);
   if (!f) {
     glDeleteShader(v);
     return false;

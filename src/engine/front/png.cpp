@@ -125,16 +125,19 @@ RgbImage readBackBuffer(int width, int height) {
   RgbImage img;
   img.width = width;
   img.height = height;
-  std::vector<std::uint8_t> upside(std::size_t(width) * std::size_t(height) * 3);
+  // RGBA: the one layout every ES 3.0 driver reads back.
+  std::vector<std::uint8_t> upside(std::size_t(width) * std::size_t(height) * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, upside.data());
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, upside.data());
   // GL's rows run bottom to top.
-  img.pixels.resize(upside.size());
-  const std::size_t rowBytes = std::size_t(width) * 3;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&img.pixels[std::size_t(y) * rowBytes], &upside[std::size_t(height - 1 - y) * rowBytes], rowBytes);
+  img.pixels.resize(std::size_t(width) * std::size_t(height) * 3);
+  std::size_t o = 0;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = &upside[std::size_t(height - 1 - y) * std::size_t(width) * 4];
+    for (int x = 0; x < width; ++x, o += 3) std::memcpy(&img.pixels[o], row + std::size_t(x) * 4, 3);
+  }
   return img;
 }
 

@@ -6,7 +6,7 @@ namespace tv {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+const char* kVertex = R"(
 out vec2 vUV;
 void main() {
   // One triangle over the whole screen.
@@ -19,7 +19,7 @@ void main() {
 // The edge's direction from the four diagonal neighbours' brightness, then a
 // blend of samples along it: two near ones, or four when they stay within the
 // neighbourhood's range.
-const char* kFragment = R"(#version 330 core
+const char* kFragment = R"(
 in vec2 vUV;
 uniform sampler2D uScene;
 uniform vec2 uTexel;
@@ -76,9 +76,9 @@ PostPass::~PostPass() {
 }
 
 bool PostPass::init(std::string& why) {
-  const GLuint v = compileShader(GL_VERTEX_SHADER, kVertex, why);
+  const GLuint v = compileShader(GL_VERTEX_SHADER, (glslPreamble() + kVertex).c_str(), why);
   if (!v) return false;
-  const GLuint f = compileShader(GL_FRAGMENT_SHADER, kFragment, why);
+  const GLuint f = compileShader(GL_FRAGMENT_SHADER, (glslPreamble() + kFragment).c_str(), why);
   if (!f) {
     glDeleteShader(v);
     return false;

@@ -511,22 +511,26 @@ std::string variantOf(const MeshData& m, int material = -1) {
     if (mat <= 2 && v.colour.a > 0.5f) finish = true;
     if (mat == 3 && v.uv.x > 0.5f) flicker = true;
   }
+  // Every switch is defined, to 0 or 1: ES shaders may not test a name
+  // that was never defined.
   std::string d;
+  auto define = [&d](const std::string& name, bool on) { d += "#define " + name + (on ? " 1\n" : " 0\n"); };
   int count = 0, only = 0;
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < 16; ++i) {
+    define("HAS_" + std::to_string(i), has[i]);
     if (has[i]) {
-      d += "#define HAS_" + std::to_string(i) + " 1\n";
       ++count;
       only = i;
     }
+  }
   if (count == 1) d += "#define ONLY_MAT " + std::to_string(only) + "\n";
-  if (finish) d += "#define HAS_FINISH 1\n";
-  if (flicker) d += "#define HAS_FLICKER 1\n";
-  if (blendedMesh(m)) d += "#define BLENDED 1\n";
-  if (cut) d += "#define HAS_CUT 1\n";
+  define("HAS_FINISH", finish);
+  define("HAS_FLICKER", flicker);
+  define("BLENDED", blendedMesh(m));
+  define("HAS_CUT", cut);
   // The table's coins (not the giant one, whose bevel needs its normals).
-  if (cut && count == 2 && has[4] && has[5]) d += "#define COIN 1\n";
-  if (finish || has[1] || has[4] || has[5]) d += "#define HAS_METALS 1\n";
+  define("COIN", cut && count == 2 && has[4] && has[5]);
+  define("HAS_METALS", finish || has[1] || has[4] || has[5]);
   return d;
 }
 
@@ -579,7 +583,8 @@ Renderer::~Renderer() {
 bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   library_ = &library;
   log_ = &log;
-  const std::string head = "#version 330 core\n";
+  es_ = glIsEs();
+  const std::string head = glslPreamble();
   shadowProgram_ = link(head + kShadowVertexShader, head + kShadowFragmentShader, why);
   if (!shadowProgram_) return false;
   if (!particles_.init(why)) return false;
@@ -653,7 +658,7 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   // The sun's shadow map.
   glGenTextures(1, &shadowTex_);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -663,7 +668,8 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   glGenFramebuffers(1, &shadowFbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-  glDrawBuffer(GL_NONE);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -722,7 +728,7 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
 const Renderer::Program* Renderer::program(const std::string& variant, std::string& why) {
   auto known = programs_.find(variant);
   if (known != programs_.end()) return &known->second;
-  const std::string head = "#version 330 core\n";
+  const std::string head = glslPreamble();
   Program prog;
   prog.id = link(head + variant + kVertexShader, head + variant + kFragmentShader, why);
   if (!prog.id) return nullptr;
@@ -853,7 +859,8 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
-  glEnable(GL_MULTISAMPLE);
+  // ES multisamples whenever the framebuffer has samples; it has no switch.
+  if (!es_) glEnable(GL_MULTISAMPLE);
   const glm::mat4 viewProj = cam.projection() * cam.view();
   const Vec3 sun = glm::normalize(kSunDirection);
   glActiveTexture(GL_TEXTURE0);

@@ -88,6 +88,7 @@ class Renderer {
   // stay crisp, and the software rasteriser fills half the texels of 1536.
   int shadowSize_ = 1024;
   bool shadowDrawn_ = false;
+  bool es_ = false;  // an OpenGL ES context
   std::unordered_map<std::uint64_t, PoseTrack> tracks_;
   std::unordered_map<std::string, const Look*> lookCache_;
   std::unordered_set<std::string> unknown_;

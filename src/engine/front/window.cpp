@@ -66,8 +66,8 @@ bool initVideo(std::string& why) {
 
 SDL_Window* create(const WindowOptions& o, int samples) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, o.gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, o.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
@@ -110,7 +110,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     w->window_ = nullptr;
   }
   if (!w->window_ || !w->context_) {
-    why = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+    why = std::string(options.gles ? "no OpenGL ES 3.0 context (" : "no OpenGL 3.3 core context (") + SDL_GetError() + ")";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
@@ -233,7 +233,9 @@ int Window::refreshRate() const {
 std::string Window::renderer() const {
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  return std::string(r ? r : "?") + ", OpenGL " + (v ? v : "?");
+  // An ES context's version names itself ("OpenGL ES 3.2 ..."); a desktop one does not.
+  const std::string version = v ? v : "?";
+  return std::string(r ? r : "?") + (version.rfind("OpenGL", 0) == 0 ? ", " : ", OpenGL ") + version;
 }
 
 }  // namespace tv

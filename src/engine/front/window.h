@@ -1,6 +1,7 @@
 #pragma once
-// The game window: an SDL2 window with an OpenGL 3.3 core context, and its
-// input turned into plain events so that the loop above needs no SDL.
+// The game window: an SDL2 window with an OpenGL 3.3 core context, or an
+// OpenGL ES 3.0 one as a phone has, and its input turned into plain events so
+// that the loop above needs no SDL.
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct WindowOptions {
   bool vsync = true;
   int samples = 4;  // multisampling asked for; fewer are taken if that is what is offered
   bool multisampleInSoftware = false;  // keep it on a software rasteriser too
+  bool gles = false;  // an OpenGL ES 3.0 context instead of OpenGL 3.3 core
   std::string title = "Tillvane";
 };
 
@@ -37,7 +39,7 @@ struct InputEvent {
 class Window {
  public:
   // Null, with the reason, when no window or context can be had (no display,
-  // no OpenGL 3.3).
+  // no OpenGL 3.3 or ES 3.0 as asked).
   static std::unique_ptr<Window> open(const WindowOptions& options, std::string& why);
   ~Window();
   Window(const Window&) = delete;

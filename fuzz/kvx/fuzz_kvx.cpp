@@ -8,6 +8,8 @@
 
 #include "persistence/kv_document.h"
 #include "persistence/save_cipher.h"
+#include "persistence/save_seal.h"
+#include "persistence/save_validation.h"
 
 namespace {
 
@@ -22,9 +24,20 @@ void readEveryKey(const tv::KvDocument& doc) {
     (void)doc.get<tv::RecordList<tv::PrizesList>>("prizeslist");
     (void)doc.get<tv::RecordList<tv::DailyQuestsList>>("dailyquestlist");
     (void)doc.get<tv::RecordList<tv::GameObjectsList>>("coinlist");
+    // The load's judgement of each kind of file.
+    (void)tv::saved::readStats(doc);
+    (void)tv::saved::readPreference(doc);
+    if (auto table = tv::saved::readTable(doc); table && table->records.size() > tv::kMaxTablePieces) std::abort();
 }
 
 void decodeDocument(std::string_view text) {
+    // A tagged document must check out against its own tag, and nothing else.
+    std::string unsealed;
+    if (tv::checkSeal(text, tv::kDefaultSavePassword, &unsealed) == tv::SealState::Good &&
+        tv::checkSeal(tv::sealDocument(unsealed, tv::kDefaultSavePassword), tv::kDefaultSavePassword) !=
+            tv::SealState::Good) {
+        std::abort();
+    }
     auto doc = tv::KvDocument::parse(text);
     if (!doc) return;
     readEveryKey(*doc);

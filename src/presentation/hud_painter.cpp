@@ -5,6 +5,7 @@
 
 #include "engine/camera.h"
 #include "presentation/audio.h"
+#include "presentation/coin_styles.h"
 #include "presentation/hud_style.h"
 #include "presentation/screen_effects.h"
 #include "presentation/text_manager.h"
@@ -23,21 +24,38 @@ using Align = UiPainter::Align;
 using namespace hud;
 
 // The coins' colours, as the table shows them.
+// The legend's coins are the table's (coin_styles.h); the last row shows the
+// five experience coins side by side.
 struct CoinLegend {
-  int colour;
+  const char* mesh;
   const char* it;
   const char* en;
 };
 const CoinLegend kCoins[] = {
-    {0xf5c542, "Moneta: torna nel borsellino, +1 XP", "Coin: back into your purse, +1 XP"},
-    {0x5fb4ff, "Pioggia: fa piovere monete sul tavolo", "Shower: rains coins onto the table"},
-    {0xff8a2a, "Gigante: arriva una moneta gigante che scoppia", "Giant: a giant coin drops and bursts"},
-    {0x52c84a, "Trebbia: la mietitrebbia spazza tutto il tavolo", "Harvest: the combine sweeps the whole table"},
-    {0xe0533d, "Muro: alza i muri ai lati per un po'", "Wall: raises the side walls for a while"},
-    {0xf25fae, "Regalo: fa cadere un premio", "Gift: drops a prize onto the table"},
-    {0x9a7be8, "Tornado: un tornado attraversa il tavolo", "Tornado: a tornado crosses the table"},
-    {0x5fd6c8, "Monete XP: 5, 10, 20, 50 o 100 XP", "XP coins: 5, 10, 20, 50 or 100 XP"},
+    {"coin_Coin", "Moneta: torna nel borsellino, +1 XP", "Coin: back into your purse, +1 XP"},
+    {"coin_CoinShower", "Pioggia: fa piovere monete sul tavolo", "Shower: rains coins onto the table"},
+    {"coin_CoinGS", "Gigante: arriva una moneta gigante che scoppia", "Giant: a giant coin drops and bursts"},
+    {"coin_CoinCombine", "Trebbia: la mietitrebbia spazza tutto il tavolo", "Harvest: the combine sweeps the whole table"},
+    {"coin_CoinWall", "Muro: alza i muri ai lati per un po'", "Wall: raises the side walls for a while"},
+    {"coin_CoinGift", "Regalo: fa cadere un premio", "Gift: drops a prize onto the table"},
+    {"coin_CoinTornado", "Tornado: un tornado attraversa il tavolo", "Tornado: a tornado crosses the table"},
+    {nullptr, "Monete XP: 5, 10, 20, 50 o 100 XP", "XP coins: 5, 10, 20, 50 or 100 XP"},
 };
+const char* const kXpCoins[] = {"coin_Coin5xp", "coin_Coin10xp", "coin_Coin20xp", "coin_Coin50xp", "coin_Coin100xp"};
+const char* const kXpValues[] = {"5", "10", "20", "50", "100"};
+
+// A coin as it lies on the table: its face's colour inside its rim's.
+void legendCoin(UiPainter& p, Vec2 c, float r, const CoinStyle& s) {
+  const Colour face = hex(s.colour);
+  const Colour rim = s.rim == CoinRim::Gold     ? Colour{kRimGold[0], kRimGold[1], kRimGold[2], 1.0f}
+                     : s.rim == CoinRim::Silver ? Colour{kRimSilver[0], kRimSilver[1], kRimSilver[2], 1.0f}
+                                                : face;
+  p.circle(c + Vec2(0, r * 0.12f), r, shade(rim, 0.55f));
+  p.circle(c, r, rim);
+  p.circle(c, r * 0.76f, face);
+  p.ring(c, r * 0.76f, shade(face, 0.7f), std::max(1.2f, r * 0.08f));
+  p.circle(c - Vec2(r * 0.3f, r * 0.3f), r * 0.2f, withAlpha(kWhite, 0.5f));
+}
 
 }  // namespace
 
@@ -567,9 +585,19 @@ void HudPainter::coinsInfo(UiPainter& p) {
   const Vec2 min = panel(p, c, size, say("Le monete", "The coins"));
   float y = min.y + 66;
   for (const CoinLegend& l : kCoins) {
-    coinIcon(p, Vec2(min.x + 56, y + 22), 20, hex(l.colour));
-    wrapped(p, Vec2(min.x + 90, y + (italian() ? 2 : 8)), size.x - 130, say(l.it, l.en), 20, kInk);
-    y += 60;
+    if (l.mesh) {
+      if (const CoinStyle* s = coinStyle(l.mesh)) legendCoin(p, Vec2(min.x + 56, y + 22), 20, *s);
+      wrapped(p, Vec2(min.x + 90, y + (italian() ? 2 : 8)), size.x - 130, say(l.it, l.en), 20, kInk);
+      y += 56;
+      continue;
+    }
+    wrapped(p, Vec2(min.x + 40, y), size.x - 80, say(l.it, l.en), 20, kInk);
+    for (int k = 0; k < 5; ++k) {
+      const Vec2 c(min.x + 85 + 80 * float(k), y + 48);
+      if (const CoinStyle* s = coinStyle(kXpCoins[k])) legendCoin(p, c, 20, *s);
+      outlinedText(p, c - Vec2(0, 10), kXpValues[k], 17, kWhite, kInk, Align::Centre, 1.5f);
+    }
+    y += 84;
   }
   wrapped(p, Vec2(min.x + 40, y + 6), size.x - 80,
           say("Spingi i pezzi oltre il bordo davanti per vincerli: quelli che cadono dai lati sono persi.",

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "presentation/coin_styles.h"
 #include "presentation/farm_meshes.h"
 #include "presentation/mesh_builder.h"
 
@@ -894,20 +896,7 @@ MeshLibrary::MeshLibrary(const TableShape& shape) {
   const int coin = add(cutCoinMesh("coin", 0.5f, 0.06f));
   // The giant coin's body is three times a coin: radius 1.5, half height 0.18.
   const int giant = add(coinMesh("coin_giant", 1.5f, 0.18f, 40, 12, true));
-  struct CoinStyle {
-    const char* mesh;
-    int colour;
-    int mark;
-  };
-  const CoinStyle coins[] = {
-      {"coin_Coin", 0xf5c542, kMarkWheat},       {"coin_CoinShower", 0x5fb4ff, kMarkShower},
-      {"coin_CoinGS", 0xff8a2a, kMarkBurst},     {"coin_CoinCombine", 0x52c84a, kMarkHarvester},
-      {"coin_CoinWall", 0xe0533d, kMarkBricks},  {"coin_CoinGift", 0xf25fae, kMarkGift},
-      {"coin_CoinTornado", 0x9a7be8, kMarkTornado}, {"coin_Coin5xp", 0xd9955a, kMark5},
-      {"coin_Coin10xp", 0xd0d6de, kMark10},      {"coin_Coin20xp", 0x5fd6c8, kMark20},
-      {"coin_Coin50xp", 0xb88cff, kMark50},      {"coin_Coin100xp", 0xff6b6b, kMark100},
-  };
-  for (const auto& c : coins) addLook(c.mesh, Look{coin, glm::vec4(rgb(c.colour), 1.0f), float(c.mark), false});
+  for (const CoinStyle& c : kCoinStyles) addLook(c.mesh, Look{coin, glm::vec4(rgb(c.colour), 1.0f), float(c.mark), false});
   addLook("coin_giant", Look{giant, glm::vec4(rgb(0xffcc33), 1.0f), float(kMarkStar), false});
 
   MeshData (*prizes[])() = {tractor, car, baler, combine, barn, plow};
@@ -935,6 +924,12 @@ MeshLibrary::MeshLibrary(const TableShape& shape) {
     std::string name = m.name;
     addLook(std::move(name), Look{add(std::move(m))});
   }
+}
+
+const CoinStyle* coinStyle(const char* mesh) {
+  for (const CoinStyle& c : kCoinStyles)
+    if (std::strcmp(c.mesh, mesh) == 0) return &c;
+  return nullptr;
 }
 
 }  // namespace tv

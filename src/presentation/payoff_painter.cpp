@@ -92,9 +92,9 @@ Vec2 PayoffPainter::toCanvas(UiPainter& p, const Vec3& world) const {
 
 void PayoffPainter::paint(UiPainter& p, double now) {
   if (!r_.payoff || !r_.gm) return;
-  purseFull(p, now);
   // A panel has the player's attention: the table's news waits behind it.
   if (r_.tm && r_.tm->StopControl) return;
+  purseFull(p, now);
   combo(p, now);
   popups(p, now);
   flyingCoins(p, now);

@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/front/gl.h"
+#include "presentation/coin_styles.h"
 
 namespace tv {
 
@@ -340,6 +341,9 @@ void main() {
       grad += radial * smoothstep(0.9, 1.0, r) * 1.6;
       N = normalize(N - (vAxisX * grad.x * side + faceZ * grad.y) * 0.9);
       occlusion = mix(0.72, 1.0, max(h, lip));
+      // The rim tells the coin's group: gold round the event coins, silver
+      // round the experience coins (their marks' layers come after the pictures').
+      if (vParams.y > 0.5) albedo = mix(albedo, vParams.y > 7.5 ? RIM_SILVER : RIM_GOLD, lip);
     } else {
 #if COIN
       float a = vCoin.y * 6.2831853;
@@ -349,6 +353,7 @@ void main() {
       vec3 t = normalize(cross(vAxisY, N));
       N = normalize(N + t * sin(a * 60.0) * 0.35);
       occlusion = 0.85;
+      if (vParams.y > 0.5) albedo = mix(albedo, vParams.y > 7.5 ? RIM_SILVER : RIM_GOLD, 0.75);
     }
   }
 #endif
@@ -728,7 +733,12 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
 const Renderer::Program* Renderer::program(const std::string& variant, std::string& why) {
   auto known = programs_.find(variant);
   if (known != programs_.end()) return &known->second;
-  const std::string head = glslPreamble();
+  // The coins' rim colours, linear, from the coins' own table.
+  auto vec = [](const float* c) {
+    return "vec3(" + std::to_string(c[0] * c[0]) + ", " + std::to_string(c[1] * c[1]) + ", " + std::to_string(c[2] * c[2]) + ")";
+  };
+  const std::string head =
+      glslPreamble() + "#define RIM_GOLD " + vec(kRimGold) + "\n#define RIM_SILVER " + vec(kRimSilver) + "\n";
   Program prog;
   prog.id = link(head + variant + kVertexShader, head + variant + kFragmentShader, why);
   if (!prog.id) return nullptr;

@@ -148,10 +148,11 @@ struct PhysicsSettings {
   // Bullet's rows, a pair of bodies at a time (physics_solver.h); off, it
   // runs Bullet's own iterations.
   bool compactSolver = true;
-  // Threads of one step. One runs the single-thread world, the only one whose
-  // results repeat exactly from a seed; more spread collision and solving
-  // over cores when Bullet was built with its threads (Physics::maxThreads()
-  // above 1), and are capped to what the build and the machine offer.
+  // Threads of one step. One runs the single-thread world; more spread
+  // collision and solving over cores when Bullet was built with its threads
+  // (Physics::maxThreads() above 1), and are capped to what the build and the
+  // machine offer. Runs repeat exactly from a seed either way, and alike for
+  // any count from two (whose order of contacts differs from one thread's).
   int threads = 1;
 };
 

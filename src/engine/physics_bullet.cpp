@@ -152,6 +152,74 @@ btITaskScheduler& scheduler() {
   }();
   return *s;
 }
+
+// The threaded world gathers the manifolds its threads create, and drops
+// the ones they release, in whatever order the threads ran, and the islands
+// and the solver take them in that order. Put back in the order of their
+// bodies (creation order in the broadphase) after every dispatch and after
+// the swept contacts, a run repeats whatever the threads did. A body pair's
+// several manifolds (compound shapes) keep the order they were made in.
+int orderId(const btCollisionObject* o) {
+  const btBroadphaseProxy* h = o->getBroadphaseHandle();
+  return h ? h->m_uniqueId : o->getWorldArrayIndex();
+}
+
+void orderManifolds(btAlignedObjectArray<btPersistentManifold*>& list,
+                    std::vector<btPersistentManifold*>& scratch, bool reindex) {
+  scratch.clear();
+  for (int i = 0; i < list.size(); ++i) scratch.push_back(list[i]);
+  std::stable_sort(scratch.begin(), scratch.end(),
+                   [](const btPersistentManifold* x, const btPersistentManifold* y) {
+                     return std::pair(orderId(x->getBody0()), orderId(x->getBody1())) <
+                            std::pair(orderId(y->getBody0()), orderId(y->getBody1()));
+                   });
+  for (int i = 0; i < list.size(); ++i) {
+    list[i] = scratch[std::size_t(i)];
+    if (reindex) list[i]->m_index1a = i;  // where the dispatcher finds it to release it
+  }
+}
+
+class OrderedDispatcherMt final : public btCollisionDispatcherMt {
+ public:
+  // A worker keeps the index it was first given, which can lie beyond the
+  // count set now when another world ran on more threads: a buffer for
+  // every index there can be, where Bullet sizes them by the count.
+  explicit OrderedDispatcherMt(btCollisionConfiguration* config)
+      : btCollisionDispatcherMt(config) {
+    m_batchManifoldsPtr.resize(int(BT_MAX_THREAD_COUNT));
+    m_batchReleasePtr.resize(int(BT_MAX_THREAD_COUNT));
+  }
+
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override {
+    btCollisionDispatcherMt::dispatchAllCollisionPairs(pairs, info, dispatcher);
+    reorder();
+  }
+  void reorder() { orderManifolds(m_manifoldsPtr, scratch_, true); }
+
+ private:
+  std::vector<btPersistentManifold*> scratch_;
+};
+
+class OrderedWorldMt final : public btDiscreteDynamicsWorldMt {
+ public:
+  using btDiscreteDynamicsWorldMt::btDiscreteDynamicsWorldMt;
+
+ protected:
+  void createPredictiveContacts(btScalar timeStep) override {
+    btDiscreteDynamicsWorldMt::createPredictiveContacts(timeStep);
+    orderManifolds(m_predictiveManifolds, scratch_, false);
+    static_cast<OrderedDispatcherMt*>(m_dispatcher1)->reorder();
+  }
+  // On one thread: a swept body's sweep reads the poses that other bodies'
+  // integration writes, so in parallel what it meets depends on the threads.
+  void integrateTransforms(btScalar timeStep) override {
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+  }
+
+ private:
+  std::vector<btPersistentManifold*> scratch_;
+};
 #endif
 
 }  // namespace
@@ -389,7 +457,7 @@ void BulletWorld::buildThreadedWorld() {
 #if TILLVANE_PHYSICS_THREADS
   // The dispatcher sizes its per-thread buffers from the scheduler's count.
   scheduler().setNumThreads(settings_.threads);
-  dispatcher_ = std::make_unique<btCollisionDispatcherMt>(config_.get());
+  dispatcher_ = std::make_unique<OrderedDispatcherMt>(config_.get());
   culling_ = std::make_unique<SeparationCulling>(*dispatcher_, *config_);
   // A pushed pile is one island: small islands go to the pool, the pile to
   // the compact solver on this thread (faster than Bullet's, which splits
@@ -399,8 +467,8 @@ void BulletWorld::buildThreadedWorld() {
     solver_ = std::make_unique<CompactContactSolver>(toBt(settings_.gravity).length());
   else
     solver_ = std::make_unique<btSequentialImpulseConstraintSolverMt>();
-  world_ = std::make_unique<btDiscreteDynamicsWorldMt>(dispatcher_.get(), broadphase_.get(),
-                                                       pool.get(), solver_.get(), config_.get());
+  world_ = std::make_unique<OrderedWorldMt>(dispatcher_.get(), broadphase_.get(), pool.get(),
+                                            solver_.get(), config_.get());
   solverPool_ = std::move(pool);
 #else
   buildSingleThreadWorld();

@@ -166,6 +166,43 @@ TEST_P(PhysicsPile, PushedCoinsMoveAheadOfThePusherAndStayOnTheTable) {
   EXPECT_GT(ahead, 100);
 }
 
+// A pushed pile's every pose, bit for bit, after a run on `threads`.
+std::vector<float> pushedPileAfterARun(int threads) {
+  PhysicsSettings settings;
+  settings.threads = threads;
+  Scene s(settings);
+  s.table();
+  GameObject& pusher = s.engine.create("Pusher");
+  pusher.setPosition({-6.0f, 0.7f, 0.0f});
+  BodyDef def;
+  def.type = BodyType::Kinematic;
+  def.shapes.push_back({ShapeDef::Kind::Box, Vec3(2.0f, 1.0f, 5.95f)});
+  s.physics().createBody(pusher, def);
+  const auto coins = s.dropCoins(150, 10, 10, 2.0f, 0.0f);
+  s.engine.runSeconds(1.0);
+  for (int step = 0; step < 60; ++step) {
+    pusher.translate({2.25f * 0.02f, 0, 0}, Space::World);
+    s.engine.runSteps(1);
+  }
+  std::vector<float> poses;
+  for (GameObject* c : coins) {
+    const Vec3 p = c->position();
+    const Quat q = c->rotation();
+    poses.insert(poses.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+  }
+  return poses;
+}
+
+// Runs replay from their start whatever the threads did; from two threads
+// up, the count changes nothing either.
+TEST_P(PhysicsPile, APushedPileReplaysExactly) {
+  const std::vector<float> first = pushedPileAfterARun(GetParam());
+  EXPECT_EQ(pushedPileAfterARun(GetParam()), first);
+  if (GetParam() > 2) {
+    EXPECT_EQ(pushedPileAfterARun(2), first);
+  }
+}
+
 // The single-thread world sets up and solves contacts its own way; each
 // case is a motion whose outcome the contact laws fix, run on that solver
 // and on Bullet's own, which must both reach it.

@@ -14,6 +14,9 @@
 #include <mutex>
 #include <thread>
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/front/imgui_layer.h"
 #include "engine/front/openal_audio.h"
 #include "engine/front/png.h"
@@ -32,6 +35,7 @@
 #include "presentation/text_manager.h"
 #include "table/game_manager.h"
 #include "presentation/view_framing.h"
+#include "persistence/save_game_system.h"
 #endif
 
 namespace tv {
@@ -147,6 +151,8 @@ class WindowRun {
     }
     app_.console().addCommand("screenpoint", [this](const std::vector<std::string>& a) { screenPoint(a); });
     app_.console().addCommand("hud", [this](const std::vector<std::string>&) { hudRegions(); });
+    app_.console().addCommand("touch", [this](const std::vector<std::string>& a) { touchCommand(a); });
+    app_.console().addCommand("app", [this](const std::vector<std::string>& a) { appCommand(a); });
 
     ScriptLines script(o_.script);
     if (script.failed()) {
@@ -258,16 +264,79 @@ class WindowRun {
           leave(false);
           if (pausedByFocus_) pause(false, false);
           break;
+        // The system sends the game to the background and brings it back as
+        // minimising and restoring do.
+        case InputEvent::Kind::WillEnterBackground:
+          if (!paused_) pause(true, true);
+          leave(true);
+          break;
+        case InputEvent::Kind::DidEnterForeground:
+          leave(false);
+          if (pausedByFocus_) pause(false, false);
+          break;
+        case InputEvent::Kind::LowMemory: lowMemory(); break;
+        // Every finger, like every click, is a press of its own; the HUD
+        // follows the one pointer that went down on it, so a second finger
+        // on the table neither drags its slider nor lets go of its button.
         case InputEvent::Kind::PointerDown:
           if (paused_) break;
-          if (!hud_->pointerDown(canvas)) press(ev.point);
+          if (hudPointer_ == kNoPointer ? hud_->pointerDown(canvas) : overHud(canvas)) {
+            if (hudPointer_ == kNoPointer) hudPointer_ = ev.pointer;
+          } else {
+            press(ev.point);
+          }
           break;
-        case InputEvent::Kind::PointerMove: hud_->pointerMove(canvas); break;
-        case InputEvent::Kind::PointerUp: hud_->pointerUp(canvas); break;
+        case InputEvent::Kind::PointerMove:
+          if (hudPointer_ == ev.pointer || (hudPointer_ == kNoPointer && ev.pointer == InputEvent::kMouse))
+            hud_->pointerMove(canvas);
+          break;
+        case InputEvent::Kind::PointerUp:
+          if (hudPointer_ != ev.pointer) break;
+          hudPointer_ = kNoPointer;
+          hud_->pointerUp(canvas);
+          break;
         case InputEvent::Kind::Key: key(ev.key); break;
       }
     }
     return quit;
+  }
+
+  bool overHud(Vec2 canvas) const {
+    const auto& r = hud_->regions();
+    return std::any_of(r.begin(), r.end(), [&](const HudPainter::Region& g) { return g.contains(canvas); });
+  }
+
+  // Memory is short and the system may end the game without warning: what
+  // would be saved on leaving is saved now.
+  void lowMemory() {
+    e_.log().info("memory is low: saving");
+    Scene& s = app_.scene();
+    if (s.sgs) s.sgs->onQuit();
+  }
+
+  // `touch down|move|up FINGER X Y`: a finger as the system reports it, X and
+  // Y from 0 to 1 across the window; `app background|foreground|lowmemory`:
+  // what a phone tells the application. Both go through SDL's queue and
+  // arrive on the next frame as the real ones do.
+  void touchCommand(const std::vector<std::string>& a) {
+    static const std::pair<const char*, InputEvent::Kind> kinds[] = {
+        {"down", InputEvent::Kind::PointerDown}, {"move", InputEvent::Kind::PointerMove}, {"up", InputEvent::Kind::PointerUp}};
+    if (a.size() != 4) return app_.console().error("usage: touch down|move|up FINGER X Y");
+    const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return a[0] == k.first; });
+    const auto finger = parseNumber(a[1]), x = parseNumber(a[2]), y = parseNumber(a[3]);
+    if (kind == std::end(kinds) || !finger || !x || !y || *finger < 0 || *x < 0 || *x > 1 || *y < 0 || *y > 1)
+      return app_.console().error("usage: touch down|move|up FINGER X Y (X and Y from 0 to 1)");
+    window_.pushFinger(kind->second, static_cast<long long>(*finger), Vec2(float(*x), float(*y)));
+  }
+
+  void appCommand(const std::vector<std::string>& a) {
+    static const std::pair<const char*, InputEvent::Kind> kinds[] = {{"background", InputEvent::Kind::WillEnterBackground},
+                                                                     {"foreground", InputEvent::Kind::DidEnterForeground},
+                                                                     {"lowmemory", InputEvent::Kind::LowMemory}};
+    const auto kind = a.size() == 1 ? std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return a[0] == k.first; })
+                                    : std::end(kinds);
+    if (kind == std::end(kinds)) return app_.console().error("usage: app background|foreground|lowmemory");
+    window_.pushApplicationEvent(kind->second);
   }
 
   // A press on the table; one that hit the tap surface and dropped nothing
@@ -426,6 +495,8 @@ class WindowRun {
   std::unique_ptr<PayoffPainter> payoffPainter_;
   std::unique_ptr<OpenALAudio> sound_;
   std::vector<InputEvent> events_;
+  static constexpr long long kNoPointer = -2;
+  long long hudPointer_ = kNoPointer;  // the pointer the HUD follows, down on it
   bool paused_ = false;
   bool framed_ = false;
   bool pausedByFocus_ = false;

@@ -175,8 +175,13 @@ void Window::poll(std::vector<InputEvent>& events) {
         ev.kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
                   : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
                                            : InputEvent::Kind::PointerMove;
-        ev.point = Vec2(e.tfinger.x * float(width()), e.tfinger.y * float(height()));
+        // SDL gives a finger 0 to 1 across the window: points, like the mouse.
+        ev.point = screen().fromTouch(Vec2(e.tfinger.x, e.tfinger.y));
+        ev.pointer = static_cast<long long>(e.tfinger.fingerId);
         break;
+      case SDL_APP_WILLENTERBACKGROUND: ev.kind = InputEvent::Kind::WillEnterBackground; break;
+      case SDL_APP_DIDENTERFOREGROUND: ev.kind = InputEvent::Kind::DidEnterForeground; break;
+      case SDL_APP_LOWMEMORY: ev.kind = InputEvent::Kind::LowMemory; break;
       case SDL_KEYDOWN:
         if (e.key.repeat) continue;
         ev.kind = InputEvent::Kind::Key;
@@ -193,6 +198,28 @@ void Window::poll(std::vector<InputEvent>& events) {
     }
     events.push_back(ev);
   }
+}
+
+void Window::pushFinger(InputEvent::Kind kind, long long finger, Vec2 normalised) {
+  SDL_Event e{};
+  e.type = kind == InputEvent::Kind::PointerDown ? SDL_FINGERDOWN : kind == InputEvent::Kind::PointerUp ? SDL_FINGERUP : SDL_FINGERMOTION;
+  e.tfinger.timestamp = SDL_GetTicks();
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = static_cast<SDL_FingerID>(finger);
+  e.tfinger.x = normalised.x;
+  e.tfinger.y = normalised.y;
+  e.tfinger.pressure = kind == InputEvent::Kind::PointerUp ? 0.0f : 1.0f;
+  e.tfinger.windowID = SDL_GetWindowID(window_);
+  SDL_PushEvent(&e);
+}
+
+void Window::pushApplicationEvent(InputEvent::Kind kind) {
+  SDL_Event e{};
+  e.type = kind == InputEvent::Kind::WillEnterBackground ? SDL_APP_WILLENTERBACKGROUND
+           : kind == InputEvent::Kind::DidEnterForeground ? SDL_APP_DIDENTERFOREGROUND
+                                                           : SDL_APP_LOWMEMORY;
+  e.common.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&e);
 }
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }
@@ -221,6 +248,13 @@ int Window::drawableHeight() const {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   return h;
+}
+
+ScreenMap Window::screen() const {
+  ScreenMap m;
+  SDL_GetWindowSize(window_, &m.windowWidth, &m.windowHeight);
+  SDL_GL_GetDrawableSize(window_, &m.drawableWidth, &m.drawableHeight);
+  return m;
 }
 
 int Window::refreshRate() const {

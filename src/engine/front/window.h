@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/screen_map.h"
 
 struct SDL_Window;
 
@@ -29,11 +30,18 @@ struct WindowOptions {
 };
 
 struct InputEvent {
-  enum class Kind { Quit, Resized, FocusLost, FocusGained, Minimized, Restored, PointerDown, PointerMove, PointerUp, Key };
+  enum class Kind {
+    Quit, Resized, FocusLost, FocusGained, Minimized, Restored, PointerDown, PointerMove, PointerUp, Key,
+    // The system's word on the application: a phone sends it to the
+    // background and back, and asks it to free memory.
+    WillEnterBackground, DidEnterForeground, LowMemory
+  };
   enum class Key { None, Escape, Pause, FullScreen, Screenshot };
+  static constexpr long long kMouse = -1;
   Kind kind = Kind::Quit;
   Key key = Key::None;
-  Vec2 point{0.0f};  // window pixels, origin top left
+  Vec2 point{0.0f};  // window points, origin top left
+  long long pointer = kMouse;  // the mouse, or the finger's own id
 };
 
 class Window {
@@ -46,6 +54,10 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   void poll(std::vector<InputEvent>& events);
+  // Puts a touch or an application event on SDL's queue as the system would,
+  // for scripts and tests: a finger at `normalised` (0 to 1 across the window).
+  void pushFinger(InputEvent::Kind kind, long long finger, Vec2 normalised);
+  void pushApplicationEvent(InputEvent::Kind kind);
   void swap();
   void toggleFullscreen();
 
@@ -53,6 +65,7 @@ class Window {
   int height() const;
   int drawableWidth() const;  // framebuffer pixels
   int drawableHeight() const;
+  ScreenMap screen() const;
   bool vsync() const { return vsync_; }
   int samples() const { return samples_; }
   int refreshRate() const;  // the display's, 0 when unknown

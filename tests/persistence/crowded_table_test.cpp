@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "save_game_fixture.h"
 #include "table/piece_spacing.h"
+#include "support/fork_check.h"
 
 namespace tv {
 namespace {
@@ -47,6 +48,7 @@ void writeCrowd(const fs::path& dir, std::size_t n) {
 }
 
 TEST(CrowdedTable, TenThousandRecordsAtOnePointLoadLiftedApartInBoundedMemory) {
+  if (!test::forkedChildRuns()) GTEST_SKIP() << "a forked child does not run here";
   TempDir dir;
   writeCrowd(dir.path(), 10000);
   std::fflush(nullptr);

@@ -6,11 +6,12 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/front_end.h"
+#include "engine/version.h"
 
 int main(int argc, char** argv) {
   tv::AppOptions o;
   CLI::App cli{"Tillvane: a coin pusher on a farm. Tap the table to drop coins; the harvester pushes them over the edge."};
-  cli.set_version_flag("--version", "tillvane 0.8.0");
+  cli.set_version_flag("--version", "tillvane " + std::string(tv::kGameVersion));
   tv::CommandLineWords words;
   std::string dataDir, seedWord, secondsWord;
   CLI::Option* dataDirOption = cli.add_option("--data-dir", dataDir, "where saves and the log go, an absolute folder (default: $XDG_DATA_HOME/tillvane or ~/.local/share/tillvane)");

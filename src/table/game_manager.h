@@ -8,6 +8,7 @@
 
 #include "engine/component.h"
 #include "engine/reflect.h"
+#include "engine/version.h"
 #include "progression/daily_quest_state.h"
 #include "table/piece_kinds.h"
 
@@ -43,7 +44,7 @@ void reflectField(Reflector& r, const char*, PrizeTable& prizes);
 #define TV_GAME_MANAGER_FIELDS(F, M) \
   F(float, DBVersion, 0.1f) \
   F(float, DBVersionAttuale, 0.2f) \
-  F(float, VersioneAttualeGioco, 0.8f) \
+  F(float, VersioneAttualeGioco, kGameVersionNumber) \
   F(std::string, DataInstallazioneGioco, ) \
   F(SaveGameSystem*, sgs, nullptr) \
   F(std::string, SystemLanguage, "ENG") \

@@ -32,8 +32,8 @@ struct Probe : Component {
   void reflect(Reflector& r) override {
     r.field("value", value);
     r.field("ratio", ratio);
-    r.op("Add", [this](int a, int b) { return a + b; });
-    r.op("Echo", [this](std::string s) { return s; });
+    r.op("Add", [](int a, int b) { return a + b; });
+    r.op("Echo", [](std::string s) { return s; });
     r.op("Bump", [this] { ++value; });
   }
 };

@@ -187,7 +187,7 @@ TEST(SaveCrash, KilledAtRandomMomentsTheFilesHoldACompleteEarlierState) {
     while (::read(fds[0], &k, sizeof k) == sizeof k) last = k, reported = true, ++rounds;
     ::close(fds[0]);
     // A temporary file newer than the last one seen: this kill cut a write short.
-    for (const fs::path tmp : {fs::path(stats.string() + ".tmp"), fs::path(table.string() + ".tmp")}) {
+    for (const fs::path& tmp : {fs::path(stats.string() + ".tmp"), fs::path(table.string() + ".tmp")}) {
       std::error_code ec;
       const auto when = fs::last_write_time(tmp, ec);
       if (ec || seenTmp.count(when)) continue;
@@ -215,7 +215,9 @@ TEST(SaveCrash, KilledAtRandomMomentsTheFilesHoldACompleteEarlierState) {
       // A round's table is written after its stats, and a finished round has both.
       EXPECT_GE(kt, knownTable);
       EXPECT_LE(kt, knownStats);
-      if (reported) EXPECT_GE(kt, last);
+      if (reported) {
+        EXPECT_GE(kt, last);
+      }
       knownTable = kt;
     }
   }

@@ -97,7 +97,9 @@ TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne
   EXPECT_EQ(g.dq->Quests.DailyReward, inRangeOr(d.DailyReward, 0, 3, 0));
   EXPECT_GE(gm.PrizeTypeForLevel, 0);
   EXPECT_LE(gm.PrizeTypeForLevel, 5);
-  if (d.PrizeTypeForLevel >= 0 && d.PrizeTypeForLevel <= 5) EXPECT_EQ(gm.PrizeTypeForLevel, d.PrizeTypeForLevel);
+  if (d.PrizeTypeForLevel >= 0 && d.PrizeTypeForLevel <= 5) {
+    EXPECT_EQ(gm.PrizeTypeForLevel, d.PrizeTypeForLevel);
+  }
 
   // The table, prizes of the five legacy kinds one unit higher.
   const auto pieces = g.pieces();

@@ -122,7 +122,9 @@ TEST(Session, TenMinutesOfPlayWithEveryEventAccountForEveryPiece) {
   for (const PieceKind& k : kPieceKinds)
     s.engine().forEachWithTag(k.tag, [&](GameObject& o) {
       const Vec3 p = o.position();
-      if (p.x <= L::kFrontX) EXPECT_GT(p.y, -0.5f) << k.tag;
+      if (p.x <= L::kFrontX) {
+        EXPECT_GT(p.y, -0.5f) << k.tag;
+      }
       EXPECT_LT(p.y, 20.0f) << k.tag;
       EXPECT_LT(std::abs(p.z), L::kHalfWidth + 1.0f) << k.tag;
       EXPECT_GT(p.x, L::kBackX - 1.0f) << k.tag;

@@ -10,8 +10,7 @@ if(NOT SDL2_FOUND OR NOT IMGUI_FOUND OR NOT OPENAL_FOUND OR NOT OpenGL_OpenGL_FO
   return()
 endif()
 
-file(GLOB FRONT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-add_library(tillvane_front STATIC ${FRONT_SOURCES})
+add_library(tillvane_front STATIC ${TILLVANE_FRONT_SOURCES})
 target_include_directories(tillvane_front PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../..)
 target_compile_definitions(tillvane_front PRIVATE GL_GLEXT_PROTOTYPES)
 target_link_libraries(tillvane_front PUBLIC tillvane_game

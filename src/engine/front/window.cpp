@@ -91,7 +91,7 @@ bool softwareRenderer(void* context, SDL_Window* window) {
 }  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& why) {
-  const DriverAllocations driver;
+  [[maybe_unused]] const DriverAllocations driver;
   if (!initVideo(why)) return nullptr;
   std::unique_ptr<Window> w(new Window());
   // Multisampling where it is offered: fall back to none rather than to no window.
@@ -129,7 +129,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
 }
 
 Window::~Window() {
-  const DriverAllocations driver;
+  [[maybe_unused]] const DriverAllocations driver;
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

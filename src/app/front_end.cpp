@@ -186,6 +186,7 @@ class WindowRun {
       if (quit && !o_.screenshot.empty()) saveScreenshot(o_.screenshot);
       window_.swap();
       ++framesDrawn_;
+      judgeSmoothing(std::chrono::duration<double>(Clock::now() - frameStart).count());
       if (period > 0) std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period)));
     }
     // Quitting is leaving the game; a screenshot run is not the player's.
@@ -389,6 +390,25 @@ class WindowRun {
     return false;
   }
 
+  // The smoothing pass stays on where the frame budget allows it: on a
+  // software rasteriser, frames that take longer than a 60 Hz display's turn
+  // it off once, two to six seconds in (a screenshot run keeps it).
+  void judgeSmoothing(double frameSeconds) {
+    if (smoothingJudged_ || !renderer_.antialias() || !o_.screenshot.empty()) return;
+    ++judgedFrames_;
+    if (judgedFrames_ <= 120) return;  // start-up and the first frames' caches
+    judgedSeconds_ += frameSeconds;
+    if (judgedSeconds_ < 4.0) return;
+    smoothingJudged_ = true;
+    const double fps = double(judgedFrames_ - 120) / judgedSeconds_;
+    const std::string& name = window_.renderer();
+    const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    if (software && fps < 58.0) {
+      renderer_.setAntialias(false);
+      e_.log().info("smoothing pass off: {:.0f} frames a second with it, under the 60 the game wants", fps);
+    }
+  }
+
   // Says once when the game keeps falling behind real time (a slow machine,
   // a huge pile): over five seconds, less than half of it was played.
   void watchPace(double dt, std::uint64_t ran) {
@@ -499,6 +519,9 @@ class WindowRun {
   long long hudPointer_ = kNoPointer;  // the pointer the HUD follows, down on it
   bool paused_ = false;
   bool framed_ = false;
+  bool smoothingJudged_ = false;
+  long judgedFrames_ = 0;
+  double judgedSeconds_ = 0;
   bool pausedByFocus_ = false;
   bool left_ = false;
   bool screenshotAsked_ = false;

@@ -26,12 +26,17 @@ uniform vec2 uTexel;
 out vec4 fragColour;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  vec3 m = texture(uScene, vUV).rgb;
+  // Unfiltered reads of the pixel and its diagonal neighbours: most pixels
+  // need no more, and a software rasteriser's filtered lookups cost several
+  // times as much.
+  ivec2 q = ivec2(gl_FragCoord.xy);
+  ivec2 hi = textureSize(uScene, 0) - 1;
+  vec3 m = texelFetch(uScene, q, 0).rgb;
   float lM = luma(m);
-  float lNW = luma(textureOffset(uScene, vUV, ivec2(-1, 1)).rgb);
-  float lNE = luma(textureOffset(uScene, vUV, ivec2(1, 1)).rgb);
-  float lSW = luma(textureOffset(uScene, vUV, ivec2(-1, -1)).rgb);
-  float lSE = luma(textureOffset(uScene, vUV, ivec2(1, -1)).rgb);
+  float lNW = luma(texelFetch(uScene, clamp(q + ivec2(-1, 1), ivec2(0), hi), 0).rgb);
+  float lNE = luma(texelFetch(uScene, clamp(q + ivec2(1, 1), ivec2(0), hi), 0).rgb);
+  float lSW = luma(texelFetch(uScene, clamp(q + ivec2(-1, -1), ivec2(0), hi), 0).rgb);
+  float lSE = luma(texelFetch(uScene, clamp(q + ivec2(1, -1), ivec2(0), hi), 0).rgb);
   float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
   float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
   if (lMax - lMin < max(0.05, lMax * 0.125)) {

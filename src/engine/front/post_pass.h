@@ -3,7 +3,7 @@
 // drawn into a texture of the window's size and copied to the window through
 // one full-screen pass of fast approximate anti-aliasing, which smooths the
 // stair-steps along edges where the brightness jumps and leaves flat areas
-// alone (they leave the shader after five lookups).
+// alone (they leave the shader after five unfiltered lookups).
 #include <string>
 
 namespace tv {

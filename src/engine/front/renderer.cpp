@@ -952,8 +952,10 @@ void Renderer::draw(Engine& engine, float alpha, int width, int height) {
   if (!shadowDrawn_) shadowPass(lightVP);
   if (antialias_) post_.begin(width, height);
   mainPass(engine, lightVP, width, height);
-  if (antialias_) post_.end(width, height);
   shadowPass(lightVP);
+  // The smoothing pass reads the finished scene and so waits for it: set up
+  // after the shadow map, the rasteriser's threads are kept busy meanwhile.
+  if (antialias_) post_.end(width, height);
   shadowDrawn_ = true;
   stats_.cpuSeconds = threadSeconds() - t0;
 }

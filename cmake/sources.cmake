@@ -125,12 +125,14 @@ set(TILLVANE_TEST_SOURCES
   tests/app/replay_hash_test.cpp
   tests/app/services_window_test.cpp
   tests/app/shared_cloud_test.cpp
+  tests/app/touch_window_test.cpp
   tests/app/window_test.cpp
   tests/engine/engine_test.cpp
   tests/engine/particles_test.cpp
   tests/engine/physics_contact_test.cpp
   tests/engine/physics_test.cpp
   tests/engine/pose_track_test.cpp
+  tests/engine/screen_map_test.cpp
   tests/persistence/cloud_save_game_test.cpp
   tests/persistence/crash_test.cpp
   tests/persistence/crowded_table_test.cpp
@@ -175,3 +177,14 @@ set(TILLVANE_TEST_SOURCES
   tests/world/scenery_test.cpp
   tests/world/snow_test.cpp
   tests/world/tornado_test.cpp)
+
+# A file on disk that no list names would be left out of the build without a
+# word: say so at configure time.
+file(GLOB_RECURSE TILLVANE_SOURCES_ON_DISK RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} src/*.cpp tests/*.cpp)
+set(TILLVANE_LISTED_SOURCES ${TILLVANE_ENGINE_SOURCES} ${TILLVANE_FRONT_SOURCES} ${TILLVANE_GAME_SOURCES}
+  ${TILLVANE_APP_SOURCES} ${TILLVANE_TEST_SOURCES} src/app/main.cpp)
+foreach(file ${TILLVANE_SOURCES_ON_DISK})
+  if(NOT file IN_LIST TILLVANE_LISTED_SOURCES)
+    message(FATAL_ERROR "${file} is in no list of cmake/sources.cmake: add it to its folder's list")
+  endif()
+endforeach()

@@ -205,7 +205,7 @@ TEST(GameWindow, ATinyWindowIsHeldAtTheSmallestSizeAndDraws) {
   {
     std::ofstream(dir / "drive.sh") << R"sh(#!/bin/sh
 dir=$1; game=$2
-timeout 120 "$game" --data-dir "$dir/data" --seed 3 --window 540x64 --seconds 4 --screenshot "$dir/shot.png" > "$dir/out.txt" 2> "$dir/err.txt" &
+timeout 120 "$game" --data-dir "$dir/data" --no-reminders --seed 3 --window 540x64 --seconds 4 --screenshot "$dir/shot.png" > "$dir/out.txt" 2> "$dir/err.txt" &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --name Tillvane | head -n 1)
 for h in 1 64 2; do xdotool windowsize "$win" 540 "$h" 2>/dev/null; sleep 0.3; done

@@ -38,10 +38,19 @@ enum class GameEvent : std::uint8_t {
   StopTutorials,
   // The daily quests. SetGoal: text "type,exp,quantity" as reported.
   SetGoal,
+  // Achievements and leaderboards, as requested. UnlockAchievement: text the
+  // key; SetLeaderboard: text the key, number the value passed.
+  UnlockAchievement,
+  SetLeaderboard,
+  ShowLeaderboard,
+  ShowAchievement,
+  // The cloud copy.
+  UpdateCloudSaveGame,
+  ChangeSavegame,
 };
 
 // Which component an event comes from.
-enum class EventSource : std::uint8_t { Sound, ScreenEffects, SaveSystem, Harvester, Hud, Quests };
+enum class EventSource : std::uint8_t { Sound, ScreenEffects, SaveSystem, Harvester, Hud, Quests, Services, Cloud };
 
 constexpr EventSource eventSource(GameEvent e) {
   if (e <= GameEvent::FirstStart) return EventSource::Sound;
@@ -49,7 +58,9 @@ constexpr EventSource eventSource(GameEvent e) {
   if (e <= GameEvent::DeleteSave) return EventSource::SaveSystem;
   if (e == GameEvent::FullMove) return EventSource::Harvester;
   if (e == GameEvent::StopTutorials) return EventSource::Hud;
-  return EventSource::Quests;
+  if (e == GameEvent::SetGoal) return EventSource::Quests;
+  if (e <= GameEvent::ShowAchievement) return EventSource::Services;
+  return EventSource::Cloud;
 }
 
 class EventObserver {

@@ -93,7 +93,7 @@ std::optional<SavedGameRank> CloudSaveGame::RankCloudCopy(const std::string& con
 // ---- the passes ------------------------------------------------------------------
 
 void CloudSaveGame::UpdateCloudSaveGame() {
-  callLog.record("UpdateCloudSaveGame()");
+  engine().observe(GameEvent::UpdateCloudSaveGame);
   if (stopUpdateSaveGame || !initialized()) return;
   engine().startSequence(*this, Pass(true));
   stopUpdateSaveGame = true;
@@ -241,7 +241,7 @@ void CloudSaveGame::DownloadFromCloud() {
 // ---- adopting the cloud copy -----------------------------------------------------
 
 void CloudSaveGame::ChangeSavegame() {
-  callLog.record("ChangeSavegame()");
+  engine().observe(GameEvent::ChangeSavegame);
   if (!sgs || !gm) return;
   SaveStore st = store();
   const SaveSettings settings = saveSettings();

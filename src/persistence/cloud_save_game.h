@@ -21,7 +21,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "engine/sequence.h"
@@ -101,9 +100,6 @@ class CloudSaveGame : public Component {
   bool dialogItalian() const { return CloudAsk.sprite == CloudAskITA.name; }
   // Passes started (check and updates), for tests.
   int passes() const { return pass_; }
-
-  // The requests, for tests.
-  CallLog callLog;
 
  private:
   Sequence Pass(bool update);

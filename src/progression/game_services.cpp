@@ -48,7 +48,7 @@ void Game_Services::onFrame(float dt) {
 bool Game_Services::signedIn() const { return client && client->isInitialized(); }
 
 void Game_Services::UnlockAchievement(const std::string& type) {
-  callLog.record("UnlockAchievement(" + type + ")");
+  engine().observe(GameEvent::UnlockAchievement, type);
   // Signed out nothing is remembered: a request made on every step goes out
   // once the player signs in, one made at an event is lost with it.
   if (!signedIn()) return;
@@ -62,7 +62,7 @@ void Game_Services::UnlockAchievement(const std::string& type) {
 }
 
 void Game_Services::SetLeaderboard(const std::string& type, int number) {
-  callLog.record("SetLeaderboard(" + type + "," + std::to_string(number) + ")");
+  engine().observe(GameEvent::SetLeaderboard, type, number);
   if (!signedIn()) return;
   if (type == "toplevel") {
     client->reportScore("TopLevel", number);
@@ -93,7 +93,7 @@ void Game_Services::SetStartLeaderboardLevel() {
 }
 
 void Game_Services::ShowLeaderboard() {
-  callLog.record("ShowLeaderboard()");
+  engine().observe(GameEvent::ShowLeaderboard);
   if (!client) return;
   if (client->isInitialized())
     client->showLeaderboards();
@@ -102,7 +102,7 @@ void Game_Services::ShowLeaderboard() {
 }
 
 void Game_Services::ShowAchievement() {
-  callLog.record("ShowAchievement()");
+  engine().observe(GameEvent::ShowAchievement);
   if (!client) return;
   if (client->isInitialized())
     client->showAchievements();

@@ -7,7 +7,6 @@
 // client's answers once a frame, so every answer arrives on the game's thread.
 #include <string>
 
-#include "engine/call_log.h"
 #include "engine/component.h"
 #include "engine/reflect.h"
 #include "engine/sequence.h"
@@ -61,9 +60,6 @@ class Game_Services : public Component {
   bool signedIn() const;
   // The start-up level report went out.
   bool startLevelReported() const { return startLevelReported_; }
-
-  // The requests as they came in, for tests.
-  CallLog callLog;
 
  private:
   bool startLevelReported_ = false;

@@ -14,6 +14,7 @@
 #include "persistence/save_store.h"
 #include "presentation/text_manager.h"
 #include "services/fake_game_services.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 #include "table/game_manager.h"
 
@@ -56,6 +57,7 @@ struct Cloud {
   test::TempDir dir;
   FakeGameServices client;
   Engine engine;
+  test::EventRecorder events{engine};
   Scene scene;
 
   // `deviceLevel` < 0: no stats file on the device.
@@ -252,7 +254,6 @@ TEST(CloudSave, DeletingTheCloudCopyKeepsTheDevicesAndTheNextPassUploadsIt) {
 
 TEST(CloudSave, LevelUpsWithinThirtySecondsStartOneUpdate) {
   Cloud g(5);
-  g.cloud().callLog.enabled = true;
   g.run(5);
   ASSERT_EQ(g.cloud().passes(), 1);  // the check
   g.cloud().UpdateCloudSaveGame();
@@ -264,7 +265,7 @@ TEST(CloudSave, LevelUpsWithinThirtySecondsStartOneUpdate) {
   g.run(11);  // 31 s after the first
   g.cloud().UpdateCloudSaveGame();
   EXPECT_EQ(g.cloud().passes(), 3);
-  EXPECT_EQ(g.cloud().callLog.count("UpdateCloudSaveGame()"), 4u);
+  EXPECT_EQ(g.events.count(GameEvent::UpdateCloudSaveGame), 4u);
 }
 
 TEST(CloudSave, SignedOutNothingHappensUntilSignIn) {

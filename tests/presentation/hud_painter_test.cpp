@@ -4,6 +4,7 @@
 
 #include "hud_fixture.h"
 #include "presentation/hud_painter.h"
+#include "support/event_recorder.h"
 #include "support/recording_painter.h"
 #include "progression/daily_quest.h"
 #include "progression/game_services.h"
@@ -16,6 +17,7 @@ using test::HudFixture;
 
 struct Hud {
   HudFixture f;
+  test::EventRecorder events{f.engine};
   DailyQuest* dq;
   Game_Services* services;
   HudPainter painter;
@@ -29,7 +31,6 @@ struct Hud {
     dq->gm = f.gm;
     f.pi->gm = f.gm;
     f.pi->tm = f.tm;
-    services->callLog.enabled = true;
   }
   void paint() {
     canvas.texts.clear();
@@ -93,7 +94,7 @@ TEST(HudArt, ButtonsRunTheirOperations) {
   EXPECT_TRUE(h.press("effects.toggle"));
   EXPECT_FALSE(h.f.sound->effectsActive);
   EXPECT_TRUE(h.press("leaderboards"));
-  EXPECT_EQ(h.services->callLog.count("ShowLeaderboard()"), 1u);
+  EXPECT_EQ(h.events.count(GameEvent::ShowLeaderboard), 1u);
   EXPECT_TRUE(h.press("delete"));
   EXPECT_TRUE(h.f.tm->MenuDelete.showing());
   EXPECT_TRUE(h.press("delete.no"));

@@ -28,7 +28,6 @@ struct Quests : TableScene {
   DailyQuest& dq;
   explicit Quests(std::int64_t clock = at(2025, 3, 5)) : dq(*scene.dq) {
     engine.platform().setClock(clock, true);
-    scene.services->callLog.enabled = true;
   }
   // One logic frame (and the physics step that may fall in it).
   void frame() { engine.runTicks(5); }
@@ -45,7 +44,7 @@ struct Quests : TableScene {
     s.DailyReward = reward;
     dq.SetLoad(s, engine.platform().nowTicks());
   }
-  const std::vector<std::string>& serviceCalls() { return scene.services->callLog.calls; }
+  std::vector<std::string> serviceCalls() const { return events.calls(EventSource::Services); }
   int prizesOfTier(int tier) {
     int n = 0;
     for (const PieceKind& k : kPieceKinds)

@@ -50,6 +50,25 @@ class EventRecorder : public EventObserver {
     for (const Entry& e : entries) n += e.event == event && e.text == text;
     return n;
   }
+  // The requests to the game services and the cloud copy, in order, written
+  // as calls: "UnlockAchievement(Tornado)", "SetLeaderboard(toplevel,3)",
+  // "ShowLeaderboard()", "UpdateCloudSaveGame()".
+  std::vector<std::string> calls(EventSource source) const {
+    std::vector<std::string> out;
+    for (const Entry& e : entries) {
+      if (eventSource(e.event) != source) continue;
+      switch (e.event) {
+        case GameEvent::UnlockAchievement: out.push_back("UnlockAchievement(" + e.text + ")"); break;
+        case GameEvent::SetLeaderboard: out.push_back("SetLeaderboard(" + e.text + "," + std::to_string(e.number) + ")"); break;
+        case GameEvent::ShowLeaderboard: out.push_back("ShowLeaderboard()"); break;
+        case GameEvent::ShowAchievement: out.push_back("ShowAchievement()"); break;
+        case GameEvent::UpdateCloudSaveGame: out.push_back("UpdateCloudSaveGame()"); break;
+        case GameEvent::ChangeSavegame: out.push_back("ChangeSavegame()"); break;
+        default: break;
+      }
+    }
+    return out;
+  }
   void clear() { entries.clear(); }
 
   std::vector<Entry> entries;

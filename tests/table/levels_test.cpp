@@ -32,7 +32,7 @@ TEST(Levels, OneCoinToTheTargetLevelsUpOnTheNextCheck) {
   gm.Exp = 9;
   gm.ExpControl();
   EXPECT_EQ(gm.Livello, 0);
-  EXPECT_TRUE(rig.services->callLog.calls.empty());
+  EXPECT_TRUE(rig.serviceCalls().empty());
   gm.WinTrigger(*rig.spawn("Coin"));
   rig.clearLogs();
   gm.ExpControl();
@@ -40,15 +40,15 @@ TEST(Levels, OneCoinToTheTargetLevelsUpOnTheNextCheck) {
   EXPECT_EQ(gm.ExpObiettivo, 30);
   EXPECT_TRUE(gm.PrizeChangeForLevel);
   EXPECT_EQ(rig.events.sounds(), std::vector<std::string>{"levelup"});
-  EXPECT_EQ(rig.services->callLog.calls, std::vector<std::string>{"SetLeaderboard(toplevel,1)"});
+  EXPECT_EQ(rig.serviceCalls(), std::vector<std::string>{"SetLeaderboard(toplevel,1)"});
   EXPECT_EQ(rig.events.count(GameEvent::Save), 1u);
-  EXPECT_EQ(rig.cloud->callLog.count("UpdateCloudSaveGame()"), 1u);
+  EXPECT_EQ(rig.events.count(GameEvent::UpdateCloudSaveGame), 1u);
   EXPECT_EQ(rig.engine.counters[kLevelUps], 1);
   // From then on the level achievement is asked for on every check.
   rig.clearLogs();
   gm.ExpControl();
   gm.ExpControl();
-  EXPECT_EQ(rig.services->callLog.count("UnlockAchievement(Level1)"), 2u);
+  EXPECT_EQ(rig.events.count(GameEvent::UnlockAchievement, "Level1"), 2u);
   EXPECT_EQ(gm.Livello, 1);
 }
 
@@ -90,7 +90,7 @@ TEST(Levels, LevelAchievementsByThresholdAndTheTopLevel) {
     gm.ExpObiettivo = c.target;
     gm.ExpControl();
     std::vector<std::string> got;
-    for (const auto& call : rig.services->callLog.calls)
+    for (const auto& call : rig.serviceCalls())
       if (call.rfind("UnlockAchievement(", 0) == 0) got.push_back(call.substr(18, call.size() - 19));
     EXPECT_EQ(got, c.unlocks) << c.level;
     EXPECT_EQ(gm.Livello, c.levelAfter) << c.level;
@@ -127,8 +127,8 @@ TEST(Levels, PrizeLevelIsTheSmallestTierCountCappedAtSix) {
           EXPECT_EQ(gm.prizeLevel(other), 0);
         }
       }
-      EXPECT_EQ(rig.services->callLog.count("UnlockAchievement(PrizeLevel1)"), std::size_t(c.level >= 1));
-      EXPECT_EQ(rig.services->callLog.count("UnlockAchievement(PrizeLevel6)"), std::size_t(c.level == 6));
+      EXPECT_EQ(rig.events.count(GameEvent::UnlockAchievement, "PrizeLevel1"), std::size_t(c.level >= 1));
+      EXPECT_EQ(rig.events.count(GameEvent::UnlockAchievement, "PrizeLevel6"), std::size_t(c.level == 6));
     }
   }
 }

@@ -61,7 +61,7 @@ TEST(Payout, EveryCoinRowPaysItsCoinsExperienceEffectAndReports) {
     EXPECT_EQ(rig.events.sounds(), c.sounds) << c.tag;
     EXPECT_EQ(rig.events.count(GameEvent::AddCoinCombo), 1u) << c.tag;
     EXPECT_EQ(rig.events.count(GameEvent::AddPrizeCollect), 0u) << c.tag;
-    EXPECT_TRUE(rig.services->callLog.calls.empty() || c.tag == std::string("CoinCombine") ||
+    EXPECT_TRUE(rig.serviceCalls().empty() || c.tag == std::string("CoinCombine") ||
                 c.tag == std::string("CoinTornado"))
         << c.tag;
     // The effects.
@@ -99,7 +99,7 @@ TEST(Payout, EveryPrizeCountsItsTierSavesAndPostsTheTotal) {
     if (k.prizeTier == 3) services.push_back("UnlockAchievement(LegendaryPrize)");
     services.push_back("UnlockAchievement(FirstPrize)");
     services.push_back("SetLeaderboard(topprizescollector,3)");
-    EXPECT_EQ(rig.services->callLog.calls, services) << what;
+    EXPECT_EQ(rig.serviceCalls(), services) << what;
   }
 }
 
@@ -115,7 +115,8 @@ TEST(Payout, ATagOfNoRowPaysNothingButStillRecountsThePrizes) {
     EXPECT_EQ(gm.Coin, coin0) << tag;
     EXPECT_EQ(gm.Exp, 0) << tag;
     EXPECT_EQ(gm.TotalPrizesCollected, 2) << tag;
-    for (CallLog* log : rig.logs()) EXPECT_TRUE(log->calls.empty()) << tag;
+    EXPECT_TRUE(rig.serviceCalls().empty()) << tag;
+    EXPECT_TRUE(rig.events.calls(EventSource::Cloud).empty()) << tag;
   }
 }
 

@@ -89,20 +89,12 @@ struct Rig {
     wireScene(engine, s);
     engine.finishCreation();
     engine.runStartHandlers();
-    for (CallLog* log : logs()) {
-      log->enabled = true;
-      log->clear();
-    }
     events.clear();
   }
 
-  std::vector<CallLog*> logs() {
-    return {&cloud->callLog, &services->callLog};
-  }
-  void clearLogs() {
-    for (CallLog* log : logs()) log->clear();
-    events.clear();
-  }
+  void clearLogs() { events.clear(); }
+  // The game services' requests, as calls.
+  std::vector<std::string> serviceCalls() const { return events.calls(EventSource::Services); }
   // The daily-quest goals reported, as "SetGoal(type,exp,quantity)".
   std::vector<std::string> goals() const {
     std::vector<std::string> out;

@@ -44,7 +44,6 @@ struct Harvester {
     t->Lampeggiante2->setActive(false);
     engine.finishCreation();
     engine.runStartHandlers();
-    services->callLog.enabled = true;
   }
   GameObject& collider(const char* name, GameObject& parent, Vec3 at) {
     GameObject& c = engine.create(name, &parent);
@@ -129,7 +128,7 @@ TEST(Trebbia, FullSweepRunsToFullPAndReturnsWithCollidersOff) {
   h.t->FullMove();
   h.t->FullMove();
   EXPECT_EQ(h.events.count(GameEvent::PlaySound, "harvesting"), 1u);
-  EXPECT_EQ(h.services->callLog.count("UnlockAchievement(Combine)"), 2u);
+  EXPECT_EQ(h.events.count(GameEvent::UnlockAchievement, "Combine"), 2u);
   EXPECT_FLOAT_EQ(h.sceff->TimerHarvesting, 8.0f);
   EXPECT_EQ(h.engine.counters[kSweeps], 1);
 

@@ -44,7 +44,7 @@ TEST(Walls, AGrantRaisesThemRunsDownWhileUpAndSinksThemAtTheEnd) {
   EXPECT_FLOAT_EQ(gm.TimeWallUpEffective, 14.0f);  // nothing ran while rising
   EXPECT_EQ(w.events.sounds(), std::vector<std::string>{"wallup"});
   EXPECT_EQ(w.events.from(EventSource::ScreenEffects), std::vector<GameEvent>{GameEvent::AddWallUp});
-  EXPECT_EQ(w.services->callLog.count("UnlockAchievement(WallUp)"), std::size_t(rise));
+  EXPECT_EQ(w.events.count(GameEvent::UnlockAchievement, "WallUp"), std::size_t(rise));
   EXPECT_EQ(w.engine.counters[kWallRaises], 1);
 
   const float top = w.y();

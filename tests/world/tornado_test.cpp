@@ -38,7 +38,6 @@ struct Sky {
     gm->Audio = sound;
     gm->Services = services;
     engine.finishCreation();
-    services->callLog.enabled = true;
   }
   std::vector<Tornado*> tornadoes() {
     std::vector<Tornado*> out;
@@ -75,7 +74,7 @@ TEST(TornadoEvent, EachCallStartsACompleteIndependentEvent) {
   }
   EXPECT_NE(ts[0]->posx, ts[1]->posx);
   EXPECT_EQ(sky.events.sounds(), (std::vector<std::string>{"fulmine", "tornado", "fulmine", "tornado"}));
-  EXPECT_EQ(sky.services->callLog.count("UnlockAchievement(Tornado)"), 2u);
+  EXPECT_EQ(sky.events.count(GameEvent::UnlockAchievement, "Tornado"), 2u);
   EXPECT_EQ(sky.engine.counters[kTornadoes], 2);
 }
 

@@ -120,6 +120,7 @@ set(TILLVANE_TEST_SOURCES
   tests/app/contexts_window_test.cpp
   tests/app/feel_window_test.cpp
   tests/app/first_run_test.cpp
+  tests/app/lifecycle_window_test.cpp
   tests/app/panels_window_test.cpp
   tests/app/reminders_window_test.cpp
   tests/app/replay_hash_test.cpp
@@ -133,6 +134,7 @@ set(TILLVANE_TEST_SOURCES
   tests/engine/physics_test.cpp
   tests/engine/pose_track_test.cpp
   tests/engine/screen_map_test.cpp
+  tests/persistence/background_test.cpp
   tests/persistence/cloud_save_game_test.cpp
   tests/persistence/crash_test.cpp
   tests/persistence/crowded_table_test.cpp

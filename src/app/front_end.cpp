@@ -174,7 +174,12 @@ class WindowRun {
       quit = handleEvents();
       const double dt = std::chrono::duration<double>(frameStart - last).count();
       last = frameStart;
-      if (!paused_) quit = advance(dt, script, scriptTicks) || quit;
+      // While paused no time passes, but a script's lines that need none go
+      // on, so that one can bring the game back from the background.
+      if (!paused_)
+        quit = advance(dt, script, scriptTicks) || quit;
+      else
+        quit = feed(script, scriptTicks) || quit;
       if (e_.quitRequested() || app_.console().quitRequested()) quit = true;
       const bool timeUp = limit >= 0 && script.done() && scriptTicks == 0 && e_.time().seconds() >= limit - 1e-9;
       if (timeUp) quit = true;
@@ -310,9 +315,15 @@ class WindowRun {
   // Memory is short and the system may end the game without warning: what
   // would be saved on leaving is saved now.
   void lowMemory() {
-    e_.log().info("memory is low: saving");
     Scene& s = app_.scene();
-    if (s.sgs) s.sgs->onQuit();
+    // Before the load, or while a delete or a cloud load holds the saves,
+    // there is nothing of the player's to write.
+    if (!s.sgs || !s.gm || !s.gm->GameLoaded || s.gm->StopSave) {
+      e_.log().info("memory is low: nothing to save now");
+      return;
+    }
+    const bool saved = s.sgs->SaveAll();
+    e_.log().info("{}", saved ? "memory is low: the game is saved" : "memory is low: the game could not be saved");
   }
 
   // `touch down|move|up FINGER X Y`: a finger as the system reports it, X and
@@ -369,22 +380,24 @@ class WindowRun {
   // Runs the game for this frame's real time. The script's waits run in real
   // time too and are never overshot, so each line runs at the tick it would
   // run at headless; the rest of a frame in which a wait ends is dropped.
+  // The script's lines up to its next wait; true when one of them quits.
+  bool feed(ScriptLines& script, std::uint64_t& scriptTicks) {
+    std::string line;
+    while (scriptTicks == 0 && script.next(line)) {
+      scriptTicks = app_.console().execute(line);
+      if (app_.console().quitRequested()) return true;
+    }
+    return false;
+  }
+
   bool advance(double dt, ScriptLines& script, std::uint64_t& scriptTicks) {
     constexpr double kCatchUp = 0.25;
-    auto feed = [&] {
-      std::string line;
-      while (scriptTicks == 0 && script.next(line)) {
-        scriptTicks = app_.console().execute(line);
-        if (app_.console().quitRequested()) return true;
-      }
-      return false;
-    };
-    if (feed()) return true;
+    if (feed(script, scriptTicks)) return true;
     const double cap = scriptTicks > 0 ? std::min(kCatchUp, double(scriptTicks) / Time::kTicksPerSecond) : kCatchUp;
     const std::uint64_t ran = e_.advanceRealTime(dt, cap);
     if (scriptTicks > 0) {
       scriptTicks -= std::min(ran, scriptTicks);
-      if (scriptTicks == 0 && feed()) return true;
+      if (scriptTicks == 0 && feed(script, scriptTicks)) return true;
     }
     watchPace(dt, ran);
     return false;

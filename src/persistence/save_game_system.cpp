@@ -410,7 +410,24 @@ void SaveGameSystem::SwitchSnow(bool on) {
 // ---------------------------------------------------------------- saves
 
 void SaveGameSystem::onPause(bool paused) {
-  if (paused) onQuit();
+  if (paused) {
+    onQuit();
+    // The gap is counted from the save just written: none, none to credit.
+    leftAt_ = gm && gm->GameLoaded && !gm->StopSave ? std::optional<std::int64_t>(gm->TimeOfSave) : std::nullopt;
+    return;
+  }
+  // Back from the background, the time away refills the purse as it would
+  // have had the system closed the game meanwhile and it started afresh: a
+  // phone may do either, and the player should not tell which.
+  const std::optional<std::int64_t> left = leftAt_;
+  leftAt_.reset();
+  if (left && gm && gm->GameLoaded && !gm->StopSave) {
+    gm->PrizesActualLevel();
+    GrantOfflineCoins(*left);
+    // Written now, so that a game ended before the next autosave does not
+    // count the same gap again from the old save at its next start.
+    saveStats();
+  }
 }
 
 void SaveGameSystem::onQuit() {

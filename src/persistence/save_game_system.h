@@ -122,6 +122,8 @@ class SaveGameSystem : public Component {
 
 
  private:
+  // When the game was left for the background, for the gap on return.
+  std::optional<std::int64_t> leftAt_;
   Sequence autosave(int SaveGameSystem::*countdown, int SaveGameSystem::*period, void (SaveGameSystem::*save)(),
                     const char* logLine);
   bool saveStats();

@@ -1,0 +1,89 @@
+// What a phone tells the application, pushed on SDL's queue in the game's
+// window under a virtual X server: going to the background is leaving the
+// game (sounds held, reminders scheduled), coming back is its return (the
+// reminders cancelled), and low memory saves at once. Stand-ins for the
+// service manager's programs on the PATH record what the game asks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string text(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The first word of each recorded command, in order.
+std::vector<std::string> programs(const fs::path& calls) {
+  std::ifstream in(calls);
+  std::vector<std::string> out;
+  bool first = true;
+  for (std::string l; std::getline(in, l);) {
+    if (first && !l.empty()) out.push_back(l);
+    first = l.empty();
+  }
+  return out;
+}
+
+TEST(LifecycleWindow, BackgroundLeavesForegroundReturnsLowMemorySaves) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+#if !TILLVANE_HAS_FRONT
+  GTEST_SKIP() << "built without the front end";
+#else
+  test::TempDir dir("tillvane-lifecycle");
+  const fs::path bin = dir.path / "bin", calls = dir.path / "calls.txt";
+  fs::create_directories(bin);
+  for (const char* tool : {"systemd-run", "systemctl", "notify-send"}) {
+    const fs::path p = bin / tool;
+    std::ofstream(p) << "#!/bin/sh\n{ echo " << tool << "; for a in \"$@\"; do echo \"$a\"; done; echo; } >> '"
+                     << calls.string() << "'\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  auto run = [&](const std::string& name, const std::string& script, const std::string& flags) {
+    std::ofstream(dir.path / (name + ".script")) << script;
+    const std::string cmd = "cd '" + dir.path.string() + "' && PATH='" + bin.string() +
+                            "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" + TILLVANE_BINARY +
+                            "' --data-dir \"$PWD/" + name + "\" --lang en --no-ads --window 540x960 " + flags + " --script " +
+                            name + ".script > " + name + ".out 2> " + name + ".err";
+    return std::system(cmd.c_str());
+  };
+
+  // To the background and back, then quit.
+  ASSERT_EQ(run("away", "set GameManager.Coin 10\nwait 1\napp background\napp foreground\nwait 0.5\nget GameManager.Paused\nquit\n",
+                "--clock '2026-03-07 10:30:00'"),
+            0);
+  const std::string log = text(dir.path / "away.err");
+  const auto left = log.find("the game is left"), back = log.find("the game is back");
+  ASSERT_NE(left, std::string::npos) << log;
+  ASSERT_NE(back, std::string::npos) << log;
+  EXPECT_LT(left, back);
+  // Sounds held while away, and game time with them.
+  EXPECT_LT(log.find("pausa"), left) << log;
+  EXPECT_GT(log.find("ripresa"), back) << log;
+  EXPECT_EQ(text(dir.path / "away.out").substr(0, 5), "false") << "the reminders were not cancelled on return";
+  // The start cancels any left from before; leaving schedules four; the
+  // return cancels them; quitting schedules four again.
+  const std::vector<std::string> expected = {"systemctl", "systemctl", "systemd-run", "systemd-run", "systemd-run", "systemd-run",
+                                             "systemctl", "systemd-run", "systemd-run", "systemd-run", "systemd-run"};
+  EXPECT_EQ(programs(calls), expected);
+
+  // Low memory writes the game there and then.
+  ASSERT_EQ(run("low", "wait 1\napp lowmemory\nwait 0.5\nquit\n", "--no-reminders"), 0);
+  EXPECT_NE(text(dir.path / "low.err").find("memory is low: the game is saved"), std::string::npos) << text(dir.path / "low.err");
+#endif
+}
+
+}  // namespace
+}  // namespace tv

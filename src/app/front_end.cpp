@@ -446,7 +446,8 @@ class WindowRun {
     if (renderer_.flash() > 0.01f) ui_.rect(Vec2(0), ui_.size(), Colour{0.92f, 0.95f, 1.0f, 0.7f * renderer_.flash()}, 0.0f);
     hud_->paint(ui_, seconds, paused_);
     attention();
-    payoffPainter_->paint(ui_, e_.time().seconds() + e_.stepAlpha() * e_.time().fixedDeltaTime);
+    // The table's news stays behind a panel, whichever panel it is.
+    if (!hud_->holdsPlayer()) payoffPainter_->paint(ui_, e_.time().seconds() + e_.stepAlpha() * e_.time().fixedDeltaTime);
     ui_.endFrame();
   }
 

@@ -92,6 +92,7 @@ void HudPainter::adCard(UiPainter& p) {
   const float W = p.size().x, H = p.size().y;
   // Full screen, as an ad on a phone covers the game; every press is the card's.
   p.rect(Vec2(0), p.size(), kNight);
+  holding_ = true;
   regions_.push_back(Region{"adcard", Vec2(0), p.size(), {}, {}});
 
   const bool rewarded = card.kind == HouseAdNetwork::Kind::Rewarded;

@@ -97,6 +97,7 @@ void HudPainter::pointerUp(Vec2 at) {
 void HudPainter::paint(UiPainter& p, double seconds, bool paused) {
   seconds_ = seconds;
   regions_.clear();
+  holding_ = false;
   if (!r_.tm || !r_.gm) return;
   bottomInset_ = bannerHeight();
   tutorials(p);
@@ -166,6 +167,7 @@ void HudPainter::wrapped(UiPainter& p, Vec2 at, float width, const std::string& 
 
 void HudPainter::backdrop(UiPainter& p, const std::string& id) {
   p.rect(Vec2(0), p.size(), Colour{0.05f, 0.03f, 0.0f, 0.55f});
+  holding_ = true;
   // Takes every press: the table gets none while a panel holds the player.
   regions_.push_back(Region{id, Vec2(0), p.size(), {}, {}});
 }

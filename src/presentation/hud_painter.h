@@ -77,6 +77,9 @@ class HudPainter {
 
   const std::vector<Region>& regions() const { return regions_; }
   const Region* region(const std::string& id) const;
+  // True when the last frame painted a panel or card over the whole table:
+  // what is painted after the HUD must then keep off it.
+  bool holdsPlayer() const { return holding_; }
   bool italian() const;
 
  private:
@@ -135,6 +138,7 @@ class HudPainter {
 
   Refs r_;
   std::vector<Region> regions_;
+  bool holding_ = false;
   int pressed_ = -1;
   double seconds_ = 0;
   float bottomInset_ = 0;  // canvas units the banner takes at the bottom

@@ -232,6 +232,33 @@ TEST(HudArt, APressOnTheTableGoesThroughUnlessAPanelHoldsThePlayer) {
   EXPECT_TRUE(h.f.tm->menu);
 }
 
+// What is painted after the HUD (the purse-full label, popups) keeps off a
+// panel only if the HUD says a panel covers the table: every panel must.
+TEST(HudArt, EveryPanelSaysItHoldsThePlayer) {
+  struct Case {
+    const char* panel;
+    std::function<void(Hud&)> open;
+  };
+  const Case cases[] = {
+      {"menu", [](Hud& h) { h.f.tm->OpenMenu(); }},
+      {"coins", [](Hud& h) { h.f.tm->OpenCoinsInfo(); }},
+      {"prizes", [](Hud& h) { h.f.tm->OpenPrizesMenu(); }},
+      {"car", [](Hud& h) { h.f.pi->CarInfoOpen(); }},
+      {"how prizes work", [](Hud& h) { h.f.pi->MoreInfoOpen(); }},
+      {"quests", [](Hud& h) { h.dq->OpenUI(); }},
+  };
+  for (const Case& c : cases) {
+    Hud h;
+    h.f.gm->GameLoaded = true;
+    h.paint();
+    EXPECT_FALSE(h.painter.holdsPlayer()) << c.panel;
+    c.open(h);
+    h.f.steps(1);
+    h.paint();
+    EXPECT_TRUE(h.painter.holdsPlayer()) << c.panel;
+  }
+}
+
 TEST(HudArt, SliderDragSetsTheVolumeWithinAStep) {
   Hud h;
   h.f.tm->OpenMenu();

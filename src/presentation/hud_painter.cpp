@@ -418,7 +418,7 @@ void HudPainter::bottomButtons(UiPainter& p) {
 void HudPainter::banners(UiPainter& p) {
   if (!r_.sceff) return;
   ScreenEffects& s = *r_.sceff;
-  const float W = p.size().x, H = p.size().y;
+  const float W = p.size().x;
   const float pulse = 1.0f + 0.06f * float(std::sin(seconds_ * 9.0));
   // The combo count, under the top bar.
   struct Combo {
@@ -450,7 +450,9 @@ void HudPainter::banners(UiPainter& p) {
       {&s.PrizeSpawn, "Nuovo premio in arrivo!", "A prize drops in!", hex(0xe0539b), "SGift"},
       {&s.WallUp, "Muri alzati!", "Walls up!", hex(0xb5523a), "SWall"},
   };
-  float y = H * 0.3f;
+  // Stacked down from under the combo's word, above the drop line where
+  // the events happen (the camera keeps that line lower down).
+  float y = kBannerTop;
   for (const Banner& b : banners) {
     if (!b.o->showing()) continue;
     const std::string text = say(b.it, b.en);
@@ -462,7 +464,7 @@ void HudPainter::banners(UiPainter& p) {
     p.circle(Vec2(x + 38, y + 30), 27, kCream);
     rewardIcon(p, Vec2(x + 38, y + 30), 21, b.icon);
     outlinedText(p, Vec2(x + 72, y + 10), text, 36, kWhite, shade(b.c, 0.35f), Align::Left, 2);
-    y += 74;
+    y += kBannerStep;
   }
 }
 

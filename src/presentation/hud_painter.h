@@ -66,6 +66,9 @@ class HudPainter {
     Vec2 centre() const { return (min + max) * 0.5f; }
   };
 
+  // Where the event banners' stack starts, and each banner's step down.
+  static constexpr float kBannerTop = 196.0f, kBannerStep = 74.0f;
+
   explicit HudPainter(Refs refs) : r_(refs) {}
 
   // `seconds` is real time, for the little animations; `paused` shows the pause card.

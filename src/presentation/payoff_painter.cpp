@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/camera.h"
+#include "presentation/hud_painter.h"
 #include "presentation/payoff.h"
 #include "presentation/screen_effects.h"
 #include "presentation/table_effects.h"
@@ -110,8 +111,14 @@ void PayoffPainter::tornadoBanner(UiPainter& p, double now) {
   if (!r_.effects || !r_.effects->tornadoActive() || now - r_.effects->tornadoSince() > kLife) return;
   const std::string text = "Tornado!";
   const float W = p.size().x, pulse = 1.0f + 0.05f * float(std::sin(now * 8.0));
+  // Below the HUD's own banners showing now.
+  float top = HudPainter::kBannerTop;
+  if (r_.sceff)
+    for (const UiObject* o : {&r_.sceff->CoinShower, &r_.sceff->GiantCoin, &r_.sceff->Harvesting, &r_.sceff->PrizeCollect,
+                              &r_.sceff->PrizeSpawn, &r_.sceff->WallUp})
+      if (o->showing()) top += HudPainter::kBannerStep;
   const float h = 38.0f * pulse, w = p.textSize(text, h, true).x + 100.0f;
-  const Vec2 min(W / 2 - w / 2, 196.0f), max(W / 2 + w / 2, 196.0f + 58.0f);
+  const Vec2 min(W / 2 - w / 2, top), max(W / 2 + w / 2, top + 58.0f);
   p.rect(min + Vec2(0, 6), max + Vec2(0, 6), Colour{0, 0, 0, 0.35f}, 29);
   p.rect(min, max, Colour{0.42f, 0.36f, 0.62f, 0.95f}, 29);
   p.outline(min, max, kCream, 29, 3);

@@ -159,9 +159,9 @@ void TableEffects::explosion(const Vec3& at) {
   dust.acceleration = Vec3(0.0f, -3.0f, 0.0f);
   dust.life = 1.5f;
   dust.lifeJitter = 0.35f;
-  dust.size = 0.6f;
-  dust.sizeEnd = 1.8f;
-  dust.colour = glm::vec4(0.66f, 0.56f, 0.42f, 0.6f);
+  dust.size = 0.8f;
+  dust.sizeEnd = 2.4f;
+  dust.colour = glm::vec4(0.62f, 0.52f, 0.38f, 0.75f);
   dust.blend = ParticleBlend::Over;
   fx.emit(dust);
   // Sparks of gold.

@@ -21,7 +21,7 @@ struct PhysicsWheel {
 };
 
 #define TV_CARAI_FIELDS(F, M) \
-  F(GameObject*, path, nullptr) /* parent of the waypoints */ \
+  F(ObjectRef, path, ) /* parent of the waypoints */ \
   F(float, maxSteerAngle, 45) /* degrees */ \
   F(float, maxSpeed, 100) /* motor torque at full drive */ \
   M(PhysicsWheel, wheelFL) \

@@ -7,8 +7,8 @@
 namespace tv {
 
 #define TV_MULINOAVENTO_FIELDS(F, M) \
-  F(GameObject*, Asta, nullptr) /* the head, turning about its vertical axis */ \
-  F(GameObject*, Pale, nullptr) /* the blades, turning about their own z */ \
+  F(ObjectRef, Asta, ) /* the head, turning about its vertical axis */ \
+  F(ObjectRef, Pale, ) /* the blades, turning about their own z */ \
   F(float, WindMaxSpeed, 25) /* degrees per second */ \
   F(bool, Wind, false) \
   F(float, WindSpeed, 2) /* degrees per second, the blades' speed */ \

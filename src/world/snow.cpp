@@ -24,8 +24,8 @@ void snow::onStart() {
 bool snow::effectsOn() const { return snow1 && snow2 && snow1->activeSelf() && snow2->activeSelf(); }
 
 void snow::showEffects(bool on, bool christmas) {
-  for (GameObject* o : {snow1, snow2, InvernoObj})
-    if (o) o->setActive(on);
+  for (const ObjectRef& ref : {snow1, snow2, InvernoObj})
+    if (GameObject* o = ref.get()) o->setActive(on);
   if (NataleObj) NataleObj->setActive(on && christmas);
 }
 

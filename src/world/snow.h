@@ -12,11 +12,11 @@ class GameManager;
 
 #define TV_SNOW_FIELDS(F, M) \
   F(GameManager*, gm, nullptr) \
-  F(GameObject*, snow1, nullptr) \
-  F(GameObject*, snow2, nullptr) \
-  F(GameObject*, InvernoObj, nullptr) \
+  F(ObjectRef, snow1, ) \
+  F(ObjectRef, snow2, ) \
+  F(ObjectRef, InvernoObj, ) \
   F(UiObject, SnowUI) \
-  F(GameObject*, NataleObj, nullptr) \
+  F(ObjectRef, NataleObj, ) \
   F(Image, SnowButton) \
   M(Sprite, On, "SnowOn") \
   M(Sprite, Off, "SnowOff") \

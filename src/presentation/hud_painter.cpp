@@ -388,11 +388,13 @@ void HudPainter::badges(UiPainter& p) {
   if (tm.GetAllObj.showing()) badge(say("Prendi tutto:", "Get all:"), tm.GetAllText.text, kSky, "SShower");
 }
 
+float HudPainter::pipsTop(const UiPainter& p) const { return p.size().y - bottomInset_ - 148; }
+
 void HudPainter::pips(UiPainter& p) {
   TextManager& tm = *r_.tm;
   const Image* pip[] = {&tm.MaxClick1, &tm.MaxClick2, &tm.MaxClick3, &tm.MaxClick4, &tm.MaxClick5};
-  const float W = p.size().x, H = p.size().y;
-  const float y = H - bottomInset_ - 128, step = 34, x0 = W / 2 - 2 * step;
+  const float W = p.size().x;
+  const float y = pipsTop(p) + 20, step = 34, x0 = W / 2 - 2 * step;
   p.rect(Vec2(x0 - 28, y - 20), Vec2(x0 + 4 * step + 28, y + 20), withAlpha(kWoodDark, 0.55f), 20);
   for (int k = 0; k < 5; ++k) {
     const Vec2 c(x0 + step * float(k), y);
@@ -477,9 +479,13 @@ void HudPainter::tutorials(UiPainter& p) {
     const Vec2 a = toCanvas(p, r_.frontEdge);
     const std::string text = ita ? "Qui cadono le vincite!" : "Pieces won fall here!";
     const float w = p.textSize(text, 22, true).x + 30;
-    p.rect(a + Vec2(-w / 2, 20), a + Vec2(w / 2, 58), withAlpha(kGreen, 0.92f), 19);
-    outlinedText(p, a + Vec2(0, 27), text, 22, kWhite, shade(kGreen, 0.4f), Align::Centre, 1.5f);
-    p.polygon({a + Vec2(-12, 20), a + Vec2(12, 20), a + Vec2(0, 6)}, withAlpha(kGreen, 0.92f));
+    // Below the edge unless the tap budget's row is there: then above it,
+    // pointing down, so neither hides the other.
+    const float s = a.y + 58 + 4 > pipsTop(p) ? -1.0f : 1.0f;
+    const Vec2 near = a + Vec2(0, 20 * s), far = a + Vec2(0, 58 * s);
+    p.rect(Vec2(a.x - w / 2, std::min(near.y, far.y)), Vec2(a.x + w / 2, std::max(near.y, far.y)), withAlpha(kGreen, 0.92f), 19);
+    outlinedText(p, Vec2(a.x, std::min(near.y, far.y) + 7), text, 22, kWhite, shade(kGreen, 0.4f), Align::Centre, 1.5f);
+    p.polygon({near + Vec2(-12, 0), near + Vec2(12, 0), a + Vec2(0, 6 * s)}, withAlpha(kGreen, 0.92f));
   }
   Image* sides[] = {&tm.TutBadSide1, &tm.TutBadSide2};
   for (int i = 0; i < 2; ++i) {

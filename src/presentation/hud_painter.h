@@ -90,6 +90,7 @@ class HudPainter {
   void topBar(UiPainter& p);
   void badges(UiPainter& p);
   void pips(UiPainter& p);
+  float pipsTop(const UiPainter& p) const;  // where the tap budget's row begins
   void bottomButtons(UiPainter& p);
   void banners(UiPainter& p);
   void tutorials(UiPainter& p);

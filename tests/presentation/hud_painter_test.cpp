@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "hud_fixture.h"
 #include "presentation/hud_painter.h"
@@ -34,6 +35,7 @@ struct Hud {
   }
   void paint() {
     canvas.texts.clear();
+    canvas.textAt.clear();
     painter.paint(canvas, 0.0, false);
   }
   // A press and release on a button, as a player's finger makes it.
@@ -256,6 +258,31 @@ TEST(HudArt, EveryPanelSaysItHoldsThePlayer) {
     h.f.steps(1);
     h.paint();
     EXPECT_TRUE(h.painter.holdsPlayer()) << c.panel;
+  }
+}
+
+// The hint at the front edge sits below the edge, unless the camera brings
+// the edge down onto the tap budget's row: then above it, never over the row.
+TEST(HudArt, TheFrontEdgeHintKeepsOffTheTapBudgetsRow) {
+  const float rowTop = 960.0f - 148.0f, rowBottom = rowTop + 40.0f;  // no banner in this fixture
+  for (const float edgeY : {500.0f, 700.0f, 790.0f, 805.0f}) {
+    HudFixture f;
+    Camera& cam = f.engine.camera();
+    const Ray ray = cam.screenPointToRay(Vec2(270.0f, edgeY));
+    HudPainter::Refs refs{f.tm, f.sceff, f.gm, f.sound, f.ads, nullptr, nullptr, f.pi, &cam};
+    refs.frontEdge = ray.origin + ray.direction * 10.0f;
+    HudPainter painter(refs);
+    test::RecordingPainter canvas;
+    f.tm->Tutorials.show();
+    f.tm->TutGoodSide.show();
+    painter.paint(canvas, 0.0, false);
+    std::optional<float> top;
+    for (std::size_t i = 0; i < canvas.texts.size(); ++i)
+      if (canvas.texts[i] == "Pieces won fall here!") top = canvas.textAt[i].y;
+    ASSERT_TRUE(top) << edgeY;
+    const float bottom = *top + 22.0f;
+    EXPECT_TRUE(bottom <= rowTop || *top >= rowBottom) << edgeY << ": " << *top;
+    EXPECT_LT(std::abs(*top - edgeY), 70.0f) << edgeY;  // still beside the edge it points at
   }
 }
 

@@ -12,6 +12,7 @@ class RecordingPainter : public UiPainter {
  public:
   Vec2 canvas{540.0f, 960.0f};
   std::vector<std::string> texts;
+  std::vector<Vec2> textAt;  // where each of `texts` was painted
   int shapes = 0;
 
   Vec2 size() const override { return canvas; }
@@ -25,7 +26,10 @@ class RecordingPainter : public UiPainter {
   Vec2 textSize(std::string_view t, float height, bool) override {
     return Vec2(0.55f * height * float(t.size()), height);
   }
-  void text(Vec2, std::string_view t, float, Colour, bool, Align) override { texts.emplace_back(t); }
+  void text(Vec2 at, std::string_view t, float, Colour, bool, Align) override {
+    texts.emplace_back(t);
+    textAt.push_back(at);
+  }
   bool drew(std::string_view t) const {
     for (const auto& s : texts)
       if (s == t) return true;

@@ -270,7 +270,8 @@ void PayoffPainter::refusals(UiPainter& p, double now) {
   if (!last) return;
   const float t = float(now - last->at);
   const float a = t > kLife - 0.4f ? (kLife - t) / 0.4f : 1.0f;
-  const int secs = int(std::ceil(std::max(0.0f, last->wait)));
+  // Rounded as the purse's own countdown is.
+  const int secs = int(std::nearbyint(std::max(0.0f, last->wait)));
   std::string text;
   switch (last->why) {
     case PayoffEvent::Why::PurseEmpty:

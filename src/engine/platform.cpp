@@ -75,8 +75,9 @@ std::optional<std::int64_t> parseLocalTime(const std::string& text) {
   return ticks;
 }
 
-std::int64_t Platform::nowTicks() const {
-  if (fixedTicks_) return *fixedTicks_;
+std::int64_t Platform::nowTicks() const { return fixedTicks_ ? *fixedTicks_ : clock_->localTicks(); }
+
+std::int64_t SystemClock::localTicks() const {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t tt = system_clock::to_time_t(now);

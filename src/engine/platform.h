@@ -22,8 +22,29 @@ std::int64_t ticksFromLocalTime(const LocalTime& t);
 std::optional<std::int64_t> parseLocalTime(const std::string& text);
 LocalTime localTimeFromTicks(std::int64_t ticks);
 
+// The device's local clock, in ticks (above). The system's by default; a
+// test or a port hands the platform another.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::int64_t localTicks() const = 0;
+};
+
+class SystemClock : public Clock {
+ public:
+  std::int64_t localTicks() const override;
+};
+
 class Platform {
  public:
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // Where the local clock comes from; null for the system's. Pinning
+  // (setClock) still wins over it.
+  void setDeviceClock(const Clock* clock) { clock_ = clock ? clock : &system_; }
+
   // Local clock. Tests and replays pin it with setClock; then it advances only by
   // advanceClock, or, when it follows game time, with every physics step.
   std::int64_t nowTicks() const;
@@ -49,6 +70,8 @@ class Platform {
   static std::string defaultDataDir();
 
  private:
+  SystemClock system_;
+  const Clock* clock_ = &system_;
   std::optional<std::int64_t> fixedTicks_;
   bool followGameTime_ = false;
   std::string language_ = "English";

@@ -325,6 +325,86 @@ TEST(Platform, APinnedClockMovesWithGameTime) {
   EXPECT_EQ(e.platform().nowTicks() - start, 10 * kTicksPerSecond);
 }
 
+struct FixedClock : Clock {
+  std::int64_t ticks = 0;
+  std::int64_t localTicks() const override { return ticks; }
+};
+
+TEST(Platform, TheDeviceClockIsReadUnlessTheClockIsPinned) {
+  Engine e;
+  FixedClock device;
+  device.ticks = *parseLocalTime("2031-02-03 04:05:06");
+  e.platform().setDeviceClock(&device);
+  EXPECT_EQ(e.platform().nowTicks(), device.ticks);
+  device.ticks += kTicksPerSecond;
+  EXPECT_EQ(e.platform().nowTicks(), device.ticks);
+  e.platform().setClock(*parseLocalTime("2026-12-23 10:00:00"));
+  EXPECT_EQ(e.platform().nowTicks(), *parseLocalTime("2026-12-23 10:00:00"));
+  Engine other;
+  other.platform().setDeviceClock(nullptr);  // back to the system's
+  EXPECT_GT(other.platform().nowTicks(), *parseLocalTime("2026-01-01 00:00:00"));
+}
+
+TEST(ObjectRefs, ReadNullOnceTheObjectIsDestroyedEvenWhenItsSlotIsReused) {
+  Engine e;
+  GameObject& a = e.create("A");
+  const ObjectRef ref(a), copy = ref;
+  EXPECT_EQ(ref.get(), &a);
+  EXPECT_TRUE(ref == copy);
+  EXPECT_FALSE(ObjectRef());
+  e.destroy(a);
+  EXPECT_EQ(ref.get(), nullptr) << "destroyed, not yet gone";
+  e.runSteps(1);
+  EXPECT_EQ(ref.get(), nullptr) << "gone";
+  // The next object takes the freed slot in a new generation.
+  GameObject& b = e.create("B");
+  EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_FALSE(ref == ObjectRef(b));
+  EXPECT_EQ(ObjectRef(b)->name(), "B");
+}
+
+// Records the presses it gets.
+struct PressProbe : Component {
+  std::vector<PressEvent> got;
+  const char* typeName() const override { return "PressProbe"; }
+  void onPress(const PressEvent& p) override { got.push_back(p); }
+};
+
+TEST(Presses, LandAtTheEndOfTheNextStepWithTheirHitUnlessTheTargetIsGone) {
+  struct Case {
+    const char* what;
+    bool destroyFirst;
+    std::size_t delivered;
+  };
+  for (const Case& c : {Case{"delivered with its hit", false, 1}, Case{"target destroyed before the step", true, 0}}) {
+    Engine e;
+    GameObject& pad = e.create("Pad");
+    pad.setPosition(Vec3(0, 1, 0));
+    BodyDef d;
+    d.type = BodyType::Static;
+    d.trigger = true;
+    ShapeDef box;
+    box.size = Vec3(5, 0.05f, 5);
+    d.shapes = {box};
+    e.physics().createBody(pad, d);
+    PressProbe& probe = pad.add<PressProbe>();
+    e.camera().lookAt(Vec3(0, 20, 0.01f), Vec3(0, 0, 0));
+    e.finishCreation();
+    e.runStartHandlers();
+    const Vec3 screen = e.camera().worldToScreen(Vec3(1, 1, -2));
+    ASSERT_TRUE(e.press(Vec2(screen.x, screen.y))) << c.what;
+    EXPECT_TRUE(probe.got.empty()) << c.what << ": nothing before the step";
+    if (c.destroyFirst) e.destroy(pad);
+    e.runSteps(1);
+    ASSERT_EQ(probe.got.size(), c.delivered) << c.what;
+    if (c.delivered) {
+      EXPECT_NEAR(probe.got[0].point.x, 1.0f, 0.05f) << c.what;
+      EXPECT_NEAR(probe.got[0].point.y, 1.05f, 1e-3f) << c.what;
+      EXPECT_NEAR(probe.got[0].point.z, -2.0f, 0.05f) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tv
 

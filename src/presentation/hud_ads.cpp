@@ -80,7 +80,10 @@ void HudPainter::adBanner(UiPainter& p) {
   const Feature& line = kBannerLines[std::size_t(r_.adNetwork->seconds() / 8.0) % n];
   p.rect(Vec2(10, min.y + 18), Vec2(46, min.y + 46), kStraw, 6);
   p.text(Vec2(28, min.y + 22), say("PUB", "AD"), 16, kWoodDark, true, Align::Centre);
-  p.text(Vec2(58, min.y + 20), say(line.titleIt, line.titleEn), 22, kCream, true);
+  // Some lines are longer in Italian than a narrow phone is wide.
+  const std::string title = say(line.titleIt, line.titleEn);
+  const float th = fitted(p, title, 22, W - 58 - 12);
+  p.text(Vec2(58, min.y + 20 + (22 - th) / 2), title, th, kCream, true);
   // The strip takes its presses: none reach the table through it.
   regions_.push_back(Region{"banner", min, max, {}, {}});
 }
@@ -118,8 +121,9 @@ void HudPainter::adCard(UiPainter& p) {
     }
     if (!pay.empty()) {
       const std::string text = say("Guarda fino alla fine: ", "Watch to the end: ") + pay;
+      const float th = fitted(p, text, 24, W - 60 - 32);
       p.rect(Vec2(30, 82), Vec2(W - 30, 130), kGold, 24);
-      p.text(Vec2(W / 2, 93), text, 24, kWoodDark, true, Align::Centre);
+      p.text(Vec2(W / 2, 93 + (24 - th) / 2), text, th, kWoodDark, true, Align::Centre);
     }
   }
 

@@ -133,6 +133,11 @@ void HudPainter::outlinedText(UiPainter& p, Vec2 at, const std::string& text, fl
   p.text(at, text, height, fill, true, align);
 }
 
+float HudPainter::fitted(UiPainter& p, const std::string& text, float height, float width, bool bold) {
+  const float w = p.textSize(text, height, bold).x;
+  return w > width && w > 0 ? height * width / w : height;
+}
+
 void HudPainter::wrapped(UiPainter& p, Vec2 at, float width, const std::string& text, float height, Colour c,
                          Align align) {
   std::string line, word;

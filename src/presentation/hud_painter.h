@@ -132,6 +132,8 @@ class HudPainter {
   void slider(UiPainter& p, const std::string& id, Vec2 min, Vec2 max, Slider& s);
   void outlinedText(UiPainter& p, Vec2 at, const std::string& text, float height, Colour fill, Colour edge,
                     UiPainter::Align align, float edgeWidth = 2.0f);
+  // `height`, or less so that one line of `text` fits `width`.
+  static float fitted(UiPainter& p, const std::string& text, float height, float width, bool bold = true);
   void wrapped(UiPainter& p, Vec2 at, float width, const std::string& text, float height, Colour c,
                UiPainter::Align align = UiPainter::Align::Left);
   void coinIcon(UiPainter& p, Vec2 c, float r, Colour metal);

@@ -37,7 +37,7 @@ struct AdHud {
     return r;
   }
   void paint() {
-    canvas.texts.clear();
+    canvas.clear();
     painter.paint(canvas, 0.0, false);
   }
   bool press(const std::string& id) {
@@ -104,6 +104,44 @@ TEST(HudAds, TheCardSaysWhatItPaysAndClosingItSkips) {
     EXPECT_EQ(ends.last, "rewardedVideo Skipped");
     h.paint();
     EXPECT_EQ(h.painter.region("adcard"), nullptr);
+  }
+}
+
+// On the narrowest canvas a phone gives, every line of the banner and of the
+// card's promise stays on the screen, in both languages.
+TEST(HudAds, TheBannerAndTheCardsPromiseFitTheScreen) {
+  for (const char* lang : {"ITA", "ENG"}) {
+    AdHud h(lang);
+    h.f.tm->Tutorials.hide();  // their labels follow the table, not the screen
+    h.net.showBanner("BannerBasso");
+    const float W = h.canvas.size().x;
+    for (int step = 0; step < 3; ++step) {  // each banner line in turn
+      h.paint();
+      ASSERT_NE(h.painter.region("banner"), nullptr);
+      for (std::size_t i = 0; i < h.canvas.texts.size(); ++i) {
+        const Vec2 span = h.canvas.textSpan(i);
+        EXPECT_TRUE(span.x >= 0 && span.y <= W) << lang << ": " << h.canvas.texts[i];
+      }
+      for (int k = 0; k < 8 * 60; ++k) h.net.update(1.0 / 60);
+    }
+  }
+  for (const char* lang : {"ITA", "ENG"}) {
+    for (int reward = 0; reward < 4; ++reward) {
+      AdHud h(lang);
+      const float W = h.canvas.size().x;
+      h.f.ads->AdsRicompensa = reward;
+      h.net.show("rewardedVideo");
+      h.paint();
+      const std::string promise = std::string(lang) == "ITA" ? "Guarda fino" : "Watch to";
+      bool seen = false;
+      for (std::size_t i = 0; i < h.canvas.texts.size(); ++i) {
+        if (h.canvas.texts[i].find(promise) == std::string::npos) continue;
+        seen = true;
+        const Vec2 span = h.canvas.textSpan(i);
+        EXPECT_TRUE(span.x >= 30 && span.y <= W - 30) << h.canvas.texts[i];  // within its strip
+      }
+      EXPECT_TRUE(seen) << lang << " " << reward;
+    }
   }
 }
 

@@ -34,8 +34,7 @@ struct Hud {
     f.pi->tm = f.tm;
   }
   void paint() {
-    canvas.texts.clear();
-    canvas.textAt.clear();
+    canvas.clear();
     painter.paint(canvas, 0.0, false);
   }
   // A press and release on a button, as a player's finger makes it.

@@ -15,3 +15,15 @@ target_include_directories(tillvane_front PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../..
 target_compile_definitions(tillvane_front PRIVATE GL_GLEXT_PROTOTYPES)
 target_link_libraries(tillvane_front PUBLIC tillvane_game
   PkgConfig::SDL2 PkgConfig::IMGUI PkgConfig::OPENAL OpenGL::GL ZLIB::ZLIB)
+
+# The drawing code compiled once more against the OpenGL ES 3.0 headers, as a
+# phone's build is: a call or constant that ES lacks fails the build here.
+find_path(GLES3_INCLUDE_DIR GLES3/gl3.h)
+if(GLES3_INCLUDE_DIR)
+  add_library(tillvane_front_es_check OBJECT
+    src/engine/front/gl.cpp src/engine/front/particle_pass.cpp src/engine/front/png.cpp
+    src/engine/front/post_pass.cpp src/engine/front/renderer.cpp)
+  target_include_directories(tillvane_front_es_check PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../.. ${GLES3_INCLUDE_DIR})
+  target_compile_definitions(tillvane_front_es_check PRIVATE TILLVANE_GLES_HEADERS)
+  target_link_libraries(tillvane_front_es_check PRIVATE tillvane_game PkgConfig::SDL2)
+endif()

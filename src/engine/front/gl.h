@@ -3,7 +3,9 @@
 // and OpenGL ES 3.0, so that one renderer runs on a desktop and on a phone.
 #include <string>
 
-#if defined(__ANDROID__)
+// TILLVANE_GLES_HEADERS builds the desktop's front end against the ES 3.0
+// headers, which have no desktop-only call to offer: a check, not a build to run.
+#if defined(__ANDROID__) || defined(TILLVANE_GLES_HEADERS)
 #include <GLES3/gl3.h>
 #else
 #ifndef GL_GLEXT_PROTOTYPES

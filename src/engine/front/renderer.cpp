@@ -870,7 +870,9 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   // ES multisamples whenever the framebuffer has samples; it has no switch.
+#ifdef GL_MULTISAMPLE
   if (!es_) glEnable(GL_MULTISAMPLE);
+#endif
   const glm::mat4 viewProj = cam.projection() * cam.view();
   const Vec3 sun = glm::normalize(kSunDirection);
   glActiveTexture(GL_TEXTURE0);

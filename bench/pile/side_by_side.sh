@@ -1,8 +1,8 @@
 #!/bin/bash
 # The standard pile scene through this engine and through another engine's
 # harness of the same scene, run in turns on one pinned core so that the
-# machine's noise falls on both alike. Prints each run's JSON line, prefixed
-# with "ours" or "peer", and then the "#EXTRA" lines.
+# machine's noise falls on both alike. Prints each run's JSON line and its
+# "#EXTRA" line, prefixed with "ours" or "peer".
 #
 #   bench/pile/side_by_side.sh BUILD_DIR PEER_DIR [PEER FLAGS...]
 #

@@ -65,6 +65,7 @@ set(TILLVANE_GAME_SOURCES
   src/presentation/sound_synth.cpp
   src/presentation/table_effects.cpp
   src/presentation/text_manager.cpp
+  src/presentation/tornado_icon.cpp
   src/presentation/view_framing.cpp
   src/progression/daily_quest.cpp
   src/progression/game_services.cpp

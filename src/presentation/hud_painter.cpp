@@ -9,6 +9,7 @@
 #include "presentation/hud_style.h"
 #include "presentation/screen_effects.h"
 #include "presentation/text_manager.h"
+#include "presentation/tornado_icon.h"
 #include "progression/daily_quest.h"
 #include "progression/game_services.h"
 #include "progression/prizes_info.h"
@@ -316,11 +317,7 @@ void HudPainter::rewardIcon(UiPainter& p, Vec2 c, float r, const std::string& sp
         p.rect(c + Vec2(r * x, r * y), c + Vec2(r * (x + 0.46f), r * (y + 0.3f)), hex(0xc05a3c), r * 0.04f);
       }
   } else if (sprite == "STornado") {
-    for (int i = 0; i < 5; ++i) {
-      const float y = -0.6f + 0.28f * float(i), half = 0.75f - 0.13f * float(i);
-      p.line(c + Vec2(-r * half + r * 0.08f * std::sin(float(i)), r * y), c + Vec2(r * half + r * 0.08f * std::sin(float(i)), r * y),
-             hex(0x8d86a8), r * 0.17f);
-    }
+    paintTornadoIcon(p, c, r);
   }
 }
 

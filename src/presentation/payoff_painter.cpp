@@ -9,6 +9,7 @@
 #include "presentation/payoff.h"
 #include "presentation/screen_effects.h"
 #include "presentation/table_effects.h"
+#include "presentation/tornado_icon.h"
 #include "presentation/text_manager.h"
 #include "table/game_manager.h"
 
@@ -122,12 +123,8 @@ void PayoffPainter::tornadoBanner(UiPainter& p, double now) {
   p.rect(min + Vec2(0, 6), max + Vec2(0, 6), Colour{0, 0, 0, 0.35f}, 29);
   p.rect(min, max, Colour{0.42f, 0.36f, 0.62f, 0.95f}, 29);
   p.outline(min, max, kCream, 29, 3);
-  // A little whirl: three arcs of wind, narrowing downwards.
-  const Vec2 c(min.x + 36, min.y + 29);
-  for (int i = 0; i < 3; ++i) {
-    const float y = c.y - 14.0f + 12.0f * float(i), r = 15.0f - 4.0f * float(i);
-    p.line(Vec2(c.x - r, y), Vec2(c.x + r, y), kCream, 3.0f);
-  }
+  p.circle(Vec2(min.x + 36, min.y + 29), 25, kCream);
+  paintTornadoIcon(p, Vec2(min.x + 36, min.y + 29), 20);
   edged(p, Vec2(min.x + 64 + (w - 64) / 2 - 16, min.y + 8), text, h, kWhite, 1.0f);
 }
 

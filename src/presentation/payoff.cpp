@@ -181,4 +181,6 @@ void Payoff::pressed(const Vec2& screen, int purseBefore) {
   add(e);
 }
 
+void Payoff::reflect(Reflector& r) { TV_REFLECT_FIELDS(r, TV_PAYOFF_FIELDS); }
+
 }  // namespace tv

@@ -12,6 +12,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/reflect.h"
 
 namespace tv {
 
@@ -34,16 +35,20 @@ struct PayoffEvent {
   float wait = 0;              // Refused: seconds to the next coin or drop
 };
 
+#define TV_PAYOFF_FIELDS(F, M) \
+  F(GameManager*, gm, nullptr) \
+  F(FingerTrigger*, ft, nullptr) \
+  F(TextManager*, tm, nullptr) \
+  F(Trebbia*, trebbia, nullptr)
+
 class Payoff : public Component {
  public:
   static constexpr std::size_t kKept = 64;
 
-  GameManager* gm = nullptr;
-  FingerTrigger* ft = nullptr;
-  TextManager* tm = nullptr;
-  Trebbia* trebbia = nullptr;
+  TV_DECLARE_FIELDS(TV_PAYOFF_FIELDS)
 
   const char* typeName() const override { return "Payoff"; }
+  void reflect(Reflector& r) override;
   void onStep(float dt) override;
   void onFrame(float dt) override;
 
@@ -76,11 +81,15 @@ class Payoff : public Component {
 };
 
 // On a collection or loss zone, added before the zone's own handler.
+#define TV_PAYOFF_WATCH_FIELDS(F, M) \
+  F(Payoff*, payoff, nullptr) \
+  F(bool, lossZone, false)
+
 class PayoffWatch : public Component {
  public:
-  Payoff* payoff = nullptr;
-  bool lossZone = false;
+  TV_DECLARE_FIELDS(TV_PAYOFF_WATCH_FIELDS)
   const char* typeName() const override { return "PayoffWatch"; }
+  void reflect(Reflector& r) override { TV_REFLECT_FIELDS(r, TV_PAYOFF_WATCH_FIELDS); }
   void onTriggerEnter(GameObject& other) override {
     if (payoff) payoff->pieceArriving(other, lossZone);
   }

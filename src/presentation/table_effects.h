@@ -11,15 +11,19 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/reflect.h"
 
 namespace tv {
 
+#define TV_TABLE_EFFECTS_FIELDS(F, M) \
+  F(float, topInset, 118.0f) /* screen pixels the HUD's top bar covers; the funnel keeps below it */
+
 class TableEffects : public Component {
  public:
-  // Screen pixels the HUD's top bar covers; the funnel keeps below it.
-  float topInset = 118.0f;
+  TV_DECLARE_FIELDS(TV_TABLE_EFFECTS_FIELDS)
 
   const char* typeName() const override { return "TableEffects"; }
+  void reflect(Reflector& r) override { TV_REFLECT_FIELDS(r, TV_TABLE_EFFECTS_FIELDS); }
   void onFrame(float dt) override;
 
   // A tornado is on the table (for its banner).

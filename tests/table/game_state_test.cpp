@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include "engine/engine.h"
+#include "engine/reflect.h"
 #include "support/temp_dir.h"
 #include "persistence/save_game_system.h"
 #include "table/game_manager.h"
@@ -62,6 +65,51 @@ TEST(Scan, CountsAndRecordsInKindOrder) {
   EXPECT_EQ(f.gm->CoinsOnTable, 0);
   EXPECT_EQ(f.gm->SpecialCoinInTable, 0);
   EXPECT_TRUE(f.sgs->coinList.empty());
+}
+
+// The scan's lists and the prize counters are stored by kind but read and
+// written in the console, `dump` and the saves under their own names.
+TEST(Names, ScanListsAndPrizeCountersKeepTheirNames) {
+  Fixture f;
+  f.spawn("Coin10xp");
+  f.spawn("Aratro3", Vec3(2, 50, 0));
+  f.spawn("Aratro3", Vec3(4, 50, 0));
+  f.gm->TCoin();
+  f.gm->prizeCounter(prize::Imballatrice, 2) = 7;
+  f.gm->prizeLevel(prize::Fienile) = 3;
+  Reflector r;
+  f.gm->reflect(r);
+  struct Case {
+    const char* name;
+    const char* json;
+  };
+  const Case cases[] = {{"coins", "0"},
+                        {"c10xp", "1"},
+                        {"aratro3", "2"},
+                        {"car1", "0"},
+                        {"PrizeImballatriceQ2", "7"},
+                        {"PrizeFienileLivello", "3"},
+                        {"PrizeTrattoreQ1", "0"},
+                        {"TotalPrizesCollected", "0"}};
+  for (const Case& c : cases) {
+    const Reflector::Field* field = r.findField(c.name);
+    ASSERT_NE(field, nullptr) << c.name;
+    EXPECT_EQ(field->get().toJson(), c.json) << c.name;
+  }
+  // Written by name, read from the storage by kind.
+  const Reflector::Field* q3 = r.findField("PrizeAratroQ3");
+  ASSERT_NE(q3, nullptr);
+  ASSERT_TRUE(q3->set && q3->set("5"));
+  EXPECT_EQ(f.gm->prizeCounter(prize::Aratro, 3), 5);
+  // In the order of the old fields: the scan's lists, then the counters kind by kind.
+  std::vector<std::string> names;
+  for (const auto& field : r.fields()) names.push_back(field.name);
+  const auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  EXPECT_LT(at("coins"), at("c100xp"));
+  EXPECT_LT(at("c100xp"), at("trattore1"));
+  EXPECT_LT(at("aratro3"), at("PrizeTrattoreLivello"));
+  EXPECT_EQ(at("PrizeTrattoreLivello") + 1, at("PrizeTrattoreQ1"));
+  EXPECT_EQ(at("PrizeTrattoreQ3") + 1, at("PrizeCarLivello"));
 }
 
 TEST(Scan, RecordsPositionAndEulerAnglesOfEachPiece) {

@@ -13,13 +13,6 @@ GameObject::GameObject(Engine& engine, std::uint64_t id, std::string name)
 
 GameObject::~GameObject() = default;
 
-ObjectRef::ObjectRef(GameObject* object) {
-  if (!object) return;
-  engine_ = &object->engine();
-  slot_ = object->slot();
-  generation_ = object->generation();
-}
-
 GameObject* ObjectRef::get() const { return engine_ ? engine_->resolve(slot_, generation_) : nullptr; }
 
 void GameObject::setTag(const std::string& tag) {

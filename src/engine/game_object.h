@@ -155,6 +155,13 @@ class GameObject {
 
 namespace tv {
 
+inline ObjectRef::ObjectRef(GameObject* object) {
+  if (!object) return;
+  engine_ = &object->engine();
+  slot_ = object->slot();
+  generation_ = object->generation();
+}
+
 template <class T, class... Args>
 T& GameObject::add(Args&&... args) {
   auto c = std::make_unique<T>(std::forward<Args>(args)...);

@@ -147,31 +147,27 @@ void reflectField(Reflector& r, const char*, PrizeTable& prizes) {
 
 void GameManager::TCoin() {
   Engine& e = engine();
+  // The save system's table list is rebuilt in the same pass, in place: the
+  // records' storage is reused from step to step.
+  std::vector<GameObjectsList>* list = sgs ? &sgs->coinList : nullptr;
+  std::size_t k = 0;
+  int special = 0;
   for (std::size_t i = 0; i < kPieceKinds.size(); ++i) {
     auto& field = scanField(i);
     field.clear();
-    e.forEachWithTag(kPieceKinds[i].tag, [&](GameObject& o) { field.push_back(&o); });
+    e.forEachWithTag(kPieceKinds[i].tag, [&](GameObject& o) {
+      field.push_back(&o);
+      if (!list) return;
+      if (k == list->size()) list->emplace_back();
+      const Vec3 p = o.position();
+      const Vec3 r = quatToEuler(o.rotation());
+      GameObjectsList& rec = (*list)[k++];
+      rec.tipo = kPieceKinds[i].templateName;
+      rec.pX = p.x, rec.pY = p.y, rec.pZ = p.z;
+      rec.rX = r.x, rec.rY = r.y, rec.rZ = r.z;
+    });
   }
-  int special = 0;
-  if (sgs) {
-    // Rebuilt in place: the records' storage is reused from step to step.
-    auto& list = sgs->coinList;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < kPieceKinds.size(); ++i) n += scanField(i).size();
-    list.resize(n);
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < kPieceKinds.size(); ++i) {
-      for (const ObjectRef& ref : scanField(i)) {
-        GameObject* o = ref.get();  // this step's scan: every piece is live
-        const Vec3 p = o->position();
-        const Vec3 r = quatToEuler(o->rotation());
-        GameObjectsList& rec = list[k++];
-        rec.tipo = kPieceKinds[i].templateName;
-        rec.pX = p.x, rec.pY = p.y, rec.pZ = p.z;
-        rec.rX = r.x, rec.rY = r.y, rec.rZ = r.z;
-      }
-    }
-  }
+  if (list) list->resize(k);
   for (std::size_t i = 0; i < kPieceKinds.size(); ++i)
     if (kPieceKinds[i].special) special += static_cast<int>(scanField(i).size());
   SpecialCoinInTable = special;

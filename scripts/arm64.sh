@@ -50,10 +50,19 @@ if ! { cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release \
   exit 1
 fi
 # Tests that start programs (the game in a window, Xvfb, a shell) are left
-# out: the game they would start is this ARM64 build, and a child process of
-# an emulated test was seen never to run. Tests that fork on their own check
-# for that themselves and skip.
-spawning=$(grep -lE 'std::system|popen|posix_spawn' tests/app/*.cpp |
+# out: the game they would start is this ARM64 build. Tests that fork on
+# their own check whether a forked child runs and skip otherwise.
+leave_out=$(grep -lE 'std::system|popen|posix_spawn' tests/app/*.cpp |
   xargs grep -hoE '^TEST(_F|_P)?\([A-Za-z0-9_]+' | sed -E 's/.*\(//' | sort -u | paste -sd'|')
-echo "running the tests under qemu-aarch64 (leaving out ${spawning//|/, }) ..." >&2
-ctest --test-dir build-arm64 --output-on-failure -j"$jobs" --timeout 1800 ${spawning:+-E "^($spawning)\."}
+# Some emulators on some kernels never start a second thread of the emulated
+# program (seen with qemu 7.2 under a recent kernel): then the services'
+# worker-thread tests would wait for ever, and are left out too.
+probe=build-arm64/thread-probe
+printf '#include <thread>\nint main() { std::thread t([] {}); t.join(); }\n' |
+  aarch64-linux-gnu-g++ -x c++ -pthread -o "$probe" -
+if ! timeout 30 qemu-aarch64 -L /usr/aarch64-linux-gnu "$probe"; then
+  echo "threads do not start under this emulator: leaving out the tests that need them" >&2
+  leave_out="$leave_out|DesktopGameServices"
+fi
+echo "running the tests under qemu-aarch64 (leaving out ${leave_out//|/, }) ..." >&2
+ctest --test-dir build-arm64 --output-on-failure -j"$jobs" --timeout 1800 -E "^($leave_out)\."

@@ -9,7 +9,7 @@ namespace tv {
 
 DesktopGameServices::DesktopGameServices(DesktopGameServicesSettings settings, Log* log)
     : settings_(std::move(settings)), log_(log), folder_(settings_.cloudDir, settings_.rank) {
-  worker_ = std::thread([this] { workerLoop(); });
+  if (!settings_.waitForAnswers) worker_ = std::thread([this] { workerLoop(); });
   if (settings_.signInAtStart) initialize();
 }
 
@@ -44,6 +44,11 @@ void DesktopGameServices::submit(std::function<void()> work, std::function<void(
   job->dueAt = clock_ + settings_.answerSeconds;
   pending_.push_back(job);
   if (!work) {
+    job->done = true;
+    return;
+  }
+  if (!worker_.joinable()) {
+    work();
     job->done = true;
     return;
   }

@@ -7,9 +7,10 @@
 //
 // Files are touched only on a worker thread. Each request becomes a job there
 // and an answer due a fixed stretch of game time later; update() hands over,
-// in order, the answers that are due and done. With `waitForAnswers` a due
-// answer whose job is still running is waited for, so a headless run repeats
-// exactly; a window never waits and takes the answer on a later frame.
+// in order, the answers that are due and done. A window never waits and takes
+// the answer on a later frame. With `waitForAnswers` (headless runs, which
+// have no frame to keep) there is no worker: a job runs when it is asked for,
+// so its answer is ready when due and a run repeats exactly.
 //
 // Signed in means the database is open. A database that cannot be opened or
 // is damaged is moved aside and the player stays signed out for the run;

@@ -41,6 +41,8 @@ struct Panels {
     s.database = dir.path / "gameservices.db";
     s.cloudDir = dir.path / "cloud";
     s.clock = [] { return kNoon; };
+    // The panels are what is tested here, not the worker: answers come when due.
+    s.waitForAnswers = true;
     client = std::make_unique<DesktopGameServices>(s, nullptr);
     DesktopStoreReviewSettings r;
     r.dataDir = dir.path;

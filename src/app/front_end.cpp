@@ -451,20 +451,8 @@ class WindowRun {
     ui_.endFrame();
   }
 
-  // Esc leaves the quests' panel or a prize kind's panel as their close
-  // buttons do; true when one was open.
-  bool closeTopPanel() {
-    Scene& s = app_.scene();
-    if (s.dq && s.dq->DQ_Obj.showing()) {
-      s.dq->CloseUI();
-      return true;
-    }
-    if (s.pi && s.pi->AlreadyOpen()) {
-      s.pi->CloseAllInfo();
-      return true;
-    }
-    return false;
-  }
+  // Esc leaves the panel on top as its close button does; true when one was open.
+  bool closeTopPanel() { return hud_->closeTopPanel(); }
 
   // The quests' call for attention rises off their button.
   void attention() {

@@ -14,6 +14,7 @@
 #include "progression/game_services.h"
 #include "progression/prizes_info.h"
 #include "services/ads.h"
+#include "services/desktop_game_services.h"
 #include "table/game_manager.h"
 #include "world/snow.h"
 
@@ -66,6 +67,31 @@ const HudPainter::Region* HudPainter::region(const std::string& id) const {
   for (const Region& g : regions_)
     if (g.id == id) return &g;
   return nullptr;
+}
+
+bool HudPainter::closeTopPanel() {
+  TextManager* tm = r_.tm;
+  if (r_.gameScreens && r_.gameScreens->screen() != DesktopGameServices::Screen::None) {
+    r_.gameScreens->closeScreen();
+    return true;
+  }
+  if (r_.dq && r_.dq->DQ_Obj.showing()) {
+    r_.dq->CloseUI();
+    return true;
+  }
+  if (r_.pi && r_.pi->AlreadyOpen()) {  // a kind's panel lies over the prizes menu
+    r_.pi->CloseAllInfo();
+    return true;
+  }
+  if (tm && tm->PrizesMenu.showing()) {
+    tm->ClosePrizesMenu();
+    return true;
+  }
+  if (tm && tm->CoinsInfo.showing()) {
+    tm->CloseCoinsInfo();
+    return true;
+  }
+  return false;
 }
 
 bool HudPainter::pointerDown(Vec2 at) {

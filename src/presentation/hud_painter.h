@@ -83,6 +83,9 @@ class HudPainter {
   // True when the last frame painted a panel or card over the whole table:
   // what is painted after the HUD must then keep off it.
   bool holdsPlayer() const { return holding_; }
+  // Esc or the system's back: closes the topmost panel that a close button
+  // would (not a question that waits for an answer); true when one was open.
+  bool closeTopPanel();
   bool italian() const;
 
  private:

@@ -285,6 +285,34 @@ TEST(HudArt, TheFrontEdgeHintKeepsOffTheTapBudgetsRow) {
   }
 }
 
+// Esc takes the panels off from the top, one a press, as their close buttons.
+TEST(HudArt, EscClosesThePanelOnTopFirst) {
+  Hud h;
+  h.f.gm->GameLoaded = true;
+  h.f.tm->OpenPrizesMenu();
+  h.f.pi->CarInfoOpen();
+  h.f.steps(1);
+  ASSERT_TRUE(h.painter.closeTopPanel());
+  EXPECT_FALSE(h.f.pi->AlreadyOpen());
+  EXPECT_TRUE(h.f.tm->PrizesMenu.showing());  // the menu the kind was opened from
+  ASSERT_TRUE(h.painter.closeTopPanel());
+  EXPECT_FALSE(h.f.tm->PrizesMenu.showing());
+  EXPECT_FALSE(h.f.tm->StopControl);
+  EXPECT_FALSE(h.painter.closeTopPanel());  // nothing left: the caller opens the menu
+
+  for (const auto& open : std::vector<std::function<void()>>{[&h] { h.f.tm->OpenCoinsInfo(); }, [&h] { h.dq->OpenUI(); }}) {
+    open();
+    h.f.steps(1);
+    h.paint();
+    ASSERT_TRUE(h.painter.holdsPlayer());
+    EXPECT_TRUE(h.painter.closeTopPanel());
+    h.f.steps(1);
+    h.paint();
+    EXPECT_FALSE(h.painter.holdsPlayer());
+    EXPECT_FALSE(h.f.tm->StopControl);
+  }
+}
+
 TEST(HudArt, SliderDragSetsTheVolumeWithinAStep) {
   Hud h;
   h.f.tm->OpenMenu();

@@ -100,6 +100,10 @@ TEST(HudServices, TheAchievementsScreenListsAllFifteenWithTheirDates) {
   EXPECT_NE(p.painter->region("services.backdrop"), nullptr);
   ASSERT_TRUE(p.press("services.close"));
   EXPECT_EQ(p.client->screen(), DesktopGameServices::Screen::None);
+  // Esc closes it as well, and does not reach the menu behind.
+  p.client->showAchievements();
+  EXPECT_TRUE(p.painter->closeTopPanel());
+  EXPECT_EQ(p.client->screen(), DesktopGameServices::Screen::None);
 }
 
 TEST(HudServices, TheLeaderboardsScreenShowsEachBestAndWhen) {

@@ -47,8 +47,8 @@ constexpr float kTableHalfX = 8.0f;
 constexpr float kTableHalfZ = 6.0f;
 constexpr float kPusherHalf[3] = {2.0f, 0.55f, 5.95f};
 constexpr float kPusherBottom = -0.3f;
-constexpr float kPusherBack = -8.0f;   // front face x at the back end of the stroke
-constexpr float kPusherFront = 1.0f;   // and at the front end
+constexpr float kPusherBack = -8.0f;  // front face x at the back end of the stroke
+constexpr float kPusherFront = 1.0f;  // and at the front end
 constexpr float kPusherSpeed = 2.25f;
 constexpr int kSettleSteps = 250;
 constexpr int kWarmupSteps = 100;
@@ -134,14 +134,12 @@ tv::BodyDef coinDef(const Options& o) {
   def.friction = 0.5f;
   def.restitution = 0.1f;
   def.continuous = o.continuous;
-  def.shapes.push_back(
-      {tv::ShapeDef::Kind::Cylinder, Vec3(kCoinRadius, o.collisionHalfHeight, 0.0f)});
+  def.shapes.push_back({tv::ShapeDef::Kind::Cylinder, Vec3(kCoinRadius, o.collisionHalfHeight, 0.0f)});
   return def;
 }
 
 tv::Quat randomTilt(tv::Random& r) {
-  return tv::eulerToQuat(
-      Vec3(r.rangeFloat(-15.0f, 15.0f), r.rangeFloat(0.0f, 360.0f), r.rangeFloat(-15.0f, 15.0f)));
+  return tv::eulerToQuat(Vec3(r.rangeFloat(-15.0f, 15.0f), r.rangeFloat(0.0f, 360.0f), r.rangeFloat(-15.0f, 15.0f)));
 }
 
 // 300 coins in layers of 9 x 7 a little over a coin apart around the table's
@@ -172,14 +170,15 @@ void runRest(const Options& o) {
   int left = 0, sunk = 0;
   for (tv::GameObject* c : coins) {
     const Vec3 p = c->position();
-    if (std::abs(p.x) >= kTableHalfX || std::abs(p.z) >= kTableHalfZ) ++left;
-    else if (p.y < kCoinHalfHeight * 0.5f) ++sunk;
+    if (std::abs(p.x) >= kTableHalfX || std::abs(p.z) >= kTableHalfZ)
+      ++left;
+    else if (p.y < kCoinHalfHeight * 0.5f)
+      ++sunk;
   }
   if (restStep < 0)
     std::printf("{\"rest_s\":null,\"left_table\":%d,\"sunk\":%d}\n", left, sunk);
   else
-    std::printf("{\"rest_s\":%.2f,\"left_table\":%d,\"sunk\":%d}\n", float(restStep) * kStep,
-                left, sunk);
+    std::printf("{\"rest_s\":%.2f,\"left_table\":%d,\"sunk\":%d}\n", float(restStep) * kStep, left, sunk);
 }
 
 class Pile {
@@ -209,11 +208,9 @@ class Pile {
     std::printf(
         "{\"pieces\":%d,\"substeps\":%d,\"threads\":%d,\"mean_ms\":%.2f,\"p99_ms\":%.2f,\"awake\":%d,"
         "\"sunk\":%zu,\"into_pusher\":%zu,\"through_table\":%zu,\"fell\":%d}\n",
-        options_.pieces, engine_.physics().settings().substeps,
-        engine_.physics().settings().threads, mean, t[p99],
+        options_.pieces, engine_.physics().settings().substeps, engine_.physics().settings().threads, mean, t[p99],
         engine_.physics().stats().awake, sunk_.size(), intoPusher_.size(), through_.size(), fell_);
-    std::fprintf(stderr, "pile: lowest centre over the table %.3f at step %d of %d\n", lowest_,
-                 lowestStep_, steps_);
+    std::fprintf(stderr, "pile: lowest centre over the table %.3f at step %d of %d\n", lowest_, lowestStep_, steps_);
   }
 
  private:
@@ -224,14 +221,11 @@ class Pile {
     pusher_->setPosition(pusherCentre());
     tv::BodyDef def;
     def.type = tv::BodyType::Kinematic;
-    def.shapes.push_back(
-        {tv::ShapeDef::Kind::Box, Vec3(kPusherHalf[0], kPusherHalf[1], kPusherHalf[2])});
+    def.shapes.push_back({tv::ShapeDef::Kind::Box, Vec3(kPusherHalf[0], kPusherHalf[1], kPusherHalf[2])});
     engine_.physics().createBody(*pusher_, def);
   }
 
-  Vec3 pusherCentre() const {
-    return Vec3(front_ - kPusherHalf[0], kPusherBottom + kPusherHalf[1], 0.0f);
-  }
+  Vec3 pusherCentre() const { return Vec3(front_ - kPusherHalf[0], kPusherBottom + kPusherHalf[1], 0.0f); }
 
   tv::Quat randomTilt() { return ::randomTilt(engine_.random()); }
 
@@ -301,11 +295,11 @@ class Pile {
         std::fprintf(stderr,
                      "pile: step %d coin %llu sunk at (%.2f, %.3f, %.2f) moving (%.2f, %.2f, %.2f), "
                      "tilt %.0f deg, %s, pusher front %.2f\n",
-                     steps_, static_cast<unsigned long long>(coin->id()), p.x, p.y, p.z, v.x, v.y,
-                     v.z, std::acos(std::min(1.0f, std::abs(coin->up().y))) * 57.2958f,
-                     put == putBackAt_.end() ? "never put back"
-                                             : ("put back " + std::to_string(steps_ - put->second) +
-                                                " steps before").c_str(),
+                     steps_, static_cast<unsigned long long>(coin->id()), p.x, p.y, p.z, v.x, v.y, v.z,
+                     std::acos(std::min(1.0f, std::abs(coin->up().y))) * 57.2958f,
+                     put == putBackAt_.end()
+                         ? "never put back"
+                         : ("put back " + std::to_string(steps_ - put->second) + " steps before").c_str(),
                      front_);
       }
       if (overTable(p) && p.y < -0.3f) through_.insert(coin->id());
@@ -358,12 +352,12 @@ class Pile {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) return 2;
-  std::fprintf(stderr, "pile: %d coins, seed %llu, %d substeps, %d iterations, collision "
+  std::fprintf(stderr,
+               "pile: %d coins, seed %llu, %d substeps, %d iterations, collision "
                "half-height %.3f, contact threshold %.3f, ccd %s, friction directions %d, "
                "deep overlap recovery %.2f\n",
-               options.pieces, static_cast<unsigned long long>(options.seed),
-               options.physics.substeps, options.physics.solverIterations,
-               options.collisionHalfHeight, options.physics.contactThreshold,
+               options.pieces, static_cast<unsigned long long>(options.seed), options.physics.substeps,
+               options.physics.solverIterations, options.collisionHalfHeight, options.physics.contactThreshold,
                options.continuous ? "on" : "off", options.physics.twoFrictionDirections ? 2 : 1,
                options.physics.deepOverlapRecovery);
   if (options.standard) {

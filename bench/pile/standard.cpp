@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -84,14 +84,12 @@ std::vector<Drop> dropPositions(int n, Mulberry32& rand, double hh) {
     const double y = kLayerY0 + (2 * hh + 0.02) * layer;
     for (int i = 0; i < cells && int(out.size()) < n; ++i) {
       for (int k = 0; k < cells && int(out.size()) < n; ++k) {
-        const double jx = (rand() * 2 - 1) * kJitter, jy = (rand() * 2 - 1) * kJitter,
-                     jz = (rand() * 2 - 1) * kJitter;
+        const double jx = (rand() * 2 - 1) * kJitter, jy = (rand() * 2 - 1) * kJitter, jz = (rand() * 2 - 1) * kJitter;
         const double phi = rand() * 2 * M_PI, a = (rand() * 2 - 1) * kTilt, s = std::sin(a / 2);
         const double x = std::min(kX1, std::max(kX0, kX0 + (i + 0.5 * odd) * kGrid + jx));
         const double z = kZ0 + (k + 0.5 * odd) * kGrid + jz;
         out.push_back({layer, Vec3(float(x), float(y + jy), float(z)),
-                       tv::Quat(float(std::cos(a / 2)), float(std::cos(phi) * s), 0.0f,
-                                float(std::sin(phi) * s))});
+                       tv::Quat(float(std::cos(a / 2)), float(std::cos(phi) * s), 0.0f, float(std::sin(phi) * s))});
       }
     }
   }
@@ -127,8 +125,7 @@ struct Coin {
 class Scene {
  public:
   explicit Scene(const StandardOptions& o)
-      : options_(o), rand_(std::uint32_t(7919u * std::uint32_t(o.seed) + std::uint32_t(o.pieces))),
-        engine_(config(o)) {
+      : options_(o), rand_(std::uint32_t(7919u * std::uint32_t(o.seed) + std::uint32_t(o.pieces))), engine_(config(o)) {
     box("Table", Vec3(kTableHalfX, kTableHalfY, kTableHalfZ), Vec3(0.0f, -kTableHalfY, 0.0f));
     walls_.push_back(&box("Wall", Vec3(0.1f, 3.0f, 6.2f), Vec3(8.1f, 3.0f, 0.0f)));
     walls_.push_back(&box("Wall", Vec3(0.1f, 3.0f, 6.2f), Vec3(-8.1f, 3.0f, 0.0f)));
@@ -173,15 +170,15 @@ class Scene {
         "\"substeps\":%d,\"mean_ms\":%.3f,\"p99_ms\":%.3f,\"awake\":%.1f,\"sunk\":%td,"
         "\"into_pusher\":%td,\"through_table\":%td,\"fell\":%d}\n",
         ps.threads, ps.threads == 1 ? "" : "s", ps.substeps, ps.solverIterations,
-        ps.compactSolver ? "" : ", Bullet's solver", options_.pieces, ps.substeps, t.mean, t.p99,
-        awake, count(&Coin::sunk), count(&Coin::into), count(&Coin::through), fellWindow_);
+        ps.compactSolver ? "" : ", Bullet's solver", options_.pieces, ps.substeps, t.mean, t.p99, awake,
+        count(&Coin::sunk), count(&Coin::into), count(&Coin::through), fellWindow_);
     std::printf(
         "#EXTRA {\"seed\":%llu,\"layers\":%d,\"max_ms\":%.3f,\"p50_ms\":%.3f,\"drop_mean_ms\":%.3f,"
         "\"settle_mean_ms\":%.3f,\"awake_settle_end\":%d,\"fell_before_window\":%d,"
         "\"min_centre_y_on_table\":%.4f,\"pending_end\":%td,\"state\":\"%016llx\"}\n",
-        static_cast<unsigned long long>(options_.seed), layers_, t.max, t.p50,
-        summarise(dropTimes_).mean, summarise(settleTimes_).mean, awakeSettleEnd_, fellBefore_,
-        double(minY_), count(&Coin::pending), static_cast<unsigned long long>(stateHash()));
+        static_cast<unsigned long long>(options_.seed), layers_, t.max, t.p50, summarise(dropTimes_).mean,
+        summarise(settleTimes_).mean, awakeSettleEnd_, fellBefore_, double(minY_), count(&Coin::pending),
+        static_cast<unsigned long long>(stateHash()));
   }
 
  private:
@@ -234,9 +231,7 @@ class Scene {
     coins_.push_back(Coin{&o});
   }
 
-  Vec3 pusherCentre() const {
-    return Vec3(float(front_) - kPusherHalf[0], kPusherCentreY, 0.0f);
-  }
+  Vec3 pusherCentre() const { return Vec3(float(front_) - kPusherHalf[0], kPusherCentreY, 0.0f); }
 
   // One game step, timed whole (the pusher's target included); what the
   // bench reads and puts back afterwards is not.
@@ -247,8 +242,7 @@ class Scene {
       pusher_->setPosition(pusherCentre());
     }
     engine_.runSteps(1);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (moving_) ++stepsMoved_;
     inspect(measuring);
     putBack();
@@ -302,9 +296,8 @@ class Scene {
       for (int tr = 0; tr < kPutBackTries && !ok; ++tr) {
         x = x0 + rand_() * (kX1 - x0);
         z = kZ0 + rand_() * (-2 * kZ0);
-        ok = std::all_of(recent_.begin(), recent_.end(), [&](const Recent& r) {
-          return std::hypot(r.x - x, r.z - z) >= kPutBackGap;
-        });
+        ok = std::all_of(recent_.begin(), recent_.end(),
+                         [&](const Recent& r) { return std::hypot(r.x - x, r.z - z) >= kPutBackGap; });
       }
       if (!ok) break;
       recent_.push_back({x, z, stepNo_});

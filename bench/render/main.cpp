@@ -72,7 +72,7 @@ double mean(const std::vector<double>& v) {
 // experience coins, and one prize in a hundred pieces, of every kind and tier
 // in turn (the rules keep a few prizes on the table, not hundreds).
 const char* kindFor(int i) {
-  static const char* coins[] = {"Coin", "Coin", "Coin", "Coin", "Coin", "Coin", "Coin", "Coin", "CoinShower",
+  static const char* coins[] = {"Coin",    "Coin", "Coin", "Coin", "Coin",     "Coin", "Coin", "Coin",     "CoinShower",
                                 "Coin5xp", "Coin", "Coin", "Coin", "CoinWall", "Coin", "Coin", "Coin10xp", "Coin"};
   static const char* prizes[] = {"Trattore1", "Car2", "Imballatrice3", "Mietitrebbia1", "Fienile2", "Aratro3"};
   if (i % 100 == 99) return prizes[(i / 100) % 6];
@@ -100,7 +100,7 @@ struct Parts {
   std::string clock = "2026-12-25 12:00:00";
   bool farm = true;
   bool antialias = true;  // the game's smoothing pass, on as in the game when the window has no multisampling
-  bool gles = false;  // an OpenGL ES 3.0 context
+  bool gles = false;      // an OpenGL ES 3.0 context
 };
 
 // The farm round the table, hidden for --no-farm but for its field, which
@@ -213,12 +213,15 @@ int run(int pieces, double seconds, int width, int height, bool vsync, int sampl
   (void)span;
   const double fps = 1.0 / std::max(1e-9, mean(wall));
   const double allThreads = (processCpu() - processAtMeasure) / double(wall.size());
-  std::printf("{\"pieces\":%d,\"window\":\"%dx%d\",\"renderer\":\"%s\",\"samples\":%d,\"antialias\":%s,\"fps\":%.1f,"
-              "\"frame_ms_mean\":%.2f,\"frame_ms_p99\":%.2f,\"main_cpu_ms_mean\":%.2f,\"main_cpu_ms_p99\":%.2f,"
-              "\"scene_cpu_ms_mean\":%.2f,\"all_threads_cpu_ms\":%.2f,\"draw_calls\":%d,\"instances\":%d,\"triangles\":%ld,\"particles\":%d,\"load\":\"%s\"}\n",
-              pieces, window->width(), window->height(), window->renderer().c_str(), window->samples(), renderer.antialias() ? "true" : "false", fps,
-              mean(wall) * 1e3, percentile(wall, 0.99) * 1e3, mean(cpu) * 1e3, percentile(cpu, 0.99) * 1e3,
-              mean(drawCpu) * 1e3, allThreads * 1e3, drawCalls, instances, triangles, particles, loadAverage().c_str());
+  std::printf(
+      "{\"pieces\":%d,\"window\":\"%dx%d\",\"renderer\":\"%s\",\"samples\":%d,\"antialias\":%s,\"fps\":%.1f,"
+      "\"frame_ms_mean\":%.2f,\"frame_ms_p99\":%.2f,\"main_cpu_ms_mean\":%.2f,\"main_cpu_ms_p99\":%.2f,"
+      "\"scene_cpu_ms_mean\":%.2f,\"all_threads_cpu_ms\":%.2f,\"draw_calls\":%d,\"instances\":%d,\"triangles\":%ld,"
+      "\"particles\":%d,\"load\":\"%s\"}\n",
+      pieces, window->width(), window->height(), window->renderer().c_str(), window->samples(),
+      renderer.antialias() ? "true" : "false", fps, mean(wall) * 1e3, percentile(wall, 0.99) * 1e3, mean(cpu) * 1e3,
+      percentile(cpu, 0.99) * 1e3, mean(drawCpu) * 1e3, allThreads * 1e3, drawCalls, instances, triangles, particles,
+      loadAverage().c_str());
   std::fflush(stdout);
   return 0;
 }
@@ -259,7 +262,10 @@ int main(int argc, char** argv) {
     } else if (a == "--clock" && i + 1 < argc) {
       parts.clock = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--gles] [--no-hud] [--no-scene] [--no-farm] [--no-antialias] [--screenshot PATH] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n");
+      std::fprintf(
+          stderr,
+          "usage: render [--pieces N]... [--seconds S] [--window WxH] [--samples N] [--vsync] [--gles] [--no-hud] "
+          "[--no-scene] [--no-farm] [--no-antialias] [--screenshot PATH] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n");
       return 2;
     }
   }

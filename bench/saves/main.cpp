@@ -119,8 +119,8 @@ struct World {
     tv::Random& r = engine.random();
     for (int i = 0; i < n; ++i) {
       const auto& kind = tv::kPieceKinds[std::size_t(r.rangeHalfOpen(0, int(tv::kPieceKinds.size())))];
-      const tv::Vec3 p = scatter ? tv::Vec3(r.rangeFloat(-15, 8), r.rangeFloat(0.05f, 1.5f), r.rangeFloat(-5, 5))
-                                 : pileSlot(i);
+      const tv::Vec3 p =
+          scatter ? tv::Vec3(r.rangeFloat(-15, 8), r.rangeFloat(0.05f, 1.5f), r.rangeFloat(-5, 5)) : pileSlot(i);
       const tv::Vec3 e = scatter ? tv::Vec3(r.rangeFloat(0, 360), r.rangeFloat(0, 360), r.rangeFloat(0, 360))
                                  : tv::Vec3(0.0f, r.rangeFloat(0, 360), 0.0f);
       engine.instantiate("Prefabs/" + std::string(kind.templateName), p, e);
@@ -223,8 +223,8 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
   const bool ownDir = o.dir.empty();
-  const fs::path dir = ownDir ? fs::temp_directory_path() / ("tillvane-saves-bench-" + std::to_string(::getpid()))
-                              : fs::path(o.dir);
+  const fs::path dir =
+      ownDir ? fs::temp_directory_path() / ("tillvane-saves-bench-" + std::to_string(::getpid())) : fs::path(o.dir);
   fs::create_directories(dir);
 
   auto world = std::make_unique<World>(dir.string());
@@ -242,9 +242,9 @@ int main(int argc, char** argv) {
   // A save parses the file it merges into, sets its keys and writes the text.
   auto jsonOfSave = [](const std::string& plain, const char* key) {
     auto doc = std::make_shared<tv::KvDocument>(*tv::KvDocument::parse(plain));
-    auto v = std::make_shared<tv::KvValue>(
-        key == std::string("coinlist") ? tv::KvValue(*doc->get<tv::RecordList<tv::GameObjectsList>>(key))
-                                       : tv::KvValue(*doc->get<tv::RecordList<tv::PrizesList>>(key)));
+    auto v = std::make_shared<tv::KvValue>(key == std::string("coinlist")
+                                               ? tv::KvValue(*doc->get<tv::RecordList<tv::GameObjectsList>>(key))
+                                               : tv::KvValue(*doc->get<tv::RecordList<tv::PrizesList>>(key)));
     return std::function<void()>([plain, key, v] {
       tv::KvDocument d = *tv::KvDocument::parse(plain);
       d.set(key, *v);
@@ -266,19 +266,19 @@ int main(int argc, char** argv) {
         fresh = std::make_unique<World>(dir.string());
       });
   fresh.reset();
-  const auto decodeTimes = bestInTurns(
-      o.reps, {[&] {
-                 tv::SaveStore store(dir);
-                 auto doc = store.readDocument(tableName);
-                 if (!doc || !doc->get<tv::RecordList<tv::GameObjectsList>>("coinlist"))
-                   std::fprintf(stderr, "saves: table unreadable\n");
-               },
-               [&] {
-                 auto d = tv::KvDocument::parse(tablePlain);
-                 if (!d || !d->get<tv::RecordList<tv::GameObjectsList>>("coinlist"))
-                   std::fprintf(stderr, "saves: bad table\n");
-               },
-               [&] { (void)tv::readWholeFile(tableFile, tv::SaveStore::kMaxFileBytes); }});
+  const auto decodeTimes =
+      bestInTurns(o.reps, {[&] {
+                             tv::SaveStore store(dir);
+                             auto doc = store.readDocument(tableName);
+                             if (!doc || !doc->get<tv::RecordList<tv::GameObjectsList>>("coinlist"))
+                               std::fprintf(stderr, "saves: table unreadable\n");
+                           },
+                           [&] {
+                             auto d = tv::KvDocument::parse(tablePlain);
+                             if (!d || !d->get<tv::RecordList<tv::GameObjectsList>>("coinlist"))
+                               std::fprintf(stderr, "saves: bad table\n");
+                           },
+                           [&] { (void)tv::readWholeFile(tableFile, tv::SaveStore::kMaxFileBytes); }});
 
   // The other parts at the same sizes.
   const double kdf = timeKdf(o.reps);

@@ -27,10 +27,10 @@
 #include <fmt/format.h>
 
 #include "app/scene.h"
-#include "persistence/save_game_system.h"
-#include "persistence/save_store.h"
 #include "engine/engine.h"
 #include "persistence/cloud_save_game.h"
+#include "persistence/save_game_system.h"
+#include "persistence/save_store.h"
 #include "progression/game_services.h"
 #include "services/cloud_folder.h"
 #include "services/desktop_game_services.h"
@@ -42,13 +42,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double micros(Clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
 
 void report(const char* what, std::vector<double> t, const char* extra = "") {
   std::sort(t.begin(), t.end());
   auto at = [&](double q) { return t.empty() ? 0.0 : t[std::min(t.size() - 1, std::size_t(q * double(t.size())))]; };
-  std::printf("{\"what\":\"%s\",\"n\":%zu,\"median_us\":%.1f,\"p99_us\":%.1f,\"max_us\":%.1f%s}\n", what, t.size(), at(0.5),
-              at(0.99), t.empty() ? 0.0 : t.back(), extra);
+  std::printf("{\"what\":\"%s\",\"n\":%zu,\"median_us\":%.1f,\"p99_us\":%.1f,\"max_us\":%.1f%s}\n", what, t.size(),
+              at(0.5), at(0.99), t.empty() ? 0.0 : t.back(), extra);
 }
 
 // Times what the game's thread spends in the client: every call and every
@@ -60,20 +62,34 @@ class TimedClient : public tv::GameServicesClient {
   double take() { return std::exchange(spent, 0.0); }
 
   bool isInitialized() const override { return c_.isInitialized(); }
-  void initialize() override { time([&] { c_.initialize(); }); }
-  void unlockAchievement(const std::string& n) override { time([&] { c_.unlockAchievement(n); }); }
-  void reportScore(const std::string& b, std::int64_t s) override { time([&] { c_.reportScore(b, s); }); }
+  void initialize() override {
+    time([&] { c_.initialize(); });
+  }
+  void unlockAchievement(const std::string& n) override {
+    time([&] { c_.unlockAchievement(n); });
+  }
+  void reportScore(const std::string& b, std::int64_t s) override {
+    time([&] { c_.reportScore(b, s); });
+  }
   void showAchievements() override { c_.showAchievements(); }
   void showLeaderboards() override { c_.showLeaderboards(); }
-  void openSavedGame(const std::string& n, OpenAnswer a) override { time([&] { c_.openSavedGame(n, a); }); }
-  void readSavedGame(const tv::SavedGame& g, ReadAnswer a) override { time([&] { c_.readSavedGame(g, a); }); }
+  void openSavedGame(const std::string& n, OpenAnswer a) override {
+    time([&] { c_.openSavedGame(n, a); });
+  }
+  void readSavedGame(const tv::SavedGame& g, ReadAnswer a) override {
+    time([&] { c_.readSavedGame(g, a); });
+  }
   void writeSavedGame(const tv::SavedGame& g, const std::string& b, WriteAnswer a) override {
     time([&] { c_.writeSavedGame(g, b, a); });
   }
-  void deleteSavedGame(const tv::SavedGame& g) override { time([&] { c_.deleteSavedGame(g); }); }
+  void deleteSavedGame(const tv::SavedGame& g) override {
+    time([&] { c_.deleteSavedGame(g); });
+  }
   void showSavedGamePicker(const tv::SavedGamePicker& p, OpenAnswer a) override { c_.showSavedGamePicker(p, a); }
   bool isOpen(const tv::SavedGame& g) const override { return c_.isOpen(g); }
-  void update(double seconds) override { time([&] { c_.update(seconds); }); }
+  void update(double seconds) override {
+    time([&] { c_.update(seconds); });
+  }
 
  private:
   template <class F>
@@ -122,9 +138,9 @@ std::vector<double> frames(const fs::path& dir, double seconds, std::vector<doub
     engine.runTicks(5);
     std::this_thread::sleep_until(due += period);
   }
-  const char* achievements[] = {"Level1", "Level10", "Level25", "Level50", "Level100", "Tornado", "Combine",
-                                "DailyQuests", "FirstPrize", "PrizeLevel1", "PrizeLevel6", "WallUp", "RarePrize",
-                                "LegendaryPrize"};
+  const char* achievements[] = {"Level1",      "Level10", "Level25",     "Level50",       "Level100",
+                                "Tornado",     "Combine", "DailyQuests", "FirstPrize",    "PrizeLevel1",
+                                "PrizeLevel6", "WallUp",  "RarePrize",   "LegendaryPrize"};
   tv::CloudSaveGame& cloud = *scene.cloud;
   std::vector<double> own;
   const int n = int(seconds * 60);

@@ -55,15 +55,24 @@ bool parse(int argc, char** argv, Options& o) {
 // The forced events, by game second, as a player's luck would bring them.
 const std::multimap<int, std::string>& eventScript() {
   static const std::multimap<int, std::string> script{
-      {5, "collect CoinShower"},           {30, "collect CoinWall"},
-      {60, "call Trebbia.FullMove"},       {90, "call GameManager.GoTornado"},
-      {130, "call GameManager.GiantCoinSpawn"}, {160, "call GameManager.PrizeSpawn"},
-      {200, "set GameManager.SpecialCoinChangeTime 0"}, {220, "collect Car3"},
-      {250, "collect CoinShower"},         {260, "collect CoinShower"},
-      {300, "collect CoinGS"},             {300, "collect CoinGift"},
-      {340, "collect CoinTornado"},        {400, "collect CoinShower"},
-      {410, "collect CoinShower"},         {420, "collect CoinShower"},
-      {450, "collect CoinWall"},           {500, "call GameManager.GoTornado"},
+      {5, "collect CoinShower"},
+      {30, "collect CoinWall"},
+      {60, "call Trebbia.FullMove"},
+      {90, "call GameManager.GoTornado"},
+      {130, "call GameManager.GiantCoinSpawn"},
+      {160, "call GameManager.PrizeSpawn"},
+      {200, "set GameManager.SpecialCoinChangeTime 0"},
+      {220, "collect Car3"},
+      {250, "collect CoinShower"},
+      {260, "collect CoinShower"},
+      {300, "collect CoinGS"},
+      {300, "collect CoinGift"},
+      {340, "collect CoinTornado"},
+      {400, "collect CoinShower"},
+      {410, "collect CoinShower"},
+      {420, "collect CoinShower"},
+      {450, "collect CoinWall"},
+      {500, "call GameManager.GoTornado"},
       {540, "call GameManager.GiantCoinSpawn"},
   };
   return script;
@@ -122,7 +131,8 @@ int main(int argc, char** argv) {
     for (std::uint64_t i = 0; i < steps; ++i) {
       const int second = int(i / 50);
       if (o.events && i % 50 == 0)
-        for (; event != eventScript().end() && event->first <= second; ++event) e.runTicks(app.console().execute(event->second));
+        for (; event != eventScript().end() && event->first <= second; ++event)
+          e.runTicks(app.console().execute(event->second));
       e.runSteps(1);
       world.push_back(e.lastWorldSeconds());
       rules.push_back(e.lastRulesSeconds());

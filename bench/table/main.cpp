@@ -103,9 +103,8 @@ class TopUp {
     for (int t = 0; t < kTopUpTries; ++t) {
       const tv::Vec3 p(r.rangeFloat(L::kDropX, L::kFrontX - 0.6f), kTopUpY,
                        r.rangeFloat(-L::kHalfWidth + 0.5f, L::kHalfWidth - 0.5f));
-      const bool clear = std::all_of(recent_.begin(), recent_.end(), [&](const Taken& k) {
-        return std::hypot(k.x - p.x, k.z - p.z) >= kTopUpGap;
-      });
+      const bool clear = std::all_of(recent_.begin(), recent_.end(),
+                                     [&](const Taken& k) { return std::hypot(k.x - p.x, k.z - p.z) >= kTopUpGap; });
       if (clear) return p;
     }
     return std::nullopt;
@@ -188,9 +187,8 @@ int main(int argc, char** argv) {
       "{\"hold\":%d,\"seed\":%llu,\"threads\":%d,\"mean_ms\":%.3f,\"p99_ms\":%.3f,"
       "\"rules_mean_ms\":%.4f,\"rules_share\":%.4f,\"pieces_mean\":%.1f,\"pieces_min\":%.0f,"
       "\"fill_steps\":%d,\"coins_added\":%d}\n",
-      o.hold, static_cast<unsigned long long>(o.seed), o.threads, mean(world) * 1e3,
-      p99(world) * 1e3, mean(rules) * 1e3, sumRules / std::max(1e-12, sumRules + sumWorld),
-      mean(pieces), pieces.empty() ? 0.0 : *std::min_element(pieces.begin(), pieces.end()),
-      fillSteps, added);
+      o.hold, static_cast<unsigned long long>(o.seed), o.threads, mean(world) * 1e3, p99(world) * 1e3,
+      mean(rules) * 1e3, sumRules / std::max(1e-12, sumRules + sumWorld), mean(pieces),
+      pieces.empty() ? 0.0 : *std::min_element(pieces.begin(), pieces.end()), fillSteps, added);
   return 0;
 }

@@ -26,7 +26,9 @@ namespace tv {
 
 namespace {
 std::atomic<bool> gStopSignal{false};
-void onSignal(int) { gStopSignal = true; }
+void onSignal(int) {
+  gStopSignal = true;
+}
 }  // namespace
 
 App::App(AppOptions options, std::ostream& out, std::ostream& err)
@@ -83,7 +85,8 @@ std::unique_ptr<DesktopGameServices> App::makeGameServices() {
   Platform& p = engine_->platform();
   DesktopGameServicesSettings gs;
   gs.database = std::filesystem::path(p.dataDir()) / "gameservices.db";
-  gs.cloudDir = options_.cloudDir.empty() ? std::filesystem::path(p.dataDir()) / "cloud" : std::filesystem::path(options_.cloudDir);
+  gs.cloudDir = options_.cloudDir.empty() ? std::filesystem::path(p.dataDir()) / "cloud"
+                                          : std::filesystem::path(options_.cloudDir);
   gs.signInAtStart = !options_.signedOut;
   // Headless, an answer waits for its file so a seed replays the run; a window never waits.
   gs.waitForAnswers = options_.headless;
@@ -109,10 +112,8 @@ void App::reportPhysicsThreads() {
   const int asked = options_.physicsThreads;
   const int used = engine_->physics().settings().threads;
   Log& log = engine_->log();
-  if (asked > used)
-    log.warning("physics: {} threads asked for; this build and machine run {}", asked, used);
-  if (used > 1)
-    log.info("physics: {} threads; runs with the same seed no longer repeat exactly", used);
+  if (asked > used) log.warning("physics: {} threads asked for; this build and machine run {}", asked, used);
+  if (used > 1) log.info("physics: {} threads; runs with the same seed no longer repeat exactly", used);
 }
 
 void App::setupPlatform() {
@@ -156,8 +157,8 @@ void App::registerCommands() {
     };
   };
   console_->addCommand("collect", dropInto(scene_.winZone, Vec3(L::kFrontX + 9.0f, -5.0f, 0.0f), "collect"));
-  console_->addCommand("lose", dropInto(scene_.lostZoneLeft,
-                                        Vec3(L::kFrontX - 20.0f, -5.0f, -(L::kHalfWidth + 10.0f)), "lose"));
+  console_->addCommand(
+      "lose", dropInto(scene_.lostZoneLeft, Vec3(L::kFrontX - 20.0f, -5.0f, -(L::kHalfWidth + 10.0f)), "lose"));
 }
 
 // Written by the JSON library, so the line parses whatever the names hold.
@@ -190,7 +191,9 @@ std::string App::roomForPiece(const std::string& templateName, Vec3& at) {
   return {};
 }
 
-std::string App::tableCounts() { return tableCountsJson().dump(); }
+std::string App::tableCounts() {
+  return tableCountsJson().dump();
+}
 
 std::string App::dump() {
   std::string s = "{";
@@ -246,8 +249,8 @@ int App::runHeadless() {
       e.runTicks(1);
       --ticks;
       const double gameElapsed = double(e.time().ticks - tickStart) / Time::kTicksPerSecond;
-      const auto due = wallStart + std::chrono::duration_cast<clock::duration>(
-                                       std::chrono::duration<double>(gameElapsed / std::max(0.01f, e.time().timeScale)));
+      const auto due = wallStart + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(
+                                       gameElapsed / std::max(0.01f, e.time().timeScale)));
       if (due > clock::now()) std::this_thread::sleep_until(due);
     }
   };

@@ -18,7 +18,7 @@
 namespace tv {
 class DesktopGameServices;
 class DesktopStoreReview;
-}
+}  // namespace tv
 
 namespace tv {
 
@@ -26,14 +26,14 @@ struct AppOptions {
   std::string dataDir;
   std::uint64_t seed = 1;
   bool seedFromClock = false;  // no --seed: the seed was taken from the clock
-  std::string lang;  // "it", "en", "fr", "de", "es" or empty for the system locale
+  std::string lang;            // "it", "en", "fr", "de", "es" or empty for the system locale
   bool headless = false;
   std::optional<double> seconds;
   bool fast = false;
   std::string script;  // file, "-" for stdin, empty for none
   bool autoplay = false;
   bool quietLog = false;
-  std::string clock;  // "YYYY-MM-DD HH:MM:SS": pins the local clock, which then moves with game time
+  std::string clock;       // "YYYY-MM-DD HH:MM:SS": pins the local clock, which then moves with game time
   int physicsThreads = 1;  // more than 1 only where Bullet was built with threads
   // Front end.
   int windowWidth = 540;

@@ -23,19 +23,19 @@
 #include "engine/front/renderer.h"
 #include "engine/front/window.h"
 #include "engine/reflect.h"
+#include "persistence/save_game_system.h"
 #include "presentation/audio.h"
 #include "presentation/hud_painter.h"
 #include "presentation/meshes.h"
-#include "presentation/quests_glow.h"
-#include "progression/daily_quest.h"
-#include "progression/prizes_info.h"
 #include "presentation/payoff.h"
 #include "presentation/payoff_painter.h"
+#include "presentation/quests_glow.h"
 #include "presentation/table_effects.h"
 #include "presentation/text_manager.h"
-#include "table/game_manager.h"
 #include "presentation/view_framing.h"
-#include "persistence/save_game_system.h"
+#include "progression/daily_quest.h"
+#include "progression/prizes_info.h"
+#include "table/game_manager.h"
 #endif
 
 namespace tv {
@@ -106,18 +106,15 @@ std::string screenshotName(const std::string& dir) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   std::string path = dir + "/tillvane-" + stamp + ".png";
-  for (int n = 2; std::filesystem::exists(path); ++n) path = dir + "/tillvane-" + stamp + "-" + std::to_string(n) + ".png";
+  for (int n = 2; std::filesystem::exists(path); ++n)
+    path = dir + "/tillvane-" + stamp + "-" + std::to_string(n) + ".png";
   return path;
 }
 
 class WindowRun {
  public:
   WindowRun(App& app, Window& window)
-      : app_(app),
-        e_(app.engine()),
-        window_(window),
-        o_(app.options()),
-        meshes_(TableShape{}) {}
+      : app_(app), e_(app.engine()), window_(window), o_(app.options()), meshes_(TableShape{}) {}
 
   int run() {
     Log& log = e_.log();
@@ -141,7 +138,8 @@ class WindowRun {
     refs.review = &app_.storeReview();
     refs.debugHud = o_.debugHud;
     hud_ = std::make_unique<HudPainter>(refs);
-    payoffPainter_ = std::make_unique<PayoffPainter>(PayoffPainter::Refs{s.payoff, s.gm, s.sceff, s.tm, &e_.camera(), s.effects});
+    payoffPainter_ =
+        std::make_unique<PayoffPainter>(PayoffPainter::Refs{s.payoff, s.gm, s.sceff, s.tm, &e_.camera(), s.effects});
     sound_ = OpenALAudio::open(why);
     if (sound_) {
       s.sound->setBackend(sound_.get());
@@ -192,12 +190,15 @@ class WindowRun {
       window_.swap();
       ++framesDrawn_;
       judgeSmoothing(std::chrono::duration<double>(Clock::now() - frameStart).count());
-      if (period > 0) std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period)));
+      if (period > 0)
+        std::this_thread::sleep_until(
+            frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period)));
     }
     // Quitting is leaving the game; a screenshot run is not the player's.
     if (o_.screenshot.empty()) leave(true);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    e_.log().info("drew {} frames in {:.1f} s ({:.1f} a second)", framesDrawn_, wall, wall > 0 ? framesDrawn_ / wall : 0.0);
+    e_.log().info("drew {} frames in {:.1f} s ({:.1f} a second)", framesDrawn_, wall,
+                  wall > 0 ? framesDrawn_ / wall : 0.0);
     shutdown();
     return screenshotFailed_ ? 1 : 0;
   }
@@ -331,8 +332,9 @@ class WindowRun {
   // what a phone tells the application. Both go through SDL's queue and
   // arrive on the next frame as the real ones do.
   void touchCommand(const std::vector<std::string>& a) {
-    static const std::pair<const char*, InputEvent::Kind> kinds[] = {
-        {"down", InputEvent::Kind::PointerDown}, {"move", InputEvent::Kind::PointerMove}, {"up", InputEvent::Kind::PointerUp}};
+    static const std::pair<const char*, InputEvent::Kind> kinds[] = {{"down", InputEvent::Kind::PointerDown},
+                                                                     {"move", InputEvent::Kind::PointerMove},
+                                                                     {"up", InputEvent::Kind::PointerUp}};
     if (a.size() != 4) return app_.console().error("usage: touch down|move|up FINGER X Y");
     const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return a[0] == k.first; });
     const auto finger = parseNumber(a[1]), x = parseNumber(a[2]), y = parseNumber(a[3]);
@@ -342,11 +344,13 @@ class WindowRun {
   }
 
   void appCommand(const std::vector<std::string>& a) {
-    static const std::pair<const char*, InputEvent::Kind> kinds[] = {{"background", InputEvent::Kind::WillEnterBackground},
-                                                                     {"foreground", InputEvent::Kind::DidEnterForeground},
-                                                                     {"lowmemory", InputEvent::Kind::LowMemory}};
-    const auto kind = a.size() == 1 ? std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return a[0] == k.first; })
-                                    : std::end(kinds);
+    static const std::pair<const char*, InputEvent::Kind> kinds[] = {
+        {"background", InputEvent::Kind::WillEnterBackground},
+        {"foreground", InputEvent::Kind::DidEnterForeground},
+        {"lowmemory", InputEvent::Kind::LowMemory}};
+    const auto kind =
+        a.size() == 1 ? std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return a[0] == k.first; })
+                      : std::end(kinds);
     if (kind == std::end(kinds)) return app_.console().error("usage: app background|foreground|lowmemory");
     window_.pushApplicationEvent(kind->second);
   }
@@ -443,11 +447,13 @@ class WindowRun {
     renderer_.draw(e_, e_.stepAlpha(), dw, dh);
     ui_.beginFrame(window_.width(), window_.height(), dw, dh, float(seconds - lastDraw_));
     lastDraw_ = seconds;
-    if (renderer_.flash() > 0.01f) ui_.rect(Vec2(0), ui_.size(), Colour{0.92f, 0.95f, 1.0f, 0.7f * renderer_.flash()}, 0.0f);
+    if (renderer_.flash() > 0.01f)
+      ui_.rect(Vec2(0), ui_.size(), Colour{0.92f, 0.95f, 1.0f, 0.7f * renderer_.flash()}, 0.0f);
     hud_->paint(ui_, seconds, paused_);
     attention();
     // The table's news stays behind a panel, whichever panel it is.
-    if (!hud_->holdsPlayer()) payoffPainter_->paint(ui_, e_.time().seconds() + e_.stepAlpha() * e_.time().fixedDeltaTime);
+    if (!hud_->holdsPlayer())
+      payoffPainter_->paint(ui_, e_.time().seconds() + e_.stepAlpha() * e_.time().fixedDeltaTime);
     ui_.endFrame();
   }
 
@@ -493,8 +499,8 @@ class WindowRun {
     std::string out = "[";
     for (const HudPainter::Region& g : hud_->regions()) {
       if (out.size() > 1) out += ",";
-      out += "{\"id\":" + jsonEscape(g.id) + ",\"min\":[" + formatFloat(g.min.x) + "," + formatFloat(g.min.y) + "],\"max\":[" +
-             formatFloat(g.max.x) + "," + formatFloat(g.max.y) + "]}";
+      out += "{\"id\":" + jsonEscape(g.id) + ",\"min\":[" + formatFloat(g.min.x) + "," + formatFloat(g.min.y) +
+             "],\"max\":[" + formatFloat(g.max.x) + "," + formatFloat(g.max.y) + "]}";
     }
     app_.console().out() << out << "]\n" << std::flush;
   }

@@ -10,12 +10,17 @@
 
 int main(int argc, char** argv) {
   tv::AppOptions o;
-  CLI::App cli{"Tillvane: a coin pusher on a farm. Tap the table to drop coins; the harvester pushes them over the edge."};
+  CLI::App cli{
+      "Tillvane: a coin pusher on a farm. Tap the table to drop coins; the harvester pushes them over the edge."};
   cli.set_version_flag("--version", "tillvane " + std::string(tv::kGameVersion));
   tv::CommandLineWords words;
   std::string dataDir, seedWord, secondsWord;
-  CLI::Option* dataDirOption = cli.add_option("--data-dir", dataDir, "where saves and the log go, an absolute folder (default: $XDG_DATA_HOME/tillvane or ~/.local/share/tillvane)");
-  CLI::Option* seed = cli.add_option("--seed", seedWord, "seed of the game's random generator (default: from the clock, logged so the game can be replayed)");
+  CLI::Option* dataDirOption = cli.add_option(
+      "--data-dir", dataDir,
+      "where saves and the log go, an absolute folder (default: $XDG_DATA_HOME/tillvane or ~/.local/share/tillvane)");
+  CLI::Option* seed = cli.add_option(
+      "--seed", seedWord,
+      "seed of the game's random generator (default: from the clock, logged so the game can be replayed)");
   cli.add_option("--lang", o.lang,
                  "system language: it, en, fr, de or es (default: from the system locale); the game speaks Italian or "
                  "English, the rating prompt all five")
@@ -26,9 +31,11 @@ int main(int argc, char** argv) {
   cli.add_option("--script", o.script, "console commands, one per line, from FILE or - for stdin");
   cli.add_flag("--autoplay", o.autoplay, "tap like a steady player");
   cli.add_flag("--quiet", o.quietLog, "log warnings and errors only");
-  cli.add_option("--clock", o.clock, "pin the local clock to \"YYYY-MM-DD HH:MM:SS\"; it then runs with game time, so runs repeat exactly");
+  cli.add_option("--clock", o.clock,
+                 "pin the local clock to \"YYYY-MM-DD HH:MM:SS\"; it then runs with game time, so runs repeat exactly");
   cli.add_option("--physics-threads", o.physicsThreads,
-                 "threads of the physics step (default 1, the only setting whose runs repeat exactly; more need Bullet built with threads, see the README)")
+                 "threads of the physics step (default 1, the only setting whose runs repeat exactly; more need Bullet "
+                 "built with threads, see the README)")
       ->check(CLI::Range(1, 64));
   std::string window;
   cli.add_option("--window", window, "window size WxH (default 540x960)");
@@ -39,16 +46,20 @@ int main(int argc, char** argv) {
   cli.add_flag("--no-vsync", noVsync, "do not wait for the display's refresh");
   bool noAntialias = false;
   cli.add_flag("--no-antialias", noAntialias, "do not smooth the scene's edges (saves a full-screen pass)");
-  cli.add_option("--screenshot", o.screenshot, "window: run --seconds of game time, write the last frame as PNG and exit");
+  cli.add_option("--screenshot", o.screenshot,
+                 "window: run --seconds of game time, write the last frame as PNG and exit");
   cli.add_flag("--no-reminders", o.noReminders, "window: schedule no reminders on leaving and cancel none on starting");
   cli.add_flag("--no-ads", o.noAds, "no ads: no banner, no offers, no forced ad");
   cli.add_option("--ad-game-id", o.adGameId, "the ad network's id for this game (seven digits)");
-  cli.add_option("--ad-fill", o.adFillRate, "chance that an ad loads, 0 to 1 (default 0.9)")->check(CLI::Range(0.0, 1.0));
+  cli.add_option("--ad-fill", o.adFillRate, "chance that an ad loads, 0 to 1 (default 0.9)")
+      ->check(CLI::Range(0.0, 1.0));
   cli.add_option("--ad-failure", o.adFailureRate, "chance that a shown ad fails, 0 to 1 (default 0.05)")
       ->check(CLI::Range(0.0, 1.0));
   cli.add_option("--cloud-dir", o.cloudDir,
-                 "folder of the cloud saved game, e.g. one a sync tool shares between machines (default: cloud/ under the data directory)");
-  cli.add_flag("--signed-out", o.signedOut, "start signed out of the game services; the achievements or leaderboards button signs in");
+                 "folder of the cloud saved game, e.g. one a sync tool shares between machines (default: cloud/ under "
+                 "the data directory)");
+  cli.add_flag("--signed-out", o.signedOut,
+               "start signed out of the game services; the achievements or leaderboards button signs in");
   cli.add_flag("--debug-hud", o.debugHud, "show the cloud save's status line in a corner of the window");
 
   // `tillvane save show FILE` inspects a save file.

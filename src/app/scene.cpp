@@ -7,8 +7,8 @@
 #include "persistence/cloud_save_game.h"
 #include "persistence/save_game_system.h"
 #include "presentation/audio.h"
-#include "presentation/screen_effects.h"
 #include "presentation/payoff.h"
+#include "presentation/screen_effects.h"
 #include "presentation/table_effects.h"
 #include "presentation/text_manager.h"
 #include "presentation/view_framing.h"
@@ -101,7 +101,8 @@ void buildTable(Engine& e, Scene& s) {
   // Along the harvester's channel the sides are railed, as on a real pusher:
   // pieces are lost over the sides only where the pile lies ahead of it.
   const float railHalf = (L::kRailEndX - L::kBackX) / 2;
-  staticBox(e, "RailLeft", Vec3(L::kBackX + railHalf, 0.6f, -(L::kHalfWidth + 0.1f)), Vec3(railHalf, 0.6f, 0.1f), "rail");
+  staticBox(e, "RailLeft", Vec3(L::kBackX + railHalf, 0.6f, -(L::kHalfWidth + 0.1f)), Vec3(railHalf, 0.6f, 0.1f),
+            "rail");
   staticBox(e, "RailRight", Vec3(L::kBackX + railHalf, 0.6f, L::kHalfWidth + 0.1f), Vec3(railHalf, 0.6f, 0.1f), "rail");
   // Behind the harvester: nothing may slide off the back.
   staticBox(e, "BackWall", Vec3(L::kBackX + 0.25f, 1.5f, 0), Vec3(0.25f, 1.5f, L::kHalfWidth), "backwall");
@@ -177,10 +178,10 @@ void buildZones(Engine& e, Scene& s) {
                                  region(corner, far, hw, far, y0, y1)};
   };
   s.winZone = &zone(e, "WinZone", front(bottom, top));
-  s.lostZoneLeft = &zone(e, "LostZoneLeft", {region(-far, corner, -far, -hw, bottom, top),
-                                             region(-far, under, -hw, 0.0f, bottom, top)});
-  s.lostZoneRight = &zone(e, "LostZoneRight", {region(-far, corner, hw, far, bottom, top),
-                                               region(-far, under, 0.0f, hw, bottom, top)});
+  s.lostZoneLeft = &zone(e, "LostZoneLeft",
+                         {region(-far, corner, -far, -hw, bottom, top), region(-far, under, -hw, 0.0f, bottom, top)});
+  s.lostZoneRight = &zone(e, "LostZoneRight",
+                          {region(-far, corner, hw, far, bottom, top), region(-far, under, 0.0f, hw, bottom, top)});
   s.fallZone = &zone(e, "FallZone", front(L::kFallZoneBottomY, L::kFallZoneTopY));
   s.tapSurface = &zone(e, "TapSurface", Vec3((L::kTapMinX + L::kTapMaxX) / 2, L::kTapY, 0),
                        Vec3((L::kTapMaxX - L::kTapMinX) / 2, 0.05f, L::kHalfWidth));

@@ -1,8 +1,6 @@
 #include "engine/audio_backend.h"
 
-namespace tv {
-
-}  // namespace tv
+namespace tv {}  // namespace tv
 
 namespace tv {
 

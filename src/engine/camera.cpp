@@ -38,8 +38,7 @@ Vec3 Camera::worldToScreen(const Vec3& world) const {
   glm::vec4 clip = projection() * view() * glm::vec4(world, 1.0f);
   if (clip.w == 0.0f) return Vec3(0.0f, 0.0f, -1.0f);
   const Vec3 ndc = Vec3(clip) / clip.w;
-  return Vec3((ndc.x + 1.0f) * 0.5f * float(viewportWidth),
-              (1.0f - ndc.y) * 0.5f * float(viewportHeight), clip.w);
+  return Vec3((ndc.x + 1.0f) * 0.5f * float(viewportWidth), (1.0f - ndc.y) * 0.5f * float(viewportHeight), clip.w);
 }
 
 }  // namespace tv

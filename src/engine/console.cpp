@@ -28,12 +28,15 @@ std::vector<std::string> splitWords(const std::string& line) {
   return words;
 }
 
-Console::Console(Engine& engine, std::ostream& out, std::ostream& err)
-    : engine_(engine), out_(out), err_(err) {}
+Console::Console(Engine& engine, std::ostream& out, std::ostream& err) : engine_(engine), out_(out), err_(err) {}
 
-void Console::addCommand(std::string name, Handler handler) { commands_[std::move(name)] = std::move(handler); }
+void Console::addCommand(std::string name, Handler handler) {
+  commands_[std::move(name)] = std::move(handler);
+}
 
-void Console::error(const std::string& message) { err_ << "console: " << message << '\n' << std::flush; }
+void Console::error(const std::string& message) {
+  err_ << "console: " << message << '\n' << std::flush;
+}
 
 namespace {
 bool splitTarget(const std::string& word, std::string& comp, std::string& member) {
@@ -77,11 +80,16 @@ std::uint64_t Console::execute(const std::string& line) {
       error("nothing to dump");
     return 0;
   }
-  if (cmd == "set") set(w);
-  else if (cmd == "get") get(w);
-  else if (cmd == "call") call(w);
-  else if (cmd == "spawn") spawn(w);
-  else if (cmd == "tap") tap(w);
+  if (cmd == "set")
+    set(w);
+  else if (cmd == "get")
+    get(w);
+  else if (cmd == "call")
+    call(w);
+  else if (cmd == "spawn")
+    spawn(w);
+  else if (cmd == "tap")
+    tap(w);
   else if (auto it = commands_.find(cmd); it != commands_.end())
     it->second(std::vector<std::string>(w.begin() + 1, w.end()));
   else
@@ -134,8 +142,7 @@ void Console::call(const std::vector<std::string>& w) {
   if (!op) return error("unknown operation: " + w[1]);
   std::optional<Value> result;
   std::string why;
-  if (!op->call(std::vector<std::string>(w.begin() + 2, w.end()), result, why))
-    return error(w[1] + ": " + why);
+  if (!op->call(std::vector<std::string>(w.begin() + 2, w.end()), result, why)) return error(w[1] + ": " + why);
   if (result) out_ << result->toJson() << '\n' << std::flush;
 }
 
@@ -172,7 +179,8 @@ void Console::tap(const std::vector<std::string>& w) {
   // rather than let a script believe it tapped.
   const Ray ray = engine_.camera().screenPointToRay(Vec2(screen.x, screen.y));
   const auto hit = engine_.physics().raycast(ray.origin, ray.direction, engine_.camera().farPlane * 10.0f, true);
-  if (!hit || hit->object != tapSurface_.get()) return error("tap " + w[1] + " " + w[2] + ": off the table, nothing taken");
+  if (!hit || hit->object != tapSurface_.get())
+    return error("tap " + w[1] + " " + w[2] + ": off the table, nothing taken");
   engine_.press(Vec2(screen.x, screen.y));
 }
 

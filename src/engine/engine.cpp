@@ -6,8 +6,7 @@
 
 namespace tv {
 
-Engine::Engine(EngineConfig config)
-    : random_(config.seed), physics_(Physics::create(config.physics)) {}
+Engine::Engine(EngineConfig config) : random_(config.seed), physics_(Physics::create(config.physics)) {}
 
 Engine::~Engine() {
   for (auto& e : sequences_)
@@ -40,7 +39,9 @@ GameObject& Engine::create(std::string name, GameObject* parent) {
   return obj;
 }
 
-void Engine::onComponentAdded(Component& c) { pendingCreate_.push_back(&c); }
+void Engine::onComponentAdded(Component& c) {
+  pendingCreate_.push_back(&c);
+}
 
 void Engine::finishCreation() {
   // Creation handlers may create further objects; take the list as it grows.
@@ -98,7 +99,9 @@ void Engine::destroyRecursive(GameObject& obj) {
   for (GameObject* child : obj.children()) destroyRecursive(*child);
 }
 
-void Engine::destroy(GameObject& object) { destroyRecursive(object); }
+void Engine::destroy(GameObject& object) {
+  destroyRecursive(object);
+}
 
 void Engine::destroyAfter(GameObject& object, double seconds) {
   timedDestroy_.emplace_back(object.id(), time_.seconds() + seconds);

@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/game_events.h"
 #include "engine/camera.h"
 #include "engine/component.h"
+#include "engine/game_events.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/particles.h"
@@ -123,8 +123,8 @@ class Engine {
   // Creation and start handlers still pending; the loop runs them before each step and frame.
   void runStartHandlers() { runStarts(); }
   void runTicks(std::uint64_t ticks);
-  void runSteps(std::uint64_t steps);   // until this many physics steps have run
-  void runSeconds(double seconds);      // game seconds, rounded to ticks
+  void runSteps(std::uint64_t steps);  // until this many physics steps have run
+  void runSeconds(double seconds);     // game seconds, rounded to ticks
   std::uint64_t ticksUntilNextStep() const;
   // Real-time driver for a window: adds real seconds scaled by the time scale
   // and runs the whole ticks they make up, at most `maxCatchUpSeconds` of game

@@ -6,14 +6,18 @@
 
 namespace tv {
 
-Engine& Component::engine() const { return object_->engine(); }
+Engine& Component::engine() const {
+  return object_->engine();
+}
 
 GameObject::GameObject(Engine& engine, std::uint64_t id, std::string name)
     : engine_(engine), id_(id), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
-GameObject* ObjectRef::get() const { return engine_ ? engine_->resolve(slot_, generation_) : nullptr; }
+GameObject* ObjectRef::get() const {
+  return engine_ ? engine_->resolve(slot_, generation_) : nullptr;
+}
 
 void GameObject::setTag(const std::string& tag) {
   if (tag == tag_) return;
@@ -28,7 +32,9 @@ bool GameObject::activeInHierarchy() const {
   return !destroyed_;
 }
 
-void GameObject::setActive(bool on) { active_ = on; }
+void GameObject::setActive(bool on) {
+  active_ = on;
+}
 
 void GameObject::setParent(GameObject* parent) {
   const Vec3 wp = position();
@@ -112,8 +118,7 @@ void GameObject::setPoseFromPhysics(const Vec3& worldPosition, const Quat& world
 }
 
 void GameObject::onTransformChanged() {
-  if (body_ && body_->type() == BodyType::Dynamic)
-    engine_.physics().teleport(*body_, position(), rotation());
+  if (body_ && body_->type() == BodyType::Dynamic) engine_.physics().teleport(*body_, position(), rotation());
 }
 
 void GameObject::addComponentInternal(std::unique_ptr<Component> c) {

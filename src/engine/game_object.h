@@ -44,10 +44,10 @@ class ObjectRef {
 
 // What the front end draws for an object; the rules never read it.
 struct Visual {
-  std::string mesh;           // mesh kind, empty = nothing drawn
+  std::string mesh;  // mesh kind, empty = nothing drawn
   Vec3 scale{1.0f};
   Vec3 colour{1.0f};
-  float param = 0.0f;         // mesh-specific (a coin's value, a light's phase)
+  float param = 0.0f;  // mesh-specific (a coin's value, a light's phase)
 };
 
 class GameObject {

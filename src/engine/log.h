@@ -29,13 +29,21 @@ class Log {
 
   void write(LogLevel level, std::string_view line);
   template <class... A>
-  void debug(fmt::format_string<A...> f, A&&... a) { put(LogLevel::Debug, f, std::forward<A>(a)...); }
+  void debug(fmt::format_string<A...> f, A&&... a) {
+    put(LogLevel::Debug, f, std::forward<A>(a)...);
+  }
   template <class... A>
-  void info(fmt::format_string<A...> f, A&&... a) { put(LogLevel::Info, f, std::forward<A>(a)...); }
+  void info(fmt::format_string<A...> f, A&&... a) {
+    put(LogLevel::Info, f, std::forward<A>(a)...);
+  }
   template <class... A>
-  void warning(fmt::format_string<A...> f, A&&... a) { put(LogLevel::Warning, f, std::forward<A>(a)...); }
+  void warning(fmt::format_string<A...> f, A&&... a) {
+    put(LogLevel::Warning, f, std::forward<A>(a)...);
+  }
   template <class... A>
-  void error(fmt::format_string<A...> f, A&&... a) { put(LogLevel::Error, f, std::forward<A>(a)...); }
+  void error(fmt::format_string<A...> f, A&&... a) {
+    put(LogLevel::Error, f, std::forward<A>(a)...);
+  }
 
   // Tests read what was logged.
   const std::string& recent() const { return recent_; }

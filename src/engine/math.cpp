@@ -44,8 +44,7 @@ Vec3 quatToEuler(const Quat& qin) {
     az = 0.0f;
     ay = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));  // -r20, r00
   }
-  return Vec3(normaliseAngle(ax * kRadToDeg), normaliseAngle(ay * kRadToDeg),
-              normaliseAngle(az * kRadToDeg));
+  return Vec3(normaliseAngle(ax * kRadToDeg), normaliseAngle(ay * kRadToDeg), normaliseAngle(az * kRadToDeg));
 }
 
 }  // namespace tv

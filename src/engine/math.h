@@ -15,6 +15,8 @@ Quat eulerToQuat(const Vec3& degrees);
 Vec3 quatToEuler(const Quat& q);
 float normaliseAngle(float degrees);
 
-inline constexpr Quat identityQuat() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+inline constexpr Quat identityQuat() {
+  return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 }  // namespace tv

@@ -21,13 +21,13 @@ struct ShapeDef {
   // Box: half extents. Cylinder: x = radius, y = half height, axis along local y.
   // Sphere: x = radius.
   Vec3 size{0.5f, 0.5f, 0.5f};
-  Vec3 offset{0.0f};          // position inside the body (compound colliders)
+  Vec3 offset{0.0f};  // position inside the body (compound colliders)
   Quat rotation{identityQuat()};
 };
 
 struct BodyDef {
   BodyType type = BodyType::Dynamic;
-  float mass = 1.0f;          // dynamic bodies only
+  float mass = 1.0f;  // dynamic bodies only
   float friction = 0.5f;
   float restitution = 0.1f;
   float linearDamping = 0.0f;
@@ -37,8 +37,8 @@ struct BodyDef {
   // 0.02 a coin landing on its rim in a dropped pile could roll off the table.
   float rollingFriction = 0.04f;
   float spinningFriction = 0.02f;
-  bool trigger = false;       // reports enter/stay, never pushes
-  bool continuous = false;    // swept collision for fast, thin bodies (falling coins)
+  bool trigger = false;     // reports enter/stay, never pushes
+  bool continuous = false;  // swept collision for fast, thin bodies (falling coins)
   // The farm around the table (its ground, the car): meets only other
   // scenery, so the table's zones, which reach far under the farm, never
   // see it and the pieces fall through its ground into them.
@@ -67,8 +67,7 @@ class Body {
   // The standard explosion force as a continuous force: magnitude falls off
   // linearly to zero at `radius`; the upwards modifier lowers the apparent centre
   // by that much, so large values push almost straight up.
-  virtual void addExplosionForce(float force, const Vec3& centre, float radius,
-                                 float upwardsModifier) = 0;
+  virtual void addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier) = 0;
   virtual bool sleeping() const = 0;
   virtual void wake() = 0;
 };
@@ -111,13 +110,13 @@ class Vehicle {
 
 struct PhysicsSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
-  int substeps = 2;            // internal steps per game step
+  int substeps = 2;           // internal steps per game step
   int solverIterations = 12;  // 10 let a pushed pile of 2,000 press coins into the table
   // World bounds. A dynamic body whose centre leaves them is taken out of
   // the simulation (logged once) until it is teleported back inside.
   Vec3 worldMin{-100.0f, -100.0f, -100.0f};
   Vec3 worldMax{100.0f, 100.0f, 100.0f};
-  int maxBodies = 16384;       // bodies in the world at once; more are kept out and logged
+  int maxBodies = 16384;  // bodies in the world at once; more are kept out and logged
   // Collision margins. Thin coins need a small one on cylinders; a pusher
   // with the default margin lets coins slide under its bottom edge.
   float cylinderMargin = 0.01f;
@@ -184,11 +183,10 @@ class Physics {
   // A dynamic body's object was moved by hand: move the body there.
   virtual void teleport(Body& body, const Vec3& position, const Quat& rotation) = 0;
 
-  virtual std::optional<RayHit> raycast(const Vec3& origin, const Vec3& direction,
-                                        float maxDistance, bool hitTriggers = true) const = 0;
+  virtual std::optional<RayHit> raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                        bool hitTriggers = true) const = 0;
   // Objects whose enabled colliders touch the sphere, in creation order.
-  virtual std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius,
-                                                 bool hitTriggers = true) const = 0;
+  virtual std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius, bool hitTriggers = true) const = 0;
 
   virtual PhysicsStats stats() const = 0;
   virtual const PhysicsSettings& settings() const = 0;

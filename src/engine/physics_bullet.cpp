@@ -60,7 +60,9 @@ btScalar meanRestitution(const btCollisionObject* a, const btCollisionObject* b)
   return meanOfPair(a, b, false);
 }
 
-float positive(float v) { return v > 1e-3f ? v : 1e-3f; }
+float positive(float v) {
+  return v > 1e-3f ? v : 1e-3f;
+}
 
 // Contact points are kept while the bodies stay within this distance of each
 // other, along the normal and across it. Bullet's default scales with the
@@ -78,8 +80,7 @@ class Thresholded final : public Shape {
   btScalar threshold_;
 };
 
-std::unique_ptr<btCollisionShape> makePart(const ShapeDef& s, const PhysicsSettings& settings,
-                                           bool kinematic) {
+std::unique_ptr<btCollisionShape> makePart(const ShapeDef& s, const PhysicsSettings& settings, bool kinematic) {
   const btScalar t = settings.contactThreshold;
   switch (s.kind) {
     case ShapeDef::Kind::Box: {
@@ -132,9 +133,8 @@ PhysicsSettings sanitised(PhysicsSettings s) {
   }
   s.maxBodies = std::clamp(s.maxBodies, 16, 1 << 20);
   s.contactThreshold = std::clamp(s.contactThreshold, 0.001f, 1.0f);
-  s.deepOverlapRecovery = std::isfinite(s.deepOverlapRecovery)
-                              ? std::clamp(s.deepOverlapRecovery, 0.0f, 1.0f)
-                              : PhysicsSettings{}.deepOverlapRecovery;
+  s.deepOverlapRecovery = std::isfinite(s.deepOverlapRecovery) ? std::clamp(s.deepOverlapRecovery, 0.0f, 1.0f)
+                                                               : PhysicsSettings{}.deepOverlapRecovery;
   // Asking the build what it offers starts its worker threads: only ask
   // when more than one is wanted.
   s.threads = s.threads > 1 ? std::min(s.threads, Physics::maxThreads()) : 1;
@@ -164,15 +164,14 @@ int orderId(const btCollisionObject* o) {
   return h ? h->m_uniqueId : o->getWorldArrayIndex();
 }
 
-void orderManifolds(btAlignedObjectArray<btPersistentManifold*>& list,
-                    std::vector<btPersistentManifold*>& scratch, bool reindex) {
+void orderManifolds(btAlignedObjectArray<btPersistentManifold*>& list, std::vector<btPersistentManifold*>& scratch,
+                    bool reindex) {
   scratch.clear();
   for (int i = 0; i < list.size(); ++i) scratch.push_back(list[i]);
-  std::stable_sort(scratch.begin(), scratch.end(),
-                   [](const btPersistentManifold* x, const btPersistentManifold* y) {
-                     return std::pair(orderId(x->getBody0()), orderId(x->getBody1())) <
-                            std::pair(orderId(y->getBody0()), orderId(y->getBody1()));
-                   });
+  std::stable_sort(scratch.begin(), scratch.end(), [](const btPersistentManifold* x, const btPersistentManifold* y) {
+    return std::pair(orderId(x->getBody0()), orderId(x->getBody1())) <
+           std::pair(orderId(y->getBody0()), orderId(y->getBody1()));
+  });
   for (int i = 0; i < list.size(); ++i) {
     list[i] = scratch[std::size_t(i)];
     if (reindex) list[i]->m_index1a = i;  // where the dispatcher finds it to release it
@@ -184,8 +183,7 @@ class OrderedDispatcherMt final : public btCollisionDispatcherMt {
   // A worker keeps the index it was first given, which can lie beyond the
   // count set now when another world ran on more threads: a buffer for
   // every index there can be, where Bullet sizes them by the count.
-  explicit OrderedDispatcherMt(btCollisionConfiguration* config)
-      : btCollisionDispatcherMt(config) {
+  explicit OrderedDispatcherMt(btCollisionConfiguration* config) : btCollisionDispatcherMt(config) {
     m_batchManifoldsPtr.resize(int(BT_MAX_THREAD_COUNT));
     m_batchReleasePtr.resize(int(BT_MAX_THREAD_COUNT));
   }
@@ -213,9 +211,7 @@ class OrderedWorldMt final : public btDiscreteDynamicsWorldMt {
   }
   // On one thread: a swept body's sweep reads the poses that other bodies'
   // integration writes, so in parallel what it meets depends on the threads.
-  void integrateTransforms(btScalar timeStep) override {
-    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
-  }
+  void integrateTransforms(btScalar timeStep) override { btDiscreteDynamicsWorld::integrateTransforms(timeStep); }
 
  private:
   std::vector<btPersistentManifold*> scratch_;
@@ -227,8 +223,7 @@ class OrderedWorldMt final : public btDiscreteDynamicsWorldMt {
 // ---------------------------------------------------------------------------
 // Bodies
 
-BulletBody::BulletBody(BulletWorld& world, GameObject& owner, const BodyDef& def,
-                       std::uint64_t serial)
+BulletBody::BulletBody(BulletWorld& world, GameObject& owner, const BodyDef& def, std::uint64_t serial)
     : world_(world),
       owner_(&owner),
       type_(def.type),
@@ -241,14 +236,13 @@ BulletBody::BulletBody(BulletWorld& world, GameObject& owner, const BodyDef& def
     mass_ = 1.0f;
   }
   if (def.shapes.empty())
-    owner.engine().log().warning("physics: \"{}\" has a body without shapes; it touches nothing",
-                                 owner.name());
+    owner.engine().log().warning("physics: \"{}\" has a body without shapes; it touches nothing", owner.name());
   buildShape(def, world.settings());
 
   btVector3 inertia(0, 0, 0);
   if (type_ == BodyType::Dynamic) shape_->calculateLocalInertia(mass_, inertia);
-  btRigidBody::btRigidBodyConstructionInfo info(type_ == BodyType::Dynamic ? mass_ : 0.0f,
-                                                nullptr, shape_.get(), inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(type_ == BodyType::Dynamic ? mass_ : 0.0f, nullptr, shape_.get(),
+                                                inertia);
   info.m_startWorldTransform = toBt(owner.position(), owner.rotation());
   info.m_friction = def.friction;
   info.m_restitution = def.restitution;
@@ -281,8 +275,8 @@ void BulletBody::buildShape(const BodyDef& def, const PhysicsSettings& settings)
     shape_ = makePart(def.shapes[0], settings, kinematic);
     return;
   }
-  auto compound = std::make_unique<Thresholded<btCompoundShape>>(
-      settings.contactThreshold, true, int(def.shapes.size()));
+  auto compound =
+      std::make_unique<Thresholded<btCompoundShape>>(settings.contactThreshold, true, int(def.shapes.size()));
   for (const ShapeDef& s : def.shapes) {
     parts_.push_back(makePart(s, settings, kinematic));
     compound->addChildShape(toBt(s.offset, glm::normalize(s.rotation)), parts_.back().get());
@@ -295,7 +289,9 @@ void BulletBody::configureContinuous(const PhysicsSettings& settings) {
   rigid_->setCcdSweptSphereRadius(std::min(settings.ccdSweptRadius, thinnest_));
 }
 
-bool BulletBody::wanted() const { return enabled_ && !outOfBounds_ && owner_->activeInHierarchy(); }
+bool BulletBody::wanted() const {
+  return enabled_ && !outOfBounds_ && owner_->activeInHierarchy();
+}
 
 void BulletBody::setEnabled(bool on) {
   if (enabled_ == on) return;
@@ -328,8 +324,7 @@ void BulletBody::addImpulse(const Vec3& impulse) {
   rigid_->activate(true);
 }
 
-void BulletBody::addExplosionForce(float force, const Vec3& centre, float radius,
-                                   float upwardsModifier) {
+void BulletBody::addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier) {
   if (type_ != BodyType::Dynamic || !(radius > 0.0f)) return;
   const Vec3 p = fromBt(rigid_->getWorldTransform().getOrigin());
   // The fall-off is measured from the real centre; only the direction comes
@@ -396,7 +391,9 @@ void BulletBody::updateAnchoring(float speed) {
   rigid_->setCollisionFlags(flags);
 }
 
-void BulletBody::setVehicle(std::unique_ptr<BulletVehicle> v) { vehicle_ = std::move(v); }
+void BulletBody::setVehicle(std::unique_ptr<BulletVehicle> v) {
+  vehicle_ = std::move(v);
+}
 
 // ---------------------------------------------------------------------------
 // The world
@@ -433,8 +430,7 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(
   btContactSolverInfo& solver = world_->getSolverInfo();
   solver.m_numIterations = settings_.solverIterations;
   if (settings_.twoFrictionDirections)
-    solver.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS |
-                           SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
+    solver.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
                            SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
   solver.m_erp2 = settings_.deepOverlapRecovery;
   // Static bodies never move and sleeping ones are refreshed when woken, so
@@ -449,8 +445,8 @@ void BulletWorld::buildSingleThreadWorld() {
     solver_ = std::make_unique<CompactContactSolver>(toBt(settings_.gravity).length());
   else
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                     solver_.get(), config_.get());
+  world_ =
+      std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
 }
 
 void BulletWorld::buildThreadedWorld() {
@@ -467,8 +463,8 @@ void BulletWorld::buildThreadedWorld() {
     solver_ = std::make_unique<CompactContactSolver>(toBt(settings_.gravity).length());
   else
     solver_ = std::make_unique<btSequentialImpulseConstraintSolverMt>();
-  world_ = std::make_unique<OrderedWorldMt>(dispatcher_.get(), broadphase_.get(), pool.get(),
-                                            solver_.get(), config_.get());
+  world_ =
+      std::make_unique<OrderedWorldMt>(dispatcher_.get(), broadphase_.get(), pool.get(), solver_.get(), config_.get());
   solverPool_ = std::move(pool);
 #else
   buildSingleThreadWorld();
@@ -513,8 +509,7 @@ Vehicle* BulletWorld::createVehicle(Body& chassis) {
   if (!found) return nullptr;
   BulletBody& b = *found;
   if (b.type() != BodyType::Dynamic || b.isTrigger()) {
-    b.object().engine().log().error("physics: \"{}\" is not a dynamic solid body; no wheels",
-                                    b.object().name());
+    b.object().engine().log().error("physics: \"{}\" is not a dynamic solid body; no wheels", b.object().name());
     return nullptr;
   }
   if (!b.vehicle()) {
@@ -537,8 +532,8 @@ void BulletWorld::sync(BulletBody& b) {
 void BulletWorld::addToWorld(BulletBody& b) {
   if (inWorldCount_ >= settings_.maxBodies) {
     if (!b.refusedLogged)
-      b.object().engine().log().error("physics: more than {} bodies; \"{}\" is kept out",
-                                      settings_.maxBodies, b.object().name());
+      b.object().engine().log().error("physics: more than {} bodies; \"{}\" is kept out", settings_.maxBodies,
+                                      b.object().name());
     b.refusedLogged = true;
     return;
   }
@@ -670,8 +665,7 @@ void BulletWorld::buildTriggerEvents() {
     events_.push_back(TriggerEvent{&p.triggerBody->object(), &p.otherBody->object(), !stay});
   }
   std::sort(events_.begin(), events_.end(), [](const TriggerEvent& x, const TriggerEvent& y) {
-    return x.trigger->id() != y.trigger->id() ? x.trigger->id() < y.trigger->id()
-                                              : x.other->id() < y.other->id();
+    return x.trigger->id() != y.trigger->id() ? x.trigger->id() < y.trigger->id() : x.other->id() < y.other->id();
   });
   previous_.swap(touching_);
   touching_.clear();
@@ -682,9 +676,7 @@ void BulletWorld::forgetPairs(const BulletBody& b) {
   std::erase_if(previous_, involves);
   std::erase_if(touching_, involves);
   GameObject* owner = &b.object();
-  std::erase_if(events_, [owner](const TriggerEvent& e) {
-    return e.trigger == owner || e.other == owner;
-  });
+  std::erase_if(events_, [owner](const TriggerEvent& e) { return e.trigger == owner || e.other == owner; });
 }
 
 void BulletWorld::teleport(Body& body, const Vec3& position, const Quat& rotation) {

@@ -15,11 +15,21 @@ namespace tv {
 class BulletWorld;
 class BulletVehicle;
 
-inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vec3 fromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
-inline btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
-inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
+inline btVector3 toBt(const Vec3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline Vec3 fromBt(const btVector3& v) {
+  return Vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion toBt(const Quat& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quat fromBt(const btQuaternion& q) {
+  return Quat(q.w(), q.x(), q.y(), q.z());
+}
+inline btTransform toBt(const Vec3& p, const Quat& q) {
+  return btTransform(toBt(q), toBt(p));
+}
 
 class BulletBody final : public Body {
  public:
@@ -41,8 +51,7 @@ class BulletBody final : public Body {
   void setAngularVelocity(const Vec3& w) override;
   void addForce(const Vec3& force) override;
   void addImpulse(const Vec3& impulse) override;
-  void addExplosionForce(float force, const Vec3& centre, float radius,
-                         float upwardsModifier) override;
+  void addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier) override;
   bool sleeping() const override;
   void wake() override;
 
@@ -153,8 +162,7 @@ class BulletWorld final : public Physics {
   void teleport(Body& body, const Vec3& position, const Quat& rotation) override;
   std::optional<RayHit> raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                                 bool hitTriggers) const override;
-  std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius,
-                                         bool hitTriggers) const override;
+  std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius, bool hitTriggers) const override;
   PhysicsStats stats() const override;
   const PhysicsSettings& settings() const override { return settings_; }
 
@@ -170,9 +178,7 @@ class BulletWorld final : public Physics {
     std::uint64_t other;
     BulletBody* triggerBody;
     BulletBody* otherBody;
-    bool operator<(const Pair& o) const {
-      return trigger != o.trigger ? trigger < o.trigger : other < o.other;
-    }
+    bool operator<(const Pair& o) const { return trigger != o.trigger ? trigger < o.trigger : other < o.other; }
     bool operator==(const Pair& o) const { return trigger == o.trigger && other == o.other; }
   };
 
@@ -199,10 +205,10 @@ class BulletWorld final : public Physics {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
   std::vector<std::unique_ptr<BulletBody>> bodies_;  // creation order
-  std::vector<BulletBody*> kinematic_;                // moving this step
-  std::vector<BulletBody*> forced_;                   // with a force this step
-  std::vector<Pair> touching_;                        // trigger pairs of the current step
-  std::vector<Pair> previous_;                        // of the step before, sorted
+  std::vector<BulletBody*> kinematic_;               // moving this step
+  std::vector<BulletBody*> forced_;                  // with a force this step
+  std::vector<Pair> touching_;                       // trigger pairs of the current step
+  std::vector<Pair> previous_;                       // of the step before, sorted
   std::vector<TriggerEvent> events_;
   std::uint64_t nextSerial_ = 1;
   int inWorldCount_ = 0;

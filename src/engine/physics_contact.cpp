@@ -94,8 +94,7 @@ struct Face {
 btScalar lowest(const Coin& c, const Face& f) {
   const btScalar along = c.axis.dot(f.normal);
   const btScalar across = btSqrt(btMax(btScalar(0), btScalar(1) - along * along));
-  return f.normal.dot(c.centre) - c.half * btFabs(along) - c.radius * across - c.margin -
-         f.offset;
+  return f.normal.dot(c.centre) - c.half * btFabs(along) - c.radius * across - c.margin - f.offset;
 }
 
 // Half the length of the coin's shadow on the unit axis u.
@@ -152,8 +151,7 @@ btScalar heightOver(const Coin& c, const Face& f, const btVector3& p, btVector3&
 
 // Adds a point found over the face: `surface` on the coin, `height` over the
 // plane. Bullet's normal and point belong to the second shape.
-void addPoint(const Face& f, const btVector3& surface, btScalar height, bool faceIsSecond,
-              Manifold& out) {
+void addPoint(const Face& f, const btVector3& surface, btScalar height, bool faceIsSecond, Manifold& out) {
   if (faceIsSecond)
     out.add(surface - f.normal * height, height);
   else
@@ -170,8 +168,7 @@ void setNormal(const Face& f, bool faceIsSecond, Manifold& out) {
 // The face the coin's centre is in front of, if the coin's whole shadow on it
 // falls on its flat part; `inset` is how far inside the face's rim that
 // shadow stays.
-bool boxFace(const Coin& c, const btBoxShape& box, const btTransform& pose, Face& f,
-             btScalar& inset) {
+bool boxFace(const Coin& c, const btBoxShape& box, const btTransform& pose, Face& f, btScalar& inset) {
   const btVector3 core = box.getHalfExtentsWithoutMargin();
   const btScalar margin = box.getMargin();
   const btVector3 local = pose.invXform(c.centre);
@@ -188,8 +185,7 @@ bool boxFace(const Coin& c, const btBoxShape& box, const btTransform& pose, Face
   const btMatrix3x3& basis = pose.getBasis();
   inset = 2 * (core[face] + margin);  // out through the far face
   for (int j = 0; j < 3; ++j)
-    if (j != face)
-      inset = btMin(inset, core[j] - btFabs(local[j]) - extentAlong(c, basis.getColumn(j)));
+    if (j != face) inset = btMin(inset, core[j] - btFabs(local[j]) - extentAlong(c, basis.getColumn(j)));
   if (inset < 0) return false;
   f.normal = local[face] >= 0 ? basis.getColumn(face) : -basis.getColumn(face);
   f.offset = f.normal.dot(pose.getOrigin()) + core[face] + margin;
@@ -283,8 +279,7 @@ bool shallow(const Coin& c, const Coin& owner, const Cap& k, btScalar deep) {
 // The coin against the cap of `owner`: false where its lowest point does not
 // lie over the cap, its centre is not in front of it, or they overlap too
 // deeply to tell the way out.
-bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool capIsSecond,
-           Manifold& out) {
+bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool capIsSecond, Manifold& out) {
   const Face& f = k.face;
   if (f.normal.dot(c.centre) <= f.offset) return false;
   setNormal(f, capIsSecond, out);
@@ -354,7 +349,9 @@ btScalar leastCurvature(btScalar a, btScalar b, btScalar c) {
   return (a + b) / 2 - btSqrt(half * half + c * c);
 }
 
-btScalar held(btScalar step) { return btMax(-kLongest, btMin(kLongest, step)); }
+btScalar held(btScalar step) {
+  return btMax(-kLongest, btMin(kLongest, step));
+}
 
 // The core's point nearest p. A solid cylinder is a segment along its axis
 // times a disc across it, and the nearest point of such a product is made of
@@ -379,8 +376,7 @@ btScalar coreReach(const Coin& c, const btVector3& u) {
 // passes the plane across the line between them: the plane then parts the
 // cores by as much as p and q are apart. One point, as the distance query
 // gives. False where the cores touch or the plane does not part them.
-bool proven(const Coin& a, const Coin& b, const btVector3& p, const btVector3& q,
-            btScalar reach, Manifold& out) {
+bool proven(const Coin& a, const Coin& b, const btVector3& p, const btVector3& q, btScalar reach, Manifold& out) {
   const btVector3 apart = p - q;  // from b towards a
   const btScalar gap = apart.length();
   if (gap < kCoresTouch) return false;
@@ -498,9 +494,8 @@ bool rimToRim(const Coin& a, const Coin& b, btScalar reach, Manifold& out) {
 
 }  // namespace
 
-bool coinAgainstBox(const btCylinderShape& coin, const btTransform& coinPose,
-                    const btBoxShape& box, const btTransform& boxPose, btScalar reach,
-                    bool coinFirst, Manifold& out) {
+bool coinAgainstBox(const btCylinderShape& coin, const btTransform& coinPose, const btBoxShape& box,
+                    const btTransform& boxPose, btScalar reach, bool coinFirst, Manifold& out) {
   out.count = 0;
   const Coin c = coinOf(coin, coinPose);
   Face f;
@@ -521,9 +516,8 @@ bool coinAgainstBox(const btCylinderShape& coin, const btTransform& coinPose,
   return true;
 }
 
-bool coinAgainstCoin(const btCylinderShape& first, const btTransform& firstPose,
-                     const btCylinderShape& second, const btTransform& secondPose,
-                     btScalar reach, Manifold& out) {
+bool coinAgainstCoin(const btCylinderShape& first, const btTransform& firstPose, const btCylinderShape& second,
+                     const btTransform& secondPose, btScalar reach, Manifold& out) {
   out.count = 0;
   const Coin a = coinOf(first, firstPose);
   const Coin b = coinOf(second, secondPose);

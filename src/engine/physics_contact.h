@@ -36,13 +36,11 @@ struct Manifold {
 //
 // The coin against one face of the box; the coin is the first shape of the
 // pair when coinFirst is set.
-bool coinAgainstBox(const btCylinderShape& coin, const btTransform& coinPose,
-                    const btBoxShape& box, const btTransform& boxPose, btScalar reach,
-                    bool coinFirst, Manifold& out);
+bool coinAgainstBox(const btCylinderShape& coin, const btTransform& coinPose, const btBoxShape& box,
+                    const btTransform& boxPose, btScalar reach, bool coinFirst, Manifold& out);
 
 // One coin on the cap of the other, or the two rim to rim.
-bool coinAgainstCoin(const btCylinderShape& first, const btTransform& firstPose,
-                     const btCylinderShape& second, const btTransform& secondPose,
-                     btScalar reach, Manifold& out);
+bool coinAgainstCoin(const btCylinderShape& first, const btTransform& firstPose, const btCylinderShape& second,
+                     const btTransform& secondPose, btScalar reach, Manifold& out);
 
 }  // namespace tv::contact

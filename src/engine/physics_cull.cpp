@@ -52,8 +52,7 @@ struct Outline {
       const btScalar c = btFabs(basis.getColumn(up).dot(u));
       return half[1] * c + half[0] * btSqrt(btMax(btScalar(0), btScalar(1) - c * c));
     }
-    return half[0] * btFabs(basis.getColumn(0).dot(u)) +
-           half[1] * btFabs(basis.getColumn(1).dot(u)) +
+    return half[0] * btFabs(basis.getColumn(0).dot(u)) + half[1] * btFabs(basis.getColumn(1).dot(u)) +
            half[2] * btFabs(basis.getColumn(2).dot(u));
   }
 
@@ -78,16 +77,16 @@ struct Outline {
 // which takes the cases it cannot tell.
 class ThinPairAlgorithm final : public btCollisionAlgorithm {
  public:
-  ThinPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
-                    btConvexPenetrationDepthSolver* depth, btScalar slack)
+  ThinPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btConvexPenetrationDepthSolver* depth,
+                    btScalar slack)
       : btCollisionAlgorithm(ci), depth_(depth), slack_(slack) {}
 
   ~ThinPairAlgorithm() override {
     if (manifold_) m_dispatcher->releaseManifold(manifold_);
   }
 
-  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
-                        const btDispatcherInfo&, btManifoldResult* out) override {
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
+                        btManifoldResult* out) override {
     if (a->getCollisionShape() != outlineA_.shape) outlineA_.read(a->getCollisionShape());
     if (b->getCollisionShape() != outlineB_.shape) outlineB_.read(b->getCollisionShape());
     if (apart(*a, *b)) {
@@ -95,8 +94,7 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
       if (manifold_ && manifold_->getNumContacts() > 0) manifold_->clearManifold();
       return;
     }
-    if (!manifold_)
-      manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+    if (!manifold_) manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
     out->setPersistentManifold(manifold_);
     if (analytic(*a, *b, *out)) {
       out->refreshContactPoints();
@@ -125,10 +123,8 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   // directly, all of them at once (physics_contact.cpp); coins beside each
   // other, rim to rim, are most of the rest. False where that cannot tell,
   // and the distance query below takes the pair.
-  bool analytic(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b,
-                btManifoldResult& out) {
-    const btScalar reach =
-        manifold_->getContactBreakingThreshold() + out.m_closestPointDistanceThreshold;
+  bool analytic(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b, btManifoldResult& out) {
+    const btScalar reach = manifold_->getContactBreakingThreshold() + out.m_closestPointDistanceThreshold;
     const btCollisionShape* sa = a.getCollisionShape();
     const btCollisionShape* sb = b.getCollisionShape();
     const bool coinA = sa->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
@@ -136,18 +132,14 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     contact::Manifold m;
     bool found;
     if (coinA && coinB)
-      found = contact::coinAgainstCoin(static_cast<const btCylinderShape&>(*sa),
-                                       a.getWorldTransform(),
-                                       static_cast<const btCylinderShape&>(*sb),
-                                       b.getWorldTransform(), reach, m);
+      found = contact::coinAgainstCoin(static_cast<const btCylinderShape&>(*sa), a.getWorldTransform(),
+                                       static_cast<const btCylinderShape&>(*sb), b.getWorldTransform(), reach, m);
     else if (coinA)
-      found = contact::coinAgainstBox(static_cast<const btCylinderShape&>(*sa),
-                                      a.getWorldTransform(), static_cast<const btBoxShape&>(*sb),
-                                      b.getWorldTransform(), reach, true, m);
+      found = contact::coinAgainstBox(static_cast<const btCylinderShape&>(*sa), a.getWorldTransform(),
+                                      static_cast<const btBoxShape&>(*sb), b.getWorldTransform(), reach, true, m);
     else
-      found = contact::coinAgainstBox(static_cast<const btCylinderShape&>(*sb),
-                                      b.getWorldTransform(), static_cast<const btBoxShape&>(*sa),
-                                      a.getWorldTransform(), reach, false, m);
+      found = contact::coinAgainstBox(static_cast<const btCylinderShape&>(*sb), b.getWorldTransform(),
+                                      static_cast<const btBoxShape&>(*sa), a.getWorldTransform(), reach, false, m);
     if (!found) return false;
     for (int i = 0; i < m.count; ++i) out.addContactPoint(m.normal, m.onSecond[i], m.depth[i]);
     if (m.count > 0) axis_ = a.getWorldTransform().getBasis().transpose() * m.normal;
@@ -157,10 +149,9 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   // The closest points of the two shapes, or of their overlap, by Bullet's
   // lighter GJK and EPA. False where it cannot tell: the cores of the shapes
   // (inside their margins) just touching.
-  bool closestPoints(const btConvexShape& sa, const btTransform& ta, const btConvexShape& sb,
-                     const btTransform& tb, btManifoldResult& out) {
-    const btScalar reach =
-        manifold_->getContactBreakingThreshold() + out.m_closestPointDistanceThreshold;
+  bool closestPoints(const btConvexShape& sa, const btTransform& ta, const btConvexShape& sb, const btTransform& tb,
+                     btManifoldResult& out) {
+    const btScalar reach = manifold_->getContactBreakingThreshold() + out.m_closestPointDistanceThreshold;
     btGjkEpaSolver2::sResults r;
     if (btGjkEpaSolver2::Distance(&sa, ta, &sb, tb, axis_, r)) {
       // Between the cores, in A's frame; the normal points from B to A.
@@ -182,13 +173,12 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   }
 
   // Bullet's general distance query, as its convex algorithm runs it.
-  void generalQuery(const btConvexShape& sa, const btTransform& ta, const btConvexShape& sb,
-                    const btTransform& tb, btManifoldResult& out) {
+  void generalQuery(const btConvexShape& sa, const btTransform& ta, const btConvexShape& sb, const btTransform& tb,
+                    btManifoldResult& out) {
     btVoronoiSimplexSolver simplex;
     btGjkPairDetector gjk(&sa, &sb, &simplex, depth_);
     btGjkPairDetector::ClosestPointInput in;
-    const btScalar reach = sa.getMargin() + sb.getMargin() +
-                           manifold_->getContactBreakingThreshold() +
+    const btScalar reach = sa.getMargin() + sb.getMargin() + manifold_->getContactBreakingThreshold() +
                            out.m_closestPointDistanceThreshold;
     in.m_maximumDistanceSquared = reach * reach;
     in.m_transformA = ta;
@@ -212,8 +202,8 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     n += outlineA_.axes(ta.getBasis(), axes + n);
     n += outlineB_.axes(tb.getBasis(), axes + n);
     for (int i = 0; i < n; ++i) {
-      const btScalar reach = outlineA_.extentAlong(ta.getBasis(), axes[i]) +
-                             outlineB_.extentAlong(tb.getBasis(), axes[i]);
+      const btScalar reach =
+          outlineA_.extentAlong(ta.getBasis(), axes[i]) + outlineB_.extentAlong(tb.getBasis(), axes[i]);
       if (btFabs(d.dot(axes[i])) > reach + slack_) return true;
     }
     return false;
@@ -227,8 +217,7 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   Outline outlineB_;
 };
 
-static_assert(sizeof(ThinPairAlgorithm) <= sizeof(btConvexConvexAlgorithm),
-              "must fit the dispatcher's algorithm pool");
+static_assert(sizeof(ThinPairAlgorithm) <= sizeof(btConvexConvexAlgorithm), "must fit the dispatcher's algorithm pool");
 
 class ThinPairCreateFunc final : public btCollisionAlgorithmCreateFunc {
  public:
@@ -239,10 +228,9 @@ class ThinPairCreateFunc final : public btCollisionAlgorithmCreateFunc {
                                                  const btCollisionObjectWrapper* b) override {
     // Points are kept up to the smaller shape's breaking distance; a little
     // more keeps the test on the safe side of float rounding.
-    const btScalar slack =
-        btMax(a->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
-              b->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold)) +
-        btScalar(1e-3);
+    const btScalar slack = btMax(a->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+                                 b->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold)) +
+                           btScalar(1e-3);
     void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ThinPairAlgorithm));
     return new (mem) ThinPairAlgorithm(ci, depth_, slack);
   }
@@ -253,8 +241,7 @@ class ThinPairCreateFunc final : public btCollisionAlgorithmCreateFunc {
 
 }  // namespace
 
-SeparationCulling::SeparationCulling(btCollisionDispatcher& dispatcher,
-                                     btCollisionConfiguration& config)
+SeparationCulling::SeparationCulling(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config)
     : depth_(std::make_unique<btGjkEpaPenetrationDepthSolver>()) {
   (void)config;
   const int pairs[3][2] = {{CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE},

@@ -12,7 +12,9 @@ namespace {
 // Longer rays lose float precision along their length and gain nothing on a table.
 constexpr float kLongestRay = 1e5f;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // A body whose owner was switched off since the last step is still in the
 // world until the next one; queries skip it already.
@@ -31,16 +33,15 @@ struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback {
 };
 
 struct SphereContacts final : btCollisionWorld::ContactResultCallback {
-  SphereContacts(const btCollisionObject& probe, bool hitTriggers)
-      : probe_(probe), hitTriggers_(hitTriggers) {}
+  SphereContacts(const btCollisionObject& probe, bool hitTriggers) : probe_(probe), hitTriggers_(hitTriggers) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return counts(static_cast<const btCollisionObject*>(proxy->m_clientObject), hitTriggers_);
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper* b, int, int) override {
     if (cp.getDistance() > 0) return 0;
-    const btCollisionObject* other = a->getCollisionObject() == &probe_ ? b->getCollisionObject()
-                                                                         : a->getCollisionObject();
+    const btCollisionObject* other =
+        a->getCollisionObject() == &probe_ ? b->getCollisionObject() : a->getCollisionObject();
     if (auto* body = static_cast<BulletBody*>(other->getUserPointer())) found.push_back(body);
     return 0;
   }
@@ -51,11 +52,10 @@ struct SphereContacts final : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
-std::optional<RayHit> BulletWorld::raycast(const Vec3& origin, const Vec3& direction,
-                                           float maxDistance, bool hitTriggers) const {
+std::optional<RayHit> BulletWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                           bool hitTriggers) const {
   const float len = glm::length(direction);
-  if (!finite(origin) || !finite(direction) || !(len > 1e-12f) || !(maxDistance > 0.0f))
-    return std::nullopt;
+  if (!finite(origin) || !finite(direction) || !(len > 1e-12f) || !(maxDistance > 0.0f)) return std::nullopt;
   const Vec3 dir = direction / len;
   const float reach = std::min(maxDistance, kLongestRay);
   const btVector3 from = toBt(origin);
@@ -73,8 +73,7 @@ std::optional<RayHit> BulletWorld::raycast(const Vec3& origin, const Vec3& direc
   return hit;
 }
 
-std::vector<GameObject*> BulletWorld::overlapSphere(const Vec3& centre, float radius,
-                                                    bool hitTriggers) const {
+std::vector<GameObject*> BulletWorld::overlapSphere(const Vec3& centre, float radius, bool hitTriggers) const {
   std::vector<GameObject*> out;
   if (!finite(centre) || !(radius > 0.0f)) return out;
   btSphereShape sphere(radius);
@@ -85,8 +84,7 @@ std::vector<GameObject*> BulletWorld::overlapSphere(const Vec3& centre, float ra
   world_->contactTest(&probe, cb);
   out.reserve(cb.found.size());
   for (BulletBody* b : cb.found) out.push_back(&b->object());
-  std::sort(out.begin(), out.end(),
-            [](const GameObject* x, const GameObject* y) { return x->id() < y->id(); });
+  std::sort(out.begin(), out.end(), [](const GameObject* x, const GameObject* y) { return x->id() < y->id(); });
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }

@@ -33,11 +33,17 @@ using Velocity = CompactContactSolver::Velocity;
 // pairs further from Bullet's order.
 constexpr int kOpenBatches = 4;
 
-inline F4 f4(const btVector3& v, float w = 0.0f) { return F4{v.x(), v.y(), v.z(), w}; }
+inline F4 f4(const btVector3& v, float w = 0.0f) {
+  return F4{v.x(), v.y(), v.z(), w};
+}
 
-inline btVector3 vec(const F4& v) { return btVector3(v[0], v[1], v[2]); }
+inline btVector3 vec(const F4& v) {
+  return btVector3(v[0], v[1], v[2]);
+}
 
-inline F4 splat(float v) { return F4{v, v, v, v}; }
+inline F4 splat(float v) {
+  return F4{v, v, v, v};
+}
 
 inline F4 clamp4(F4 v, F4 lo, F4 hi) {
   v = v < lo ? lo : v;
@@ -70,9 +76,8 @@ struct QuadState {
 };
 
 inline void solve(QuadRow& r, F4 lo, F4 hi, F4 invMassA, F4 invMassB, QuadState& s) {
-  const F4 jv = r.n.x * (s.va.x - s.vb.x) + r.n.y * (s.va.y - s.vb.y) +
-                r.n.z * (s.va.z - s.vb.z) + r.c1.x * s.wa.x + r.c1.y * s.wa.y +
-                r.c1.z * s.wa.z + r.c2.x * s.wb.x + r.c2.y * s.wb.y + r.c2.z * s.wb.z;
+  const F4 jv = r.n.x * (s.va.x - s.vb.x) + r.n.y * (s.va.y - s.vb.y) + r.n.z * (s.va.z - s.vb.z) + r.c1.x * s.wa.x +
+                r.c1.y * s.wa.y + r.c1.z * s.wa.z + r.c2.x * s.wb.x + r.c2.y * s.wb.y + r.c2.z * s.wb.z;
   const F4 sum = clamp4(r.impulse + r.rhs - jv * r.jac, lo, hi);
   const F4 delta = sum - r.impulse;
   r.impulse = sum;
@@ -83,8 +88,7 @@ inline void solve(QuadRow& r, F4 lo, F4 hi, F4 invMassA, F4 invMassB, QuadState&
 }
 
 inline void solve(QuadTurn& r, F4 lo, F4 hi, QuadState& s) {
-  const F4 jv = r.c1.x * (s.wa.x - s.wb.x) + r.c1.y * (s.wa.y - s.wb.y) +
-                r.c1.z * (s.wa.z - s.wb.z);
+  const F4 jv = r.c1.x * (s.wa.x - s.wb.x) + r.c1.y * (s.wa.y - s.wb.y) + r.c1.z * (s.wa.z - s.wb.z);
   const F4 sum = clamp4(r.impulse + r.rhs - jv * r.jac, lo, hi);
   const F4 delta = sum - r.impulse;
   r.impulse = sum;
@@ -98,7 +102,9 @@ inline void gather(Lanes& l, int lane, const F4& v) {
   l.z[lane] = v[2];
 }
 
-inline void scatter(const Lanes& l, int lane, F4& v) { v = F4{l.x[lane], l.y[lane], l.z[lane], 0}; }
+inline void scatter(const Lanes& l, int lane, F4& v) {
+  v = F4{l.x[lane], l.y[lane], l.z[lane], 0};
+}
 
 // Four vectors to their components and back: a 4 x 4 transpose in
 // shuffles, where one lane at a time costs a move per component. The
@@ -115,9 +121,9 @@ inline Lanes transposed(const F4& r0, const F4& r1, const F4& r2, const F4& r3) 
 
 inline void untransposed(const Lanes& l, F4& r0, F4& r1, F4& r2, F4& r3) {
   const F4 zero{0, 0, 0, 0};
-  const F4 u0 = __builtin_shufflevector(l.x, l.y, 0, 4, 1, 5);  // x0 y0 x1 y1
+  const F4 u0 = __builtin_shufflevector(l.x, l.y, 0, 4, 1, 5);   // x0 y0 x1 y1
   const F4 u1 = __builtin_shufflevector(l.z, zero, 0, 4, 1, 5);  // z0 0 z1 0
-  const F4 u2 = __builtin_shufflevector(l.x, l.y, 2, 6, 3, 7);  // x2 y2 x3 y3
+  const F4 u2 = __builtin_shufflevector(l.x, l.y, 2, 6, 3, 7);   // x2 y2 x3 y3
   const F4 u3 = __builtin_shufflevector(l.z, zero, 2, 6, 3, 7);  // z2 0 z3 0
   // In lane order, as a body the solver does not move may stand in several.
   r0 = __builtin_shufflevector(u0, u1, 0, 1, 4, 5);
@@ -125,7 +131,6 @@ inline void untransposed(const Lanes& l, F4& r0, F4& r1, F4& r2, F4& r3) {
   r2 = __builtin_shufflevector(u2, u3, 0, 1, 4, 5);
   r3 = __builtin_shufflevector(u2, u3, 2, 3, 6, 7);
 }
-
 
 // The overlap row of one lane of a normal row, pushing the pair apart
 // without adding speed.
@@ -146,19 +151,33 @@ Row penetrationRow(const QuadRow& q, int l, btScalar invMassA, btScalar invMassB
 // of operations as Bullet's scalar code so every lane gets its exact result.
 using I4 = int __attribute__((vector_size(16)));
 
-inline Lanes add(const Lanes& a, const Lanes& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Lanes sub(const Lanes& a, const Lanes& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Lanes mul(const Lanes& a, const Lanes& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline Lanes neg(const Lanes& a) { return {-a.x, -a.y, -a.z}; }
-inline F4 dot(const Lanes& a, const Lanes& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Lanes add(const Lanes& a, const Lanes& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Lanes sub(const Lanes& a, const Lanes& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Lanes mul(const Lanes& a, const Lanes& b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline Lanes neg(const Lanes& a) {
+  return {-a.x, -a.y, -a.z};
+}
+inline F4 dot(const Lanes& a, const Lanes& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Lanes cross(const Lanes& a, const Lanes& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 inline Lanes select(I4 m, const Lanes& a, const Lanes& b) {
   return {m ? a.x : b.x, m ? a.y : b.y, m ? a.z : b.z};
 }
-inline F4 select(I4 m, F4 a, F4 b) { return m ? a : b; }
-inline F4 absolute(F4 v) { return v < splat(0.0f) ? -v : v; }
+inline F4 select(I4 m, F4 a, F4 b) {
+  return m ? a : b;
+}
+inline F4 absolute(F4 v) {
+  return v < splat(0.0f) ? -v : v;
+}
 
 // Bullet keeps a vector's three components and a fourth in 16 bytes.
 static_assert(sizeof(btVector3) == sizeof(F4));
@@ -175,7 +194,9 @@ const btVector3 kNoVector(0, 0, 0);  // read in lanes that have no vector
 struct LaneMatrix {
   Lanes r0, r1, r2;
 };
-inline Lanes apply(const LaneMatrix& m, const Lanes& v) { return {dot(m.r0, v), dot(m.r1, v), dot(m.r2, v)}; }
+inline Lanes apply(const LaneMatrix& m, const Lanes& v) {
+  return {dot(m.r0, v), dot(m.r1, v), dot(m.r2, v)};
+}
 
 // What the bodies on one side of four pairs bring to the rows of their
 // contacts, as Bullet reads it when it sets them up; all zero in a lane
@@ -227,8 +248,7 @@ struct LaneRow {
   Lanes c1, c2, angA, angB;
   F4 jac;
 
-  F4 relativeVelocity(const LaneSide& a, const LaneSide& b, const Lanes& dir,
-                      bool withTorque) const {
+  F4 relativeVelocity(const LaneSide& a, const LaneSide& b, const Lanes& dir, bool withTorque) const {
     const F4 fromA = dot(dir, a.velocity) + dot(c1, withTorque ? a.spin : a.plainSpin);
     const F4 fromB = -dot(dir, b.velocity) + dot(c2, withTorque ? b.spin : b.plainSpin);
     const F4 v = select(a.present, splat(0.0f) + fromA, splat(0.0f));
@@ -251,8 +271,8 @@ struct LaneRow {
   }
 };
 
-LaneRow laneRow(const LaneSide& a, const LaneSide& b, const Lanes& dir, const Lanes& rA,
-                const Lanes& rB, btScalar relaxation) {
+LaneRow laneRow(const LaneSide& a, const LaneSide& b, const Lanes& dir, const Lanes& rA, const Lanes& rB,
+                btScalar relaxation) {
   const Lanes none{};
   LaneRow r;
   r.c1 = select(a.present, cross(rA, dir), none);
@@ -268,8 +288,7 @@ LaneRow laneRow(const LaneSide& a, const LaneSide& b, const Lanes& dir, const La
 
 // A row against turning about `axis` (Bullet's torsional friction row),
 // four lanes at once; lanes that do not turn keep the empty row.
-void laneTurn(QuadTurn& q, I4 turning, const LaneSide& a, const LaneSide& b, const Lanes& axis,
-              F4 friction) {
+void laneTurn(QuadTurn& q, I4 turning, const LaneSide& a, const LaneSide& b, const Lanes& axis, F4 friction) {
   const Lanes none{};
   const F4 zero = splat(0.0f);
   const Lanes c1 = neg(axis);
@@ -291,8 +310,8 @@ void laneTurn(QuadTurn& q, I4 turning, const LaneSide& a, const LaneSide& b, con
 
 // Spinning about each pair's first point's normal, rolling about two axes
 // across it, in the lanes whose pairs resist turning.
-void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks, const LaneSide& a,
-               const LaneSide& b, QuadTurn* t) {
+void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks, const LaneSide& a, const LaneSide& b,
+               QuadTurn* t) {
   const btVector3* axes[CompactContactSolver::kTurns][CompactContactSolver::kLanes];
   btVector3 across[2][CompactContactSolver::kLanes];
   I4 turning{};
@@ -314,7 +333,8 @@ void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks,
     axes[2][l] = &across[1][l];
     batch.rollingCap[l] = float(k.points);
   }
-  for (int i = 0; i < CompactContactSolver::kTurns; ++i) laneTurn(t[i], turning, a, b, lanesOf(axes[i]), i == 0 ? spinning : rolling);
+  for (int i = 0; i < CompactContactSolver::kTurns; ++i)
+    laneTurn(t[i], turning, a, b, lanesOf(axes[i]), i == 0 ? spinning : rolling);
 }
 
 // What the rows of one contact point of each of four pairs read from it.
@@ -354,11 +374,9 @@ struct PenetrationLane {
   btScalar push;
 };
 
-constexpr int kUnhandledPointFlags = BT_CONTACT_FLAG_HAS_CONTACT_CFM |
-                                     BT_CONTACT_FLAG_HAS_CONTACT_ERP |
-                                     BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING;
-constexpr int kFrictionMode = SOLVER_USE_2_FRICTION_DIRECTIONS |
-                              SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
+constexpr int kUnhandledPointFlags =
+    BT_CONTACT_FLAG_HAS_CONTACT_CFM | BT_CONTACT_FLAG_HAS_CONTACT_ERP | BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING;
+constexpr int kFrictionMode = SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
                               SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
 
 // Points are kept while the bodies are up to a contact threshold apart, for
@@ -371,24 +389,22 @@ constexpr btScalar kSpeculativeGap = 0.01f;
 
 btVector3 pointVelocity(const btCollisionObject& o, const btVector3& at) {
   const btRigidBody* rb = btRigidBody::upcast(&o);
-  return rb ? rb->getVelocityInLocalPoint(at - o.getWorldTransform().getOrigin())
-            : btVector3(0, 0, 0);
+  return rb ? rb->getVelocityInLocalPoint(at - o.getWorldTransform().getOrigin()) : btVector3(0, 0, 0);
 }
 
 bool mayClose(const btCollisionObject& a, const btCollisionObject& b, const btManifoldPoint& cp,
               const btContactSolverInfo& info, btScalar gravity) {
   const btScalar gap = cp.getDistance();
   if (gap <= kSpeculativeGap) return true;
-  const btVector3 approach =
-      pointVelocity(a, cp.getPositionWorldOnA()) - pointVelocity(b, cp.getPositionWorldOnB());
+  const btVector3 approach = pointVelocity(a, cp.getPositionWorldOnA()) - pointVelocity(b, cp.getPositionWorldOnB());
   // Gravity's pull over the substep, whichever way the pair lies.
   const btScalar closing = -cp.m_normalWorldOnB.dot(approach) + gravity * info.m_timeStep;
   return closing * info.m_timeStep > btScalar(0.5) * gap;
 }
 
 bool handledPoint(const btManifoldPoint& cp) {
-  return !(cp.m_contactPointFlags & kUnhandledPointFlags) && cp.m_frictionCFM == 0 &&
-         cp.m_contactMotion1 == 0 && cp.m_contactMotion2 == 0;
+  return !(cp.m_contactPointFlags & kUnhandledPointFlags) && cp.m_frictionCFM == 0 && cp.m_contactMotion1 == 0 &&
+         cp.m_contactMotion2 == 0;
 }
 
 bool plainBody(const btCollisionObject* o) {
@@ -402,10 +418,9 @@ bool plainBody(const btCollisionObject* o) {
 }  // namespace
 
 bool CompactContactSolver::handles(const btContactSolverInfo& info) const {
-  return m_tmpSolverNonContactConstraintPool.size() == 0 &&
-         (info.m_solverMode & kFrictionMode) == kFrictionMode &&
-         !(info.m_solverMode & SOLVER_RANDMIZE_ORDER) &&
-         info.m_leastSquaresResidualThreshold <= 0 && info.m_globalCfm == 0;
+  return m_tmpSolverNonContactConstraintPool.size() == 0 && (info.m_solverMode & kFrictionMode) == kFrictionMode &&
+         !(info.m_solverMode & SOLVER_RANDMIZE_ORDER) && info.m_leastSquaresResidualThreshold <= 0 &&
+         info.m_globalCfm == 0;
 }
 
 bool CompactContactSolver::fixedBody(int id) const {
@@ -427,14 +442,11 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
     for (int j = 0; j < m->getNumContacts(); ++j)
       if (!handledPoint(m->getContactPoint(j))) return false;
     // Two bodies that cannot move have nothing to solve.
-    if (m_tmpSolverBodyPool[a].m_invMass.fuzzyZero() &&
-        m_tmpSolverBodyPool[b].m_invMass.fuzzyZero())
-      continue;
+    if (m_tmpSolverBodyPool[a].m_invMass.fuzzyZero() && m_tmpSolverBodyPool[b].m_invMass.fuzzyZero()) continue;
     Block block{a, b, m, {}, 0};
     for (int j = 0; j < m->getNumContacts() && block.points < kMaxPoints; ++j) {
       const btManifoldPoint& cp = m->getContactPoint(j);
-      if (cp.getDistance() <= m->getContactProcessingThreshold() &&
-          mayClose(*o0, *o1, cp, info, gravity_))
+      if (cp.getDistance() <= m->getContactProcessingThreshold() && mayClose(*o0, *o1, cp, info, gravity_))
         block.point[block.points++] = j;
     }
     if (block.points > 0) blocks_.push_back(block);
@@ -470,9 +482,8 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   for (int i = 0; i < int(blocks_.size()); ++i) {
     const Block& block = blocks_[std::size_t(i)];
     std::vector<Open>& list = open[std::size_t(block.points)];
-    auto it = std::find_if(list.begin(), list.end(), [&](const Open& o) {
-      return !holds(o, block.a) && !holds(o, block.b);
-    });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const Open& o) { return !holds(o, block.a) && !holds(o, block.b); });
     if (it == list.end()) {
       if (int(list.size()) == kOpenBatches) {
         emit(list.front());
@@ -527,8 +538,7 @@ void CompactContactSolver::pairBatches() {
 // The points' rows are worked out for the four lanes at once, each lane in
 // the order of Bullet's own arithmetic; the turning rows, three a pair, one
 // lane at a time.
-void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
-                                     const btContactSolverInfo& info) {
+void CompactContactSolver::fillBatch(Batch& batch, const int* lanes, const btContactSolverInfo& info) {
   const int dummy = int(velocities_.size()) - 1;
   batch.points = 0;
   batch.turns = 0;
@@ -540,8 +550,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
     batch.a[l] = k.a;
     batch.b[l] = k.b;
     batch.points = std::max(batch.points, k.points);
-    if (k.manifold->getContactPoint(k.point[0]).m_combinedRollingFriction > 0)
-      batch.turns = kTurns;
+    if (k.manifold->getContactPoint(k.point[0]).m_combinedRollingFriction > 0) batch.turns = kTurns;
   }
   batch.firstRow = int(rows_.size());
   batch.firstTurn = int(turns_.size());
@@ -621,13 +630,12 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
     addScaled(warm.wa, nr.angA, in.impulse);
     addScaled(warm.wb, nr.angB, in.impulse);
     const I4 inside = penetration > splat(0.0f);
-    const F4 velocityError = restitution - nr.relativeVelocity(a, b, n, true) -
-                             (inside ? penetration * invDt : splat(0.0f));
+    const F4 velocityError =
+        restitution - nr.relativeVelocity(a, b, n, true) - (inside ? penetration * invDt : splat(0.0f));
     const F4 positionalError = inside ? splat(0.0f) : -penetration * info.m_erp2 * invDt;
     const F4 push = positionalError * nr.jac;
     const F4 velocity = velocityError * nr.jac;
-    const I4 together = split ? I4(penetration > splat(info.m_splitImpulsePenetrationThreshold))
-                              : I4{-1, -1, -1, -1};
+    const I4 together = split ? I4(penetration > splat(info.m_splitImpulsePenetrationThreshold)) : I4{-1, -1, -1, -1};
     QuadRow& normal = q[p * kRowsPerPoint];
     nr.store(normal, in.active, n, together ? push + velocity : velocity, in.friction, in.impulse);
     for (int l = 0; l < kLanes; ++l)
@@ -661,7 +669,6 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes,
   if (batch.turns > 0) fillTurns(batch, lanes, blocks_, a, b, t);
 }
 
-
 void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
                                            const btContactSolverInfo& info) {
   // Bullet's solver bodies made on the way stay valid for its own pass.
@@ -677,10 +684,8 @@ void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int
   pushes_.assign(std::size_t(nb) + 1, Velocity{});
   for (int i = 0; i < nb; ++i) {
     btSolverBody& sb = m_tmpSolverBodyPool[i];
-    velocities_[std::size_t(i)] = {f4(sb.internalGetDeltaLinearVelocity()),
-                                   f4(sb.internalGetDeltaAngularVelocity())};
-    pushes_[std::size_t(i)] = {f4(sb.internalGetPushVelocity()),
-                               f4(sb.internalGetTurnVelocity())};
+    velocities_[std::size_t(i)] = {f4(sb.internalGetDeltaLinearVelocity()), f4(sb.internalGetDeltaAngularVelocity())};
+    pushes_[std::size_t(i)] = {f4(sb.internalGetPushVelocity()), f4(sb.internalGetTurnVelocity())};
   }
   batchBlocks(info);
 }
@@ -844,14 +849,14 @@ void CompactContactSolver::writeBack() {
   }
 }
 
-btScalar CompactContactSolver::solveGroupCacheFriendlyIterations(
-    btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
-    btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
-    btIDebugDraw* debugDrawer) {
+btScalar CompactContactSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
+                                                                 btPersistentManifold** manifolds, int numManifolds,
+                                                                 btTypedConstraint** constraints, int numConstraints,
+                                                                 const btContactSolverInfo& info,
+                                                                 btIDebugDraw* debugDrawer) {
   if (bullet_)
     return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
-        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
-        debugDrawer);
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
   if (info.m_splitImpulse) solvePenetration(info.m_numIterations);
   solveVelocities(info.m_numIterations);
   writeBack();

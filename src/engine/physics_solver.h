@@ -20,13 +20,11 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   explicit CompactContactSolver(btScalar gravity) : gravity_(gravity) {}
 
  protected:
-  void convertContacts(btPersistentManifold** manifolds, int numManifolds,
-                       const btContactSolverInfo& info) override;
+  void convertContacts(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info) override;
   btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
                                              btPersistentManifold** manifolds, int numManifolds,
                                              btTypedConstraint** constraints, int numConstraints,
-                                             const btContactSolverInfo& info,
-                                             btIDebugDraw* debugDrawer) override;
+                                             const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
 
  public:
   // Four lanes, the fourth unused by the arithmetic: SSE on x86, NEON on ARM.
@@ -35,12 +33,12 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   // One row: the impulse along a direction, and how a unit of it changes the
   // velocities of the pair's two bodies (B takes the opposite linear part).
   struct Row {
-    F4 n;      // linear direction on A; lane 3: 1 / effective mass
-    F4 c1;     // angular direction on A; lane 3: the impulse wanted
-    F4 c2;     // angular direction on B
-    F4 linA;   // change of A's velocity per unit
+    F4 n;     // linear direction on A; lane 3: 1 / effective mass
+    F4 c1;    // angular direction on A; lane 3: the impulse wanted
+    F4 c2;    // angular direction on B
+    F4 linA;  // change of A's velocity per unit
     F4 angA;
-    F4 linB;   // change of B's velocity per unit, subtracted
+    F4 linB;  // change of B's velocity per unit, subtracted
     F4 angB;
     float impulse;
     float pad[3];
@@ -104,8 +102,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
 
  private:
   bool handles(const btContactSolverInfo& info) const;
-  bool collectBlocks(btPersistentManifold** manifolds, int numManifolds,
-                     const btContactSolverInfo& info);
+  bool collectBlocks(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info);
   void batchBlocks(const btContactSolverInfo& info);
   void fillBatch(Batch& batch, const int* blocks, const btContactSolverInfo& info);
   bool fixedBody(int id) const;
@@ -119,7 +116,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void writeBack();
 
   btScalar gravity_;
-  bool bullet_ = false;  // the group at hand is Bullet's to solve
+  bool bullet_ = false;               // the group at hand is Bullet's to solve
   std::vector<Velocity> velocities_;  // the solver's changes, per Bullet solver body
   std::vector<Velocity> pushes_;      // the split impulse's, per body
   std::vector<Block> blocks_;
@@ -149,8 +146,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   };
   Slab<QuadRow> rows_;  // per point: the normal row, then its friction rows
   Slab<QuadTurn> turns_;
-  Slab<btManifoldPoint*> points_;  // each lane of each point; null for padding
-  std::vector<Pair> penetrationPairs_;    // rows of overlaps deep enough to push apart
+  Slab<btManifoldPoint*> points_;       // each lane of each point; null for padding
+  std::vector<Pair> penetrationPairs_;  // rows of overlaps deep enough to push apart
   std::vector<Row> penetration_;
 };
 

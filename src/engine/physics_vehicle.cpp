@@ -28,11 +28,9 @@ btRaycastVehicle::btVehicleTuning carTuning() {
 // or a switched-off collider.
 class BulletVehicle::Raycaster final : public btVehicleRaycaster {
  public:
-  Raycaster(btDiscreteDynamicsWorld& world, const btCollisionObject& chassis)
-      : world_(world), chassis_(chassis) {}
+  Raycaster(btDiscreteDynamicsWorld& world, const btCollisionObject& chassis) : world_(world), chassis_(chassis) {}
 
-  void* castRay(const btVector3& from, const btVector3& to,
-                btVehicleRaycasterResult& result) override {
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     Filter cb(from, to, chassis_);
     world_.rayTest(from, to, cb);
     if (!cb.hasHit()) return nullptr;
@@ -87,21 +85,21 @@ class BulletVehicle::Car final : public btRaycastVehicle {
 
 BulletVehicle::BulletVehicle(BulletWorld& world, BulletBody& chassis) : chassis_(chassis) {
   raycaster_ = std::make_unique<Raycaster>(world.dynamics(), chassis.rigid());
-  car_ = std::make_unique<Car>(carTuning(), &chassis.rigid(),
-                               raycaster_.get());
+  car_ = std::make_unique<Car>(carTuning(), &chassis.rigid(), raycaster_.get());
   // Right x, up y, forward z: the scene objects' own axes.
   car_->setCoordinateSystem(0, 1, 2);
 }
 
 BulletVehicle::~BulletVehicle() = default;
 
-btActionInterface& BulletVehicle::action() { return *car_; }
+btActionInterface& BulletVehicle::action() {
+  return *car_;
+}
 
 int BulletVehicle::addWheel(const WheelDef& def) {
   const btRaycastVehicle::btVehicleTuning tuning = carTuning();
-  car_->addWheel(toBt(def.connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                 std::max(def.suspensionRest, 0.0f), std::max(def.radius, 0.01f), tuning,
-                 def.steered);
+  car_->addWheel(toBt(def.connection), btVector3(0, -1, 0), btVector3(-1, 0, 0), std::max(def.suspensionRest, 0.0f),
+                 std::max(def.radius, 0.01f), tuning, def.steered);
   // Keeps a car from rolling over in a sharp turn.
   car_->getWheelInfo(car_->getNumWheels() - 1).m_rollInfluence = 0.1f;
   car_->motor.push_back(0.0f);
@@ -110,7 +108,9 @@ int BulletVehicle::addWheel(const WheelDef& def) {
   return car_->getNumWheels() - 1;
 }
 
-int BulletVehicle::wheelCount() const { return car_->getNumWheels(); }
+int BulletVehicle::wheelCount() const {
+  return car_->getNumWheels();
+}
 
 void BulletVehicle::setSteering(int wheel, float degrees) {
   if (!valid(wheel) || !std::isfinite(degrees)) return;

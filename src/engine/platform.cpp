@@ -1,8 +1,8 @@
 #include "engine/platform.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -61,8 +61,8 @@ std::optional<std::int64_t> parseLocalTime(const std::string& text) {
   LocalTime t;
   char sep = 0;
   int consumed = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &t.year, &t.month, &t.day, &sep, &t.hour,
-                  &t.minute, &t.second, &consumed) != 7 ||
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &t.year, &t.month, &t.day, &sep, &t.hour, &t.minute,
+                  &t.second, &consumed) != 7 ||
       static_cast<std::size_t>(consumed) != text.size() || (sep != ' ' && sep != 'T'))
     return std::nullopt;
   static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -75,7 +75,9 @@ std::optional<std::int64_t> parseLocalTime(const std::string& text) {
   return ticks;
 }
 
-std::int64_t Platform::nowTicks() const { return fixedTicks_ ? *fixedTicks_ : clock_->localTicks(); }
+std::int64_t Platform::nowTicks() const {
+  return fixedTicks_ ? *fixedTicks_ : clock_->localTicks();
+}
 
 std::int64_t SystemClock::localTicks() const {
   using namespace std::chrono;
@@ -99,7 +101,8 @@ std::string Platform::languageFromLocale(const std::string& locale) {
   };
   static const Known kKnown[] = {{"it", "Italian"}, {"fr", "French"}, {"de", "German"}, {"es", "Spanish"}};
   const std::string code = locale.substr(0, 2);
-  const bool whole = locale.size() == 2 || (locale.size() > 2 && (locale[2] == '_' || locale[2] == '.' || locale[2] == '@'));
+  const bool whole =
+      locale.size() == 2 || (locale.size() > 2 && (locale[2] == '_' || locale[2] == '.' || locale[2] == '@'));
   if (whole)
     for (const Known& k : kKnown)
       if (code == k.code) return k.name;

@@ -26,14 +26,16 @@ void PoseTrack::follow(const GameObject& o, std::uint64_t steps, std::uint64_t f
   seen = frame;
 }
 
-Vec3 PoseTrack::positionAt(float alpha) const { return glm::mix(prevPos, pos, alpha); }
+Vec3 PoseTrack::positionAt(float alpha) const {
+  return glm::mix(prevPos, pos, alpha);
+}
 
 Quat PoseTrack::rotationAt(float alpha) const {
   // Shortest way round, normalised linear blend: plenty for one physics step.
   const Quat b = glm::dot(prevRot, rot) < 0 ? -rot : rot;
   const Quat& a = prevRot;
-  return glm::normalize(Quat(a.w + (b.w - a.w) * alpha, a.x + (b.x - a.x) * alpha,
-                             a.y + (b.y - a.y) * alpha, a.z + (b.z - a.z) * alpha));
+  return glm::normalize(
+      Quat(a.w + (b.w - a.w) * alpha, a.x + (b.x - a.x) * alpha, a.y + (b.y - a.y) * alpha, a.z + (b.z - a.z) * alpha));
 }
 
 }  // namespace tv

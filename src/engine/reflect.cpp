@@ -36,7 +36,8 @@ void Reflector::field(const char* name, double& v) {
   fields_.push_back({name, [&v] { return Value(v); }, numberSetter(v)});
 }
 void Reflector::field(const char* name, bool& v) {
-  fields_.push_back({name, [&v] { return Value(v); }, [&v](const std::string& w) {
+  fields_.push_back({name, [&v] { return Value(v); },
+                     [&v](const std::string& w) {
                        auto b = parseBool(w);
                        if (!b) return false;
                        v = *b;
@@ -44,35 +45,34 @@ void Reflector::field(const char* name, bool& v) {
                      }});
 }
 void Reflector::field(const char* name, std::string& v) {
-  fields_.push_back({name, [&v] { return Value(v); }, [&v](const std::string& w) {
+  fields_.push_back({name, [&v] { return Value(v); },
+                     [&v](const std::string& w) {
                        v = w;
                        return true;
                      }});
 }
 void Reflector::field(const char* name, Vec3& v) {
   // Printed as one JSON text so `get` stays a single literal; set takes "x,y,z".
-  fields_.push_back({name,
-                     [&v] {
-                       return Value("[" + formatFloat(v.x) + "," + formatFloat(v.y) + "," +
-                                    formatFloat(v.z) + "]");
-                     },
-                     [&v](const std::string& w) {
-                       Vec3 out;
-                       std::size_t a = w.find(','), b = a == std::string::npos ? a : w.find(',', a + 1);
-                       if (b == std::string::npos) return false;
-                       auto x = parseNumber(w.substr(0, a)), y = parseNumber(w.substr(a + 1, b - a - 1)),
-                            z = parseNumber(w.substr(b + 1));
-                       if (!x || !y || !z) return false;
-                       out = Vec3(float(*x), float(*y), float(*z));
-                       v = out;
-                       return true;
-                     }});
+  fields_.push_back(
+      {name, [&v] { return Value("[" + formatFloat(v.x) + "," + formatFloat(v.y) + "," + formatFloat(v.z) + "]"); },
+       [&v](const std::string& w) {
+         Vec3 out;
+         std::size_t a = w.find(','), b = a == std::string::npos ? a : w.find(',', a + 1);
+         if (b == std::string::npos) return false;
+         auto x = parseNumber(w.substr(0, a)), y = parseNumber(w.substr(a + 1, b - a - 1)),
+              z = parseNumber(w.substr(b + 1));
+         if (!x || !y || !z) return false;
+         out = Vec3(float(*x), float(*y), float(*z));
+         v = out;
+         return true;
+       }});
 }
 void Reflector::field(const char* name, GameObject*& v) {
   fields_.push_back({name, [&v] { return v ? Value(v->name()) : Value(); }, {}});
 }
 void Reflector::field(const char* name, ObjectRef& v) {
-  fields_.push_back({name, [&v] {
+  fields_.push_back({name,
+                     [&v] {
                        const GameObject* o = v.get();
                        return o ? Value(o->name()) : Value();
                      },

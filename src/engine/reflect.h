@@ -51,8 +51,7 @@ class Reflector {
   // GameObject is ruled out first: clang refuses to ask is_base_of of a type
   // that is only declared here.
   template <class C>
-    requires(!std::is_same_v<C, GameObject>) && std::is_base_of_v<Component, C>
-  void field(const char* name, C*& v) {
+  requires(!std::is_same_v<C, GameObject>) && std::is_base_of_v<Component, C> void field(const char* name, C*& v) {
     fields_.push_back({name, [&v] { return refValue(v); }, {}});
   }
   void field(const char* name, ObjectRef& v);
@@ -81,11 +80,9 @@ class Reflector {
     Op op;
     op.name = name;
     op.arity = sizeof...(A);
-    op.call = [fn](const std::vector<std::string>& words, std::optional<Value>& result,
-                   std::string& error) -> bool {
+    op.call = [fn](const std::vector<std::string>& words, std::optional<Value>& result, std::string& error) -> bool {
       if (words.size() != sizeof...(A)) {
-        error = "expects " + std::to_string(sizeof...(A)) + " argument(s), got " +
-                std::to_string(words.size());
+        error = "expects " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(words.size());
         return false;
       }
       std::tuple<std::decay_t<A>...> args;
@@ -143,9 +140,9 @@ class Reflector {
 #define TV_FIELD_REFLECT_(type, name, ...) ::tv::reflectField(tv_reflector_, #name, name);
 #define TV_FIELD_SKIP_(type, name, ...)
 #define TV_DECLARE_FIELDS(LIST) LIST(TV_FIELD_DECLARE_, TV_FIELD_DECLARE_)
-#define TV_REFLECT_FIELDS(r, LIST)           \
-  do {                                       \
-    ::tv::Reflector& tv_reflector_ = (r);    \
+#define TV_REFLECT_FIELDS(r, LIST)          \
+  do {                                      \
+    ::tv::Reflector& tv_reflector_ = (r);   \
     LIST(TV_FIELD_REFLECT_, TV_FIELD_SKIP_) \
   } while (0)
 

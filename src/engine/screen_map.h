@@ -15,11 +15,15 @@ struct ScreenMap {
 
   // A touch's position, 0 to 1 across the window as SDL gives it, in points.
   Vec2 fromTouch(Vec2 normalised) const {
-    return Vec2(std::clamp(normalised.x, 0.0f, 1.0f) * float(windowWidth), std::clamp(normalised.y, 0.0f, 1.0f) * float(windowHeight));
+    return Vec2(std::clamp(normalised.x, 0.0f, 1.0f) * float(windowWidth),
+                std::clamp(normalised.y, 0.0f, 1.0f) * float(windowHeight));
   }
-  Vec2 toTouch(Vec2 point) const { return Vec2(point.x / float(std::max(windowWidth, 1)), point.y / float(std::max(windowHeight, 1))); }
+  Vec2 toTouch(Vec2 point) const {
+    return Vec2(point.x / float(std::max(windowWidth, 1)), point.y / float(std::max(windowHeight, 1)));
+  }
   Vec2 pixelsPerPoint() const {
-    return Vec2(float(drawableWidth) / float(std::max(windowWidth, 1)), float(drawableHeight) / float(std::max(windowHeight, 1)));
+    return Vec2(float(drawableWidth) / float(std::max(windowWidth, 1)),
+                float(drawableHeight) / float(std::max(windowHeight, 1)));
   }
   Vec2 toDrawable(Vec2 point) const { return point * pixelsPerPoint(); }
 };

@@ -20,9 +20,7 @@ class Sequence {
     Wait wait = Wait::None;
     double seconds = 0.0;
 
-    Sequence get_return_object() {
-      return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
@@ -66,13 +64,15 @@ struct WaitSeconds {
 
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Sequence::Handle h) const noexcept {
-    h.promise().wait = Sequence::promise_type::Wait::Frame;
-  }
+  void await_suspend(Sequence::Handle h) const noexcept { h.promise().wait = Sequence::promise_type::Wait::Frame; }
   void await_resume() const noexcept {}
 };
 
-inline WaitSeconds waitSeconds(double s) { return WaitSeconds{s}; }
-inline NextFrame nextFrame() { return NextFrame{}; }
+inline WaitSeconds waitSeconds(double s) {
+  return WaitSeconds{s};
+}
+inline NextFrame nextFrame() {
+  return NextFrame{};
+}
 
 }  // namespace tv

@@ -7,7 +7,9 @@
 
 namespace tv {
 
-void reflectUi(Reflector& r, const char* name, UiObject& o) { r.field(name, o.shown); }
+void reflectUi(Reflector& r, const char* name, UiObject& o) {
+  r.field(name, o.shown);
+}
 
 void reflectUi(Reflector& r, const char* name, Image& o) {
   r.field(name, o.shown);
@@ -36,6 +38,8 @@ float drawableRounding(float width, float height, float rounding) {
   return most >= 1.0f ? std::min(rounding, most) : 0.0f;
 }
 
-float drawableRadius(float radius) { return radius >= 1.0f ? radius : 1.0f; }
+float drawableRadius(float radius) {
+  return radius >= 1.0f ? radius : 1.0f;
+}
 
 }  // namespace tv

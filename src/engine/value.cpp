@@ -53,9 +53,7 @@ std::string Value::toJson() const {
     std::string operator()(std::monostate) const { return "null"; }
     std::string operator()(bool b) const { return b ? "true" : "false"; }
     std::string operator()(std::int64_t i) const { return std::to_string(i); }
-    std::string operator()(double d) const {
-      return f32 ? formatFloat(static_cast<float>(d)) : formatDouble(d);
-    }
+    std::string operator()(double d) const { return f32 ? formatFloat(static_cast<float>(d)) : formatDouble(d); }
     std::string operator()(const std::string& s) const { return jsonEscape(s); }
   };
   return std::visit(Visitor{isFloat32}, v);
@@ -71,8 +69,7 @@ std::optional<std::int64_t> parseInt(const std::string& s) {
 std::optional<double> parseNumber(const std::string& s) {
   double out = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(out))
-    return std::nullopt;
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(out)) return std::nullopt;
   return out;
 }
 

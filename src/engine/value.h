@@ -27,7 +27,7 @@ struct Value {
 };
 
 std::string jsonEscape(const std::string& s);
-std::string formatFloat(float f);    // shortest form that reads back as the same float
+std::string formatFloat(float f);  // shortest form that reads back as the same float
 std::string formatDouble(double d);
 
 // Parsing console words into typed values; nullopt on a bad value.

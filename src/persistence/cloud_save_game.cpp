@@ -15,7 +15,9 @@ namespace tv {
 
 namespace {
 
-std::string dateText(const LocalTime& t) { return fmt::format("{}-{}-{}", t.day, t.month, t.year); }
+std::string dateText(const LocalTime& t) {
+  return fmt::format("{}-{}-{}", t.day, t.month, t.year);
+}
 
 }  // namespace
 
@@ -60,8 +62,12 @@ SaveSettings CloudSaveGame::saveSettings() const {
   return s;
 }
 
-std::string CloudSaveGame::cloudFile() const { return (sgs ? sgs->directory : std::string("Save")) + "/" + temporaryfile; }
-std::string CloudSaveGame::statsFile() const { return sgs ? sgs->statsFile() : "Save/tillvaner.kvx"; }
+std::string CloudSaveGame::cloudFile() const {
+  return (sgs ? sgs->directory : std::string("Save")) + "/" + temporaryfile;
+}
+std::string CloudSaveGame::statsFile() const {
+  return sgs ? sgs->statsFile() : "Save/tillvaner.kvx";
+}
 
 std::optional<std::int32_t> CloudSaveGame::cloudCopyLevel(const std::string& text, std::string& why) const {
   std::string unsealed;
@@ -129,7 +135,9 @@ Sequence CloudSaveGame::Pass(bool update) {
   DownloadFromCloud();
 }
 
-void CloudSaveGame::OpenSavedGame() { openFor(0); }
+void CloudSaveGame::OpenSavedGame() {
+  openFor(0);
+}
 
 void CloudSaveGame::openFor(int pass) {
   if (!initialized()) return;
@@ -145,7 +153,9 @@ void CloudSaveGame::openFor(int pass) {
   });
 }
 
-void CloudSaveGame::ReadSavedGame(const SavedGame& savedGame) { readFor(savedGame, 0); }
+void CloudSaveGame::ReadSavedGame(const SavedGame& savedGame) {
+  readFor(savedGame, 0);
+}
 
 void CloudSaveGame::readFor(const SavedGame& savedGame, int pass) {
   Log& log = engine().log();

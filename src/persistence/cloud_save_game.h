@@ -36,25 +36,25 @@ class TextManager;
 class SaveStore;
 struct SaveSettings;
 
-#define TV_CLOUD_SAVE_GAME_FIELDS(F, M) \
-  F(SaveGameSystem*, sgs, nullptr) \
-  F(GameManager*, gm, nullptr) \
-  F(TextManager*, tm, nullptr) \
-  M(std::optional<std::string>, uploaded, ) \
+#define TV_CLOUD_SAVE_GAME_FIELDS(F, M)       \
+  F(SaveGameSystem*, sgs, nullptr)            \
+  F(GameManager*, gm, nullptr)                \
+  F(TextManager*, tm, nullptr)                \
+  M(std::optional<std::string>, uploaded, )   \
   M(std::optional<std::string>, downloaded, ) \
-  F(std::string, temporaryfile, "cloud.kvx") \
-  M(SavedGame, mySavedGame, ) \
-  F(bool, coroutineStarted, false) \
-  F(bool, stopAsk, false) \
-  F(bool, stopUpdateSaveGame, false) \
-  F(float, timerUpdateSaveGame, 30) \
-  F(UiObject, CloudObj, ) \
-  F(UiObject, CloudGO, ) \
-  F(UiObject, CloudDeleteGO, ) \
-  F(Image, CloudAsk, ) \
-  F(Image, CloudDelete, ) \
-  M(Sprite, CloudAskITA, "CloudAskITA") \
-  M(Sprite, CloudAskENG, "CloudAskENG") \
+  F(std::string, temporaryfile, "cloud.kvx")  \
+  M(SavedGame, mySavedGame, )                 \
+  F(bool, coroutineStarted, false)            \
+  F(bool, stopAsk, false)                     \
+  F(bool, stopUpdateSaveGame, false)          \
+  F(float, timerUpdateSaveGame, 30)           \
+  F(UiObject, CloudObj, )                     \
+  F(UiObject, CloudGO, )                      \
+  F(UiObject, CloudDeleteGO, )                \
+  F(Image, CloudAsk, )                        \
+  F(Image, CloudDelete, )                     \
+  M(Sprite, CloudAskITA, "CloudAskITA")       \
+  M(Sprite, CloudAskENG, "CloudAskENG")       \
   M(Sprite, CloudDeleteITA, "CloudDeleteITA") \
   M(Sprite, CloudDeleteENG, "CloudDeleteENG") \
   F(TextLabel, debug, )
@@ -121,7 +121,7 @@ class CloudSaveGame : public Component {
   void openFor(int pass);
   void readFor(const SavedGame& savedGame, int pass);
 
-  int pass_ = 0;  // passes started
+  int pass_ = 0;                        // passes started
   std::optional<std::string> offered_;  // the cloud copy the last decision would take
   std::map<int, PassState> running_;
 };

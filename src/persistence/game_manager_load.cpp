@@ -16,7 +16,9 @@ namespace {
 
 // A damaged legacy file can hold NaN or infinities, which would leave a timer
 // running for ever; such a value counts as 0.
-float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+float finiteOrZero(float v) {
+  return std::isfinite(v) ? v : 0.0f;
+}
 
 // A value the game uses as an index; anything else keeps the current value.
 int checked(int value, int lo, int hi, int current, Log& log, const char* what) {
@@ -78,12 +80,11 @@ void GameManager::LoadGame() {
   sgs->SwitchSnow(SnowActive);
 
   // The legacy format predates the plow: its counters keep their values.
-  const std::int32_t legacy[5][3] = {
-      {d.PrizeTrattoreQ1, d.PrizeTrattoreQ2, d.PrizeTrattoreQ3},
-      {d.PrizeCarQ1, d.PrizeCarQ2, d.PrizeCarQ3},
-      {d.PrizeImballatriceQ1, d.PrizeImballatriceQ2, d.PrizeImballatriceQ3},
-      {d.PrizeMietitrebbiaQ1, d.PrizeMietitrebbiaQ2, d.PrizeMietitrebbiaQ3},
-      {d.PrizeFienileQ1, d.PrizeFienileQ2, d.PrizeFienileQ3}};
+  const std::int32_t legacy[5][3] = {{d.PrizeTrattoreQ1, d.PrizeTrattoreQ2, d.PrizeTrattoreQ3},
+                                     {d.PrizeCarQ1, d.PrizeCarQ2, d.PrizeCarQ3},
+                                     {d.PrizeImballatriceQ1, d.PrizeImballatriceQ2, d.PrizeImballatriceQ3},
+                                     {d.PrizeMietitrebbiaQ1, d.PrizeMietitrebbiaQ2, d.PrizeMietitrebbiaQ3},
+                                     {d.PrizeFienileQ1, d.PrizeFienileQ2, d.PrizeFienileQ3}};
   for (int k = 0; k < 5; ++k)
     for (int t = 1; t <= 3; ++t) prizeCounter(k, t) = legacy[k][t - 1];
 

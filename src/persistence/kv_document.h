@@ -32,9 +32,9 @@ std::string_view kvTypeTag(const KvValue& value);
 // with its index and reason, and the others still come.
 template <class R>
 struct EachRecord {
-    bool absent = false;  // null
-    std::vector<R> records;
-    std::vector<std::pair<std::size_t, std::string>> refused;
+  bool absent = false;  // null
+  std::vector<R> records;
+  std::vector<std::pair<std::size_t, std::string>> refused;
 };
 
 // One decrypted save document: a JSON object with one member per key, each member
@@ -42,33 +42,33 @@ struct EachRecord {
 // replaces it in place, a new key goes at the end. Members the game does not know
 // are kept as they were read, so rewriting a file never drops them.
 class KvDocument {
-public:
-    KvDocument();
+ public:
+  KvDocument();
 
-    // The text must be one JSON object; anything else is refused with the reason.
-    static Result<KvDocument> parse(std::string_view text);
+  // The text must be one JSON object; anything else is refused with the reason.
+  static Result<KvDocument> parse(std::string_view text);
 
-    void set(std::string_view key, const KvValue& value);
-    bool has(std::string_view key) const { return root_.find(key) != nullptr; }
-    bool erase(std::string_view key);
-    std::vector<std::string> keys() const { return root_.keys; }
+  void set(std::string_view key, const KvValue& value);
+  bool has(std::string_view key) const { return root_.find(key) != nullptr; }
+  bool erase(std::string_view key);
+  std::vector<std::string> keys() const { return root_.keys; }
 
-    // Reads a key as the key table types it: a missing key, a member without a
-    // "value", or a value of another JSON type or out of range is a failure.
-    // Inside records, unknown members are skipped and missing ones keep defaults.
-    template <class T>
-    Result<T> get(std::string_view key) const;
-    // The same for a record list, entry by entry; a value that is neither a
-    // list nor null (or a missing key) is still a failure.
-    template <class R>
-    Result<EachRecord<R>> getEach(std::string_view key) const;
+  // Reads a key as the key table types it: a missing key, a member without a
+  // "value", or a value of another JSON type or out of range is a failure.
+  // Inside records, unknown members are skipped and missing ones keep defaults.
+  template <class T>
+  Result<T> get(std::string_view key) const;
+  // The same for a record list, entry by entry; a value that is neither a
+  // list nor null (or a missing key) is still a failure.
+  template <class R>
+  Result<EachRecord<R>> getEach(std::string_view key) const;
 
-    // The document in the writer's exact form: no whitespace, members in order.
-    std::string text() const { return serializeJson(root_); }
-    const JsonValue& json() const { return root_; }
+  // The document in the writer's exact form: no whitespace, members in order.
+  std::string text() const { return serializeJson(root_); }
+  const JsonValue& json() const { return root_; }
 
-private:
-    JsonValue root_;
+ private:
+  JsonValue root_;
 };
 
 extern template Result<std::int32_t> KvDocument::get(std::string_view) const;

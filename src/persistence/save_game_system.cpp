@@ -32,10 +32,12 @@ constexpr std::size_t kTableBufferBytes = 12000;
 // game could put it, and physics would only choke on it.
 constexpr float kMaxPieceCoordinate = 10000.0f;
 
-constexpr std::array<std::string_view, 6> kPrizeKeys{"trattore", "car",         "imballatrice",
+constexpr std::array<std::string_view, 6> kPrizeKeys{"trattore",     "car",     "imballatrice",
                                                      "mietitrebbia", "fienile", "aratro"};
 
-std::string dateText(const LocalTime& t) { return fmt::format("{}-{}-{}", t.day, t.month, t.year); }
+std::string dateText(const LocalTime& t) {
+  return fmt::format("{}-{}-{}", t.day, t.month, t.year);
+}
 
 std::string stampText(const LocalTime& t) {
   return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
@@ -114,7 +116,9 @@ SaveStore SaveGameSystem::store() const {
   return s;
 }
 
-bool SaveGameSystem::HasStatsFile() const { return store().exists(statsFile()); }
+bool SaveGameSystem::HasStatsFile() const {
+  return store().exists(statsFile());
+}
 
 bool SaveGameSystem::write(const std::string& path, const SaveStore::Entries& entries, std::size_t bufferSize) {
   SaveSettings s;
@@ -332,11 +336,11 @@ void SaveGameSystem::SpawnPieces(const std::vector<GameObjectsList>& records, Pr
       continue;
     }
     const bool placeable = std::abs(r.pX) <= kMaxPieceCoordinate && std::abs(r.pY) <= kMaxPieceCoordinate &&
-                           std::abs(r.pZ) <= kMaxPieceCoordinate && std::isfinite(r.rX) &&
-                           std::isfinite(r.rY) && std::isfinite(r.rZ);
+                           std::abs(r.pZ) <= kMaxPieceCoordinate && std::isfinite(r.rX) && std::isfinite(r.rY) &&
+                           std::isfinite(r.rZ);
     if (!placeable) {
-      log.warning("table piece {} \"{}\" at ({}, {}, {}) rotated ({}, {}, {}) lies off any table; skipped", i,
-                  *r.tipo, r.pX, r.pY, r.pZ, r.rX, r.rY, r.rZ);
+      log.warning("table piece {} \"{}\" at ({}, {}, {}) rotated ({}, {}, {}) lies off any table; skipped", i, *r.tipo,
+                  r.pX, r.pY, r.pZ, r.rX, r.rY, r.rZ);
       continue;
     }
     if (spacing.size() >= kMaxTablePieces) {

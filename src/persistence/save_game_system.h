@@ -41,27 +41,27 @@ class snow;
 class DailyQuest;
 class ExpControl;
 
-#define TV_SAVE_GAME_SYSTEM_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr) \
-  F(TextManager*, tm, nullptr) /* scene; the live HUD instance when left empty */ \
-  F(audio*, Audio, nullptr) \
-  F(snow*, Snow, nullptr) \
-  F(DailyQuest*, DQ, nullptr) \
-  F(tv::ExpControl*, expcontrol, nullptr) \
-  F(std::string, directory, "Save") \
-  F(std::string, statspath, "tillvaner.kvx") \
-  F(std::string, tablepath, "table.kvx") \
-  F(std::string, preferencepath, "preference.kvx") \
+#define TV_SAVE_GAME_SYSTEM_FIELDS(F, M)                                                 \
+  F(GameManager*, gm, nullptr)                                                           \
+  F(TextManager*, tm, nullptr) /* scene; the live HUD instance when left empty */        \
+  F(audio*, Audio, nullptr)                                                              \
+  F(snow*, Snow, nullptr)                                                                \
+  F(DailyQuest*, DQ, nullptr)                                                            \
+  F(tv::ExpControl*, expcontrol, nullptr)                                                \
+  F(std::string, directory, "Save")                                                      \
+  F(std::string, statspath, "tillvaner.kvx")                                             \
+  F(std::string, tablepath, "table.kvx")                                                 \
+  F(std::string, preferencepath, "preference.kvx")                                       \
   /* Files already written can only be read with the password they were written with. */ \
-  F(std::string, encp, std::string(kDefaultSavePassword)) \
-  M(std::vector<GameObjectsList>, coinList, ) \
-  M(std::vector<PrizesList>, prizesList, ) \
-  M(std::vector<DailyQuestsList>, dailyquestList, ) \
-  F(int, StandardSaveTime, 5) \
-  F(int, StandardSaveTimeRef, 0) \
-  F(int, TableSaveTime, 60) \
-  F(int, TableSaveTimeRef, 0) \
-  F(int, PreferenceSaveTime, 30) \
+  F(std::string, encp, std::string(kDefaultSavePassword))                                \
+  M(std::vector<GameObjectsList>, coinList, )                                            \
+  M(std::vector<PrizesList>, prizesList, )                                               \
+  M(std::vector<DailyQuestsList>, dailyquestList, )                                      \
+  F(int, StandardSaveTime, 5)                                                            \
+  F(int, StandardSaveTimeRef, 0)                                                         \
+  F(int, TableSaveTime, 60)                                                              \
+  F(int, TableSaveTimeRef, 0)                                                            \
+  F(int, PreferenceSaveTime, 30)                                                         \
   F(int, PreferenceSaveTimeRef, 0)
 
 class SaveGameSystem : public Component {
@@ -120,7 +120,6 @@ class SaveGameSystem : public Component {
   std::string tableFile() const { return directory + "/" + tablepath; }
   std::string preferenceFile() const { return directory + "/" + preferencepath; }
 
-
  private:
   // When the game was left for the background, for the gap on return.
   std::optional<std::int64_t> leftAt_;
@@ -140,7 +139,7 @@ class SaveGameSystem : public Component {
   std::string setAside(const std::filesystem::path& file, const std::string& why);
   void applyDailyQuestItem(const DailyQuestsList& item);
 
-  bool coinListAbsent_ = false;  // the table file held null, or no list at all
+  bool coinListAbsent_ = false;          // the table file held null, or no list at all
   std::set<std::string> failingWrites_;  // files whose last write failed, logged once
 };
 

@@ -8,7 +8,9 @@
 
 namespace tv::SaveSystem {
 
-std::string LegacyPath(const std::string& dataDir) { return dataDir + "/plenth.save"; }
+std::string LegacyPath(const std::string& dataDir) {
+  return dataDir + "/plenth.save";
+}
 
 std::optional<GameData> LoadData(Engine& engine) {
   Log& log = engine.log();

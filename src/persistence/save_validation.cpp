@@ -1,7 +1,7 @@
 #include "persistence/save_validation.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "table/layout.h"
 #include "table/piece_kinds.h"
@@ -84,7 +84,8 @@ Result<Stats> readStats(const KvDocument& doc) {
   s.coin = c.required<std::int32_t>("coin").value_or(0);
   c.optional<std::int32_t>("expobiettivo");  // recomputed from the level; only its type matters
   s.timeofsave = c.optional<std::int64_t>("timeofsave");
-  if (auto list = c.required<RecordList<PrizesList>>("prizeslist")) s.prizeslist = list->value_or(std::vector<PrizesList>{});
+  if (auto list = c.required<RecordList<PrizesList>>("prizeslist"))
+    s.prizeslist = list->value_or(std::vector<PrizesList>{});
   if (auto list = c.optional<RecordList<DailyQuestsList>>("dailyquestlist"))
     s.dailyquestlist = list->value_or(std::vector<DailyQuestsList>{});
   s.timewallupeffective = c.optional<float>("timewallupeffective");
@@ -148,8 +149,9 @@ Result<Table> readTable(const KvDocument& doc) {
     if (!r.tipo || !pieceKindByName(*r.tipo)) {
       t.skipped.push_back(fmt::format("table piece {}: no piece called \"{}\"; skipped", i, r.tipo.value_or("(null)")));
     } else if (!onTheTable(r)) {
-      t.skipped.push_back(fmt::format("table piece {} \"{}\" at ({}, {}, {}) rotated ({}, {}, {}) lies off any table; skipped",
-                                      i, *r.tipo, r.pX, r.pY, r.pZ, r.rX, r.rY, r.rZ));
+      t.skipped.push_back(
+          fmt::format("table piece {} \"{}\" at ({}, {}, {}) rotated ({}, {}, {}) lies off any table; skipped", i,
+                      *r.tipo, r.pX, r.pY, r.pZ, r.rX, r.rY, r.rZ));
     } else if (t.records.size() >= kMaxTablePieces) {
       ++beyondCap;
     } else {

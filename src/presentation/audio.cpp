@@ -81,7 +81,9 @@ void audio::PlaySound(const std::string& sound) {
   }
 }
 
-void audio::play(const AudioClip& clip) { backend_->playOneShot(clip, EffectsVolume(effectsVolume), 1.0f); }
+void audio::play(const AudioClip& clip) {
+  backend_->playOneShot(clip, EffectsVolume(effectsVolume), 1.0f);
+}
 
 Vec3 audio::EffectsVolume(float v) const {
   const Vec3 c = CameraPos ? CameraPos->position : Vec3(0.0f);

@@ -14,32 +14,32 @@ namespace tv {
 
 class Camera;
 
-#define TV_AUDIO_FIELDS(F, M) \
-  F(float, bgVolume, 0.4f) \
-  F(float, effectsVolume, 0.5f) \
-  F(bool, backgroundActive, true) \
-  F(bool, toggleBG, false) \
-  F(bool, effectsActive, true) \
-  M(const Camera*, CameraPos, nullptr) \
-  M(AudioSource, bg, ) \
-  M(AudioClip, coindrop, "coindrop") \
-  M(AudioClip, bigcoin, "bigcoin") \
-  M(AudioClip, coinshower, "coinshower") \
-  M(AudioClip, collect, "collect") \
-  M(AudioClip, destroy, "destroy") \
-  M(AudioClip, harvesting, "harvesting") \
-  M(AudioClip, levelup, "levelup") \
-  M(AudioClip, prizecollect, "prizecollect") \
-  M(AudioClip, prizedrop, "prizedrop") \
+#define TV_AUDIO_FIELDS(F, M)                        \
+  F(float, bgVolume, 0.4f)                           \
+  F(float, effectsVolume, 0.5f)                      \
+  F(bool, backgroundActive, true)                    \
+  F(bool, toggleBG, false)                           \
+  F(bool, effectsActive, true)                       \
+  M(const Camera*, CameraPos, nullptr)               \
+  M(AudioSource, bg, )                               \
+  M(AudioClip, coindrop, "coindrop")                 \
+  M(AudioClip, bigcoin, "bigcoin")                   \
+  M(AudioClip, coinshower, "coinshower")             \
+  M(AudioClip, collect, "collect")                   \
+  M(AudioClip, destroy, "destroy")                   \
+  M(AudioClip, harvesting, "harvesting")             \
+  M(AudioClip, levelup, "levelup")                   \
+  M(AudioClip, prizecollect, "prizecollect")         \
+  M(AudioClip, prizedrop, "prizedrop")               \
   M(AudioClip, sostituzioneCoin, "sostituzioneCoin") \
-  M(AudioClip, wallup, "wallup") \
-  M(AudioClip, walldown, "walldown") \
-  M(AudioClip, megacoinshower, "megacoinshower") \
-  M(AudioClip, prizelost, "prizelost") \
-  M(AudioClip, thunder, "thunder") \
-  M(AudioClip, tornado, "tornado") \
-  M(AudioClip, adfinished, "adfinished") \
-  F(bool, LevelUpCanPlay, true) \
+  M(AudioClip, wallup, "wallup")                     \
+  M(AudioClip, walldown, "walldown")                 \
+  M(AudioClip, megacoinshower, "megacoinshower")     \
+  M(AudioClip, prizelost, "prizelost")               \
+  M(AudioClip, thunder, "thunder")                   \
+  M(AudioClip, tornado, "tornado")                   \
+  M(AudioClip, adfinished, "adfinished")             \
+  F(bool, LevelUpCanPlay, true)                      \
   F(bool, CollectCanPlay, true)
 
 class audio : public Component {
@@ -64,7 +64,6 @@ class audio : public Component {
   // first time a backend that plays them is attached.
   void setBackend(AudioBackend* backend);
   AudioBackend& backend() { return *backend_; }
-
 
  private:
   void play(const AudioClip& clip);

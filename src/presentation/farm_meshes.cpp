@@ -25,17 +25,23 @@ struct FenceRun {
   bool lit;
 };
 const FenceRun kFences[] = {
-    {{-16, -17}, {-16, -34}, false}, {{-16, -34}, {8, -34}, false}, {{8, -34}, {8, -17}, false},
-    {{-16, -17}, {-10, -17}, true},  {{-2, -17}, {8, -17}, true},   {{17, -12}, {17, 12}, true},
+    {{-16, -17}, {-16, -34}, false}, {{-16, -34}, {8, -34}, false},      {{8, -34}, {8, -17}, false},
+    {{-16, -17}, {-10, -17}, true},  {{-2, -17}, {8, -17}, true},        {{17, -12}, {17, 12}, true},
     {{-31, -12}, {-31, 12}, true},   {{-16, -10.8f}, {2, -10.8f}, true}, {{-16, 10.8f}, {2, 10.8f}, true},
 };
 
-bool underTable(float x, float z) { return x > -19.0f && x < 5.5f && std::abs(z) < 7.5f; }
+bool underTable(float x, float z) {
+  return x > -19.0f && x < 5.5f && std::abs(z) < 7.5f;
+}
 
 // Inside the road loop the table stands on a lawn; the farmyard lies beside
 // the barn; fields all round beyond the road.
-bool insideLoop(float x, float z) { return x > -30.0f && x < 16.0f && std::abs(z) < 16.0f; }
-bool inFarmyard(float x, float z) { return x >= -16.0f && x < 8.0f && z >= -32.0f && z < -16.0f; }
+bool insideLoop(float x, float z) {
+  return x > -30.0f && x < 16.0f && std::abs(z) < 16.0f;
+}
+bool inFarmyard(float x, float z) {
+  return x >= -16.0f && x < 8.0f && z >= -32.0f && z < -16.0f;
+}
 
 Vec3 fieldColour(int cx, int cz) {
   static const int kCrops[] = {0xd8b64a, 0x5f9e3a, 0x7b5a3c, 0x8fbf45, 0xc9a040, 0x4f8a34};
@@ -103,7 +109,8 @@ void fence(Builder& b, Vec2 a, Vec2 c) {
   }
   const float angle = std::atan2(d.y, d.x);
   for (float y : {0.8f, 1.4f}) {
-    b.xf = glm::rotate(glm::translate(glm::mat4(1), Vec3((a.x + c.x) / 2, g + y, (a.y + c.y) / 2)), -angle, Vec3(0, 1, 0));
+    b.xf =
+        glm::rotate(glm::translate(glm::mat4(1), Vec3((a.x + c.x) / 2, g + y, (a.y + c.y) / 2)), -angle, Vec3(0, 1, 0));
     b.box({-len / 2, -0.1f, -0.06f}, {len / 2, 0.1f, 0.06f});
     b.xf = glm::mat4(1);
   }
@@ -174,11 +181,12 @@ std::vector<TreeSpot> treeSpots() {
   auto row = [&](Vec2 a, Vec2 c, int n, std::uint32_t seed) {
     for (int i = 0; i < n; ++i) {
       const float t = (float(i) + 0.5f) / float(n);
-      const Vec2 p = a + (c - a) * t + Vec2(hash01(std::uint32_t(i), seed) - 0.5f, hash01(std::uint32_t(i), seed + 1) - 0.5f) * 3.0f;
+      const Vec2 p = a + (c - a) * t +
+                     Vec2(hash01(std::uint32_t(i), seed) - 0.5f, hash01(std::uint32_t(i), seed + 1) - 0.5f) * 3.0f;
       out.push_back({Vec3(p.x, g, p.y), 5.0f + 3.0f * hash01(std::uint32_t(i), seed + 2)});
     }
   };
-  row({21, -24}, {21, 24}, 7, 10);    // beyond the front of the table
+  row({21, -24}, {21, 24}, 7, 10);  // beyond the front of the table
   row({27, -30}, {27, 30}, 5, 20);
   row({-35, -24}, {-35, 24}, 7, 30);  // behind it
   row({-41, -30}, {-41, 30}, 5, 40);
@@ -192,8 +200,10 @@ void tree(Builder& b, const TreeSpot& t) {
   b.paint(rgb(0x6b4a2b), Material::Paint);
   b.cylinder(t.at, t.at + Vec3(0, t.height * 0.4f, 0), 0.35f, 4, false);
   b.paint(rgb(0x2f7d32), Material::Paint);
-  b.frustum(t.at + Vec3(0, t.height * 0.25f, 0), t.at + Vec3(0, t.height * 0.8f, 0), t.height * 0.32f, t.height * 0.12f, 6, true, false);
-  b.frustum(t.at + Vec3(0, t.height * 0.6f, 0), t.at + Vec3(0, t.height * 1.15f, 0), t.height * 0.24f, 0.0f, 6, true, false);
+  b.frustum(t.at + Vec3(0, t.height * 0.25f, 0), t.at + Vec3(0, t.height * 0.8f, 0), t.height * 0.32f, t.height * 0.12f,
+            6, true, false);
+  b.frustum(t.at + Vec3(0, t.height * 0.6f, 0), t.at + Vec3(0, t.height * 1.15f, 0), t.height * 0.24f, 0.0f, 6, true,
+            false);
 }
 
 struct Bale {
@@ -325,13 +335,14 @@ MeshData winter() {
   const Vec3 mill = F::kWindmill + Vec3(0, F::kWindmillHeadY - 0.6f, 0);
   b.frustum(mill, mill + Vec3(0, 0.12f, 0), 1.7f, 1.5f, 12, false, true);
   for (const TreeSpot& t : treeSpots())
-    b.frustum(t.at + Vec3(0, t.height * 0.92f, 0), t.at + Vec3(0, t.height * 1.17f, 0), t.height * 0.1f, 0.0f, 6, false, false);
+    b.frustum(t.at + Vec3(0, t.height * 0.92f, 0), t.at + Vec3(0, t.height * 1.17f, 0), t.height * 0.1f, 0.0f, 6, false,
+              false);
   // Caps on the top rails of the fences.
   auto rail = [&](Vec2 a, Vec2 e) {
     const Vec2 d = e - a;
     const float len = glm::length(d);
-    b.xf = glm::rotate(glm::translate(glm::mat4(1), Vec3((a.x + e.x) / 2, g + 1.55f, (a.y + e.y) / 2)), -std::atan2(d.y, d.x),
-                       Vec3(0, 1, 0));
+    b.xf = glm::rotate(glm::translate(glm::mat4(1), Vec3((a.x + e.x) / 2, g + 1.55f, (a.y + e.y) / 2)),
+                       -std::atan2(d.y, d.x), Vec3(0, 1, 0));
     b.box({-len / 2, -0.05f, -0.09f}, {len / 2, 0.07f, 0.09f});
     b.xf = glm::mat4(1);
   };
@@ -391,7 +402,8 @@ MeshData christmas() {
     b.paint(rgb(lamps[std::size_t(k++) % 5]), Material::Emissive);
     lampAt(b, at, r);
   };
-  for (float x = c.x - n.halfX; x <= c.x + n.halfX + 0.01f; x += 0.6f) lamp({x, g + n.wall - 0.15f, c.z + n.halfZ + 0.55f}, 0.14f);
+  for (float x = c.x - n.halfX; x <= c.x + n.halfX + 0.01f; x += 0.6f)
+    lamp({x, g + n.wall - 0.15f, c.z + n.halfZ + 0.55f}, 0.14f);
   for (const FenceRun& f : kFences) {
     if (!f.lit) continue;
     const float len = glm::length(f.c - f.a);

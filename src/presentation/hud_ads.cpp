@@ -27,7 +27,9 @@ constexpr Colour kGold{1.0f, 0.78f, 0.2f, 1.0f};
 constexpr Colour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Colour kShadow{0.0f, 0.0f, 0.0f, 0.35f};
 
-Colour dim(Colour c, float f) { return Colour{c.r * f, c.g * f, c.b * f, c.a}; }
+Colour dim(Colour c, float f) {
+  return Colour{c.r * f, c.g * f, c.b * f, c.a};
+}
 
 struct Feature {
   const char* icon;  // a reward icon, or "prize" for a prize
@@ -40,8 +42,7 @@ const Feature kFeatures[HouseAdNetwork::kFeatures] = {
     {"prize", "Completa la fattoria", "Complete the farm",
      "Sei tipi di premi in tre rarità: una serie completa alza il livello del tipo e ti dà un bonus che resta.",
      "Six kinds of prizes in three tiers: a full set raises the kind's level and gives you a bonus for good."},
-    {"SGift", "Missioni giornaliere", "Daily quests",
-     "Ogni giorno nuove missioni: completale tutte per un premio.",
+    {"SGift", "Missioni giornaliere", "Daily quests", "Ogni giorno nuove missioni: completale tutte per un premio.",
      "New quests every day: complete them all for a reward."},
     {"SShower", "Monete speciali", "Special coins",
      "Pioggia, moneta gigante, muri e tornado: tieni d'occhio le monete colorate.",
@@ -52,8 +53,7 @@ const Feature kFeatures[HouseAdNetwork::kFeatures] = {
     {"STornado", "Tornado sulla fattoria", "A tornado on the farm",
      "Il tornado attraversa il tavolo e un fulmine fa volare le monete.",
      "The tornado crosses the table and lightning throws the coins about."},
-    {"SWall", "Muri alzati", "Walls up",
-     "Con i muri alzati niente cade dai lati: tutto va verso il bordo davanti.",
+    {"SWall", "Muri alzati", "Walls up", "Con i muri alzati niente cade dai lati: tutto va verso il bordo davanti.",
      "With the walls up nothing falls off the sides: it all goes to the front edge."},
 };
 
@@ -104,8 +104,8 @@ void HudPainter::adCard(UiPainter& p) {
   const float tagW = std::max(92.0f, p.textSize(tag, 18, true).x + 24);
   p.rect(Vec2(20, 24), Vec2(20 + tagW, 58), kStraw, 10);
   p.text(Vec2(20 + tagW / 2, 30), tag, 18, kWoodDark, true, Align::Centre);
-  const std::string countdown =
-      rewarded ? say("Premio tra ", "Reward in ") + std::to_string(left) + " s" : say("Fine tra ", "Ends in ") + std::to_string(left) + " s";
+  const std::string countdown = rewarded ? say("Premio tra ", "Reward in ") + std::to_string(left) + " s"
+                                         : say("Fine tra ", "Ends in ") + std::to_string(left) + " s";
   p.text(Vec2(W / 2, 30), countdown, 24, kCream, true, Align::Centre);
 
   // What watching to the end pays, from the offer the player accepted.
@@ -113,7 +113,9 @@ void HudPainter::adCard(UiPainter& p) {
     const Ads& a = *r_.ads;
     std::string pay;
     switch (a.AdsRicompensa) {
-      case 0: pay = say("una pioggia di ", "a drop of ") + std::to_string(a.maxBigDropCoins) + say(" pezzi", " pieces"); break;
+      case 0:
+        pay = say("una pioggia di ", "a drop of ") + std::to_string(a.maxBigDropCoins) + say(" pezzi", " pieces");
+        break;
       case 1: pay = say("15 monete", "15 coins"); break;
       case 2: pay = std::to_string(a.GetAllTime) + say(" s di prendi tutto", " s of get-all"); break;
       case 3: pay = std::to_string(a.WallUpTime) + say(" s di muri alzati", " s of walls up"); break;
@@ -153,7 +155,8 @@ void HudPainter::adCard(UiPainter& p) {
   HouseAdNetwork* net = r_.adNetwork;
   regions_.push_back(Region{"adcard.close", x - Vec2(30), x + Vec2(30), [net] { net->close(); }, {}});
   if (rewarded && card.secondsLeft() > 0)
-    p.text(Vec2(W - 20, 68), say("chiudi: niente premio", "close: no reward"), 15, dim(kCream, 0.8f), false, Align::Right);
+    p.text(Vec2(W - 20, 68), say("chiudi: niente premio", "close: no reward"), 15, dim(kCream, 0.8f), false,
+           Align::Right);
 }
 
 }  // namespace tv

@@ -37,7 +37,8 @@ const CoinLegend kCoins[] = {
     {"coin_Coin", "Moneta: torna nel borsellino, +1 XP", "Coin: back into your purse, +1 XP"},
     {"coin_CoinShower", "Pioggia: fa piovere monete sul tavolo", "Shower: rains coins onto the table"},
     {"coin_CoinGS", "Gigante: arriva una moneta gigante che scoppia", "Giant: a giant coin drops and bursts"},
-    {"coin_CoinCombine", "Trebbia: la mietitrebbia spazza tutto il tavolo", "Harvest: the combine sweeps the whole table"},
+    {"coin_CoinCombine", "Trebbia: la mietitrebbia spazza tutto il tavolo",
+     "Harvest: the combine sweeps the whole table"},
     {"coin_CoinWall", "Muro: alza i muri ai lati per un po'", "Wall: raises the side walls for a while"},
     {"coin_CoinGift", "Regalo: fa cadere un premio", "Gift: drops a prize onto the table"},
     {"coin_CoinTornado", "Tornado: un tornado attraversa il tavolo", "Tornado: a tornado crosses the table"},
@@ -61,7 +62,9 @@ void legendCoin(UiPainter& p, Vec2 c, float r, const CoinStyle& s) {
 
 }  // namespace
 
-bool HudPainter::italian() const { return r_.gm && r_.gm->SystemLanguage == "ITA"; }
+bool HudPainter::italian() const {
+  return r_.gm && r_.gm->SystemLanguage == "ITA";
+}
 
 const HudPainter::Region* HudPainter::region(const std::string& id) const {
   for (const Region& g : regions_)
@@ -153,10 +156,11 @@ void HudPainter::paint(UiPainter& p, double seconds, bool paused) {
 
 // ---- helpers -------------------------------------------------------------------
 
-void HudPainter::outlinedText(UiPainter& p, Vec2 at, const std::string& text, float height, Colour fill,
-                              Colour edge, Align align, float w) {
+void HudPainter::outlinedText(UiPainter& p, Vec2 at, const std::string& text, float height, Colour fill, Colour edge,
+                              Align align, float w) {
   // Four diagonal copies make the outline: half the glyphs of eight.
-  for (const Vec2 d : {Vec2(-w, -w), Vec2(w, w), Vec2(-w, w), Vec2(w, -w)}) p.text(at + d, text, height, edge, true, align);
+  for (const Vec2 d : {Vec2(-w, -w), Vec2(w, w), Vec2(-w, w), Vec2(w, -w)})
+    p.text(at + d, text, height, edge, true, align);
   p.text(at, text, height, fill, true, align);
 }
 
@@ -212,11 +216,11 @@ Vec2 HudPainter::panel(UiPainter& p, Vec2 centre, Vec2 size, const std::string& 
   p.outline(min + Vec2(10), max - Vec2(10), shade(kWoodLight, 0.9f), 18, 3);
   // The title on a red ribbon across the top.
   const Vec2 rmin(centre.x - size.x * 0.36f, min.y - 24), rmax(centre.x + size.x * 0.36f, min.y + 36);
-  p.polygon({Vec2(rmin.x - 26, rmin.y + 12), Vec2(rmin.x + 4, rmin.y + 12), Vec2(rmin.x + 4, rmax.y + 8), Vec2(rmin.x - 26, rmax.y + 8),
-             Vec2(rmin.x - 12, (rmin.y + rmax.y) / 2 + 10)},
+  p.polygon({Vec2(rmin.x - 26, rmin.y + 12), Vec2(rmin.x + 4, rmin.y + 12), Vec2(rmin.x + 4, rmax.y + 8),
+             Vec2(rmin.x - 26, rmax.y + 8), Vec2(rmin.x - 12, (rmin.y + rmax.y) / 2 + 10)},
             shade(kRed, 0.7f));
-  p.polygon({Vec2(rmax.x + 26, rmin.y + 12), Vec2(rmax.x - 4, rmin.y + 12), Vec2(rmax.x - 4, rmax.y + 8), Vec2(rmax.x + 26, rmax.y + 8),
-             Vec2(rmax.x + 12, (rmin.y + rmax.y) / 2 + 10)},
+  p.polygon({Vec2(rmax.x + 26, rmin.y + 12), Vec2(rmax.x - 4, rmin.y + 12), Vec2(rmax.x - 4, rmax.y + 8),
+             Vec2(rmax.x + 26, rmax.y + 8), Vec2(rmax.x + 12, (rmin.y + rmax.y) / 2 + 10)},
             shade(kRed, 0.7f));
   p.rect(rmin, rmax, kRed, 10);
   p.rect(rmin, Vec2(rmax.x, rmin.y + 12), withAlpha(kWhite, 0.18f), 10);
@@ -296,7 +300,8 @@ void HudPainter::prizeIcon(UiPainter& p, Vec2 c, float r, int kind) {
       break;
     case 4:  // barn
       p.rect(c + Vec2(-r * 0.75f, -r * 0.2f), c + Vec2(r * 0.75f, r * 0.7f), body);
-      p.polygon({c + Vec2(-r * 0.9f, -r * 0.15f), c + Vec2(0, -r * 0.85f), c + Vec2(r * 0.9f, -r * 0.15f)}, hex(0x5b4636));
+      p.polygon({c + Vec2(-r * 0.9f, -r * 0.15f), c + Vec2(0, -r * 0.85f), c + Vec2(r * 0.9f, -r * 0.15f)},
+                hex(0x5b4636));
       p.rect(c + Vec2(-r * 0.28f, r * 0.15f), c + Vec2(r * 0.28f, r * 0.7f), kCream);
       p.line(c + Vec2(-r * 0.28f, r * 0.15f), c + Vec2(r * 0.28f, r * 0.7f), body, r * 0.08f);
       p.line(c + Vec2(r * 0.28f, r * 0.15f), c + Vec2(-r * 0.28f, r * 0.7f), body, r * 0.08f);
@@ -322,8 +327,10 @@ void HudPainter::rewardIcon(UiPainter& p, Vec2 c, float r, const std::string& sp
       const float rr = i % 2 ? r * 0.2f : r * 0.46f;
       star.push_back(c + Vec2(std::cos(a), std::sin(a)) * rr);
     }
-    for (int i = 0; i < 10; i += 2) p.polygon({c, star[std::size_t(i)], star[std::size_t((i + 1) % 10)]}, shade(kGold, 0.7f));
-    for (int i = 1; i < 10; i += 2) p.polygon({c, star[std::size_t(i)], star[std::size_t((i + 1) % 10)]}, shade(kGold, 0.7f));
+    for (int i = 0; i < 10; i += 2)
+      p.polygon({c, star[std::size_t(i)], star[std::size_t((i + 1) % 10)]}, shade(kGold, 0.7f));
+    for (int i = 1; i < 10; i += 2)
+      p.polygon({c, star[std::size_t(i)], star[std::size_t((i + 1) % 10)]}, shade(kGold, 0.7f));
   } else if (sprite == "SGift") {
     p.rect(c + Vec2(-r * 0.6f, -r * 0.25f), c + Vec2(r * 0.6f, r * 0.65f), hex(0xf25fae), r * 0.08f);
     p.rect(c + Vec2(-r * 0.68f, -r * 0.45f), c + Vec2(r * 0.68f, -r * 0.2f), hex(0xd94696), r * 0.06f);
@@ -331,7 +338,8 @@ void HudPainter::rewardIcon(UiPainter& p, Vec2 c, float r, const std::string& sp
     p.circle(c + Vec2(-r * 0.22f, -r * 0.58f), r * 0.18f, kGold);
     p.circle(c + Vec2(r * 0.22f, -r * 0.58f), r * 0.18f, kGold);
   } else if (sprite == "SShower") {
-    for (int i = 0; i < 5; ++i) coinIcon(p, c + Vec2(r * (-0.5f + 0.25f * float(i)), r * (i % 2 ? -0.25f : 0.3f)), r * 0.3f, kGold);
+    for (int i = 0; i < 5; ++i)
+      coinIcon(p, c + Vec2(r * (-0.5f + 0.25f * float(i)), r * (i % 2 ? -0.25f : 0.3f)), r * 0.3f, kGold);
     p.circle(c + Vec2(-r * 0.25f, -r * 0.6f), r * 0.3f, kWhite);
     p.circle(c + Vec2(r * 0.15f, -r * 0.65f), r * 0.36f, kWhite);
     p.circle(c + Vec2(r * 0.5f, -r * 0.55f), r * 0.26f, kWhite);
@@ -416,7 +424,9 @@ void HudPainter::badges(UiPainter& p) {
   if (tm.GetAllObj.showing()) badge(say("Prendi tutto:", "Get all:"), tm.GetAllText.text, kSky, "SShower");
 }
 
-float HudPainter::pipsTop(const UiPainter& p) const { return p.size().y - bottomInset_ - 148; }
+float HudPainter::pipsTop(const UiPainter& p) const {
+  return p.size().y - bottomInset_ - 148;
+}
 
 void HudPainter::pips(UiPainter& p) {
   TextManager& tm = *r_.tm;
@@ -438,11 +448,18 @@ void HudPainter::bottomButtons(UiPainter& p) {
   const float w = std::min(164.0f, (W - 48) / 3), h = 62, y = H - bottomInset_ - 86;
   const float gap = (W - 3 * w) / 4;
   const float x1 = gap, x2 = gap * 2 + w, x3 = gap * 3 + w * 2;
-  button(p, "prizes", Vec2(x1, y), Vec2(x1 + w, y + h), say("Premi", "Prizes"), kRed, [this] { r_.tm->OpenPrizesMenu(); }, 24);
-  button(p, "quests", Vec2(x2, y), Vec2(x2 + w, y + h), say("Missioni", "Quests"), kSky, [this] {
-    if (r_.dq) r_.dq->OpenUI();
-  }, 24);
-  button(p, "coininfo", Vec2(x3, y), Vec2(x3 + w, y + h), say("Monete", "Coins"), shade(kGold, 0.85f), [this] { r_.tm->OpenCoinsInfo(); }, 24);
+  button(
+      p, "prizes", Vec2(x1, y), Vec2(x1 + w, y + h), say("Premi", "Prizes"), kRed, [this] { r_.tm->OpenPrizesMenu(); },
+      24);
+  button(
+      p, "quests", Vec2(x2, y), Vec2(x2 + w, y + h), say("Missioni", "Quests"), kSky,
+      [this] {
+        if (r_.dq) r_.dq->OpenUI();
+      },
+      24);
+  button(
+      p, "coininfo", Vec2(x3, y), Vec2(x3 + w, y + h), say("Monete", "Coins"), shade(kGold, 0.85f),
+      [this] { r_.tm->OpenCoinsInfo(); }, 24);
 }
 
 void HudPainter::banners(UiPainter& p) {
@@ -463,7 +480,8 @@ void HudPainter::banners(UiPainter& p) {
                           {&s.Triple, "TRIPLA!", "TRIPLE!", hex(0xff6a3d), 52},
                           {&s.Wow, "WOW!", "WOW!", hex(0xff3d7f), 60}};
   for (const Combo& c : combos)
-    if (c.o->showing()) outlinedText(p, Vec2(W / 2, 124), say(c.it, c.en), c.size * pulse, c.c, kWoodDark, Align::Centre, 3);
+    if (c.o->showing())
+      outlinedText(p, Vec2(W / 2, 124), say(c.it, c.en), c.size * pulse, c.c, kWoodDark, Align::Centre, 3);
 
   struct Banner {
     const UiObject* o;
@@ -511,7 +529,8 @@ void HudPainter::tutorials(UiPainter& p) {
     // pointing down, so neither hides the other.
     const float s = a.y + 58 + 4 > pipsTop(p) ? -1.0f : 1.0f;
     const Vec2 near = a + Vec2(0, 20 * s), far = a + Vec2(0, 58 * s);
-    p.rect(Vec2(a.x - w / 2, std::min(near.y, far.y)), Vec2(a.x + w / 2, std::max(near.y, far.y)), withAlpha(kGreen, 0.92f), 19);
+    p.rect(Vec2(a.x - w / 2, std::min(near.y, far.y)), Vec2(a.x + w / 2, std::max(near.y, far.y)),
+           withAlpha(kGreen, 0.92f), 19);
     outlinedText(p, Vec2(a.x, std::min(near.y, far.y) + 7), text, 22, kWhite, shade(kGreen, 0.4f), Align::Centre, 1.5f);
     p.polygon({near + Vec2(-12, 0), near + Vec2(12, 0), a + Vec2(0, 6 * s)}, withAlpha(kGreen, 0.92f));
   }
@@ -554,7 +573,8 @@ void HudPainter::offlineCoins(UiPainter& p) {
   p.rect(min, max, kCream, 22);
   p.outline(min, max, kGold, 22, 4);
   coinIcon(p, Vec2(min.x + 50, (min.y + max.y) / 2), 30, kGold);
-  outlinedText(p, Vec2(min.x + 98, min.y + 16), say("Bentornato!", "Welcome back!"), 28, kGold, kWoodDark, Align::Left, 1.5f);
+  outlinedText(p, Vec2(min.x + 98, min.y + 16), say("Bentornato!", "Welcome back!"), 28, kGold, kWoodDark, Align::Left,
+               1.5f);
   wrapped(p, Vec2(min.x + 98, min.y + 54), max.x - min.x - 118, tm.OffCoinsText.text, 21, kInk);
 }
 
@@ -568,35 +588,47 @@ void HudPainter::menu(UiPainter& p) {
   const Vec2 min = panel(p, c, size, "Menu");
   const float x = min.x + 40, right = min.x + size.x - 40;
   float y = min.y + 70;
-  auto soundRow = [&](const std::string& label, Image& onOff, Slider& s, const std::string& id, std::function<void()> toggle) {
+  auto soundRow = [&](const std::string& label, Image& onOff, Slider& s, const std::string& id,
+                      std::function<void()> toggle) {
     p.text(Vec2(x, y), label, 28, kInk, true);
     const bool on = onOff.sprite == tm.BT_On.name;
-    button(p, id + ".toggle", Vec2(right - 104, y - 4), Vec2(right, y + 40), on ? "ON" : "OFF", on ? kGreen : shade(kRed, 0.9f),
-           std::move(toggle), 22);
+    button(p, id + ".toggle", Vec2(right - 104, y - 4), Vec2(right, y + 40), on ? "ON" : "OFF",
+           on ? kGreen : shade(kRed, 0.9f), std::move(toggle), 22);
     slider(p, id + ".slider", Vec2(x + 10, y + 52), Vec2(right - 10, y + 92), s);
     y += 118;
   };
   soundRow(say("Musica", "Music"), tm.ButtonBG, tm.SliderBackground, "music", [this] { r_.tm->SetBGVolume(); });
-  soundRow(say("Effetti", "Sound effects"), tm.ButtonEffects, tm.SliderEffects, "effects", [this] { r_.tm->SetEffectsVolume(); });
+  soundRow(say("Effetti", "Sound effects"), tm.ButtonEffects, tm.SliderEffects, "effects",
+           [this] { r_.tm->SetEffectsVolume(); });
   if (sn) {
     p.text(Vec2(x, y), say("Neve", "Snow"), 28, kInk, true);
     const bool on = sn->SnowButton.sprite == sn->On.name;
-    button(p, "snow.toggle", Vec2(right - 104, y - 4), Vec2(right, y + 40), on ? "ON" : "OFF", on ? kGreen : shade(kRed, 0.9f),
-           [sn] { sn->ButtonSnow(); }, 22);
+    button(
+        p, "snow.toggle", Vec2(right - 104, y - 4), Vec2(right, y + 40), on ? "ON" : "OFF",
+        on ? kGreen : shade(kRed, 0.9f), [sn] { sn->ButtonSnow(); }, 22);
     y += 70;
   }
   const float bw = right - x;
-  button(p, "leaderboards", Vec2(x, y), Vec2(x + bw / 2 - 8, y + 56), say("Classifiche", "Leaderboards"), kSky, [this] {
-    if (r_.services) r_.services->ShowLeaderboard();
-  }, 22);
-  button(p, "achievements", Vec2(x + bw / 2 + 8, y), Vec2(right, y + 56), say("Obiettivi", "Achievements"), kSky, [this] {
-    if (r_.services) r_.services->ShowAchievement();
-  }, 22);
+  button(
+      p, "leaderboards", Vec2(x, y), Vec2(x + bw / 2 - 8, y + 56), say("Classifiche", "Leaderboards"), kSky,
+      [this] {
+        if (r_.services) r_.services->ShowLeaderboard();
+      },
+      22);
+  button(
+      p, "achievements", Vec2(x + bw / 2 + 8, y), Vec2(right, y + 56), say("Obiettivi", "Achievements"), kSky,
+      [this] {
+        if (r_.services) r_.services->ShowAchievement();
+      },
+      22);
   y += 74;
-  button(p, "delete", Vec2(x, y), Vec2(right, y + 56), say("Cancella partita", "Delete saved game"), shade(kRed, 0.85f),
-         [this] { r_.tm->OpenDeleteMenu(); }, 24);
+  button(
+      p, "delete", Vec2(x, y), Vec2(right, y + 56), say("Cancella partita", "Delete saved game"), shade(kRed, 0.85f),
+      [this] { r_.tm->OpenDeleteMenu(); }, 24);
   y += 84;
-  button(p, "close", Vec2(c.x - 110, y), Vec2(c.x + 110, y + 62), say("Chiudi", "Close"), kGreen, [this] { r_.tm->CloseMwnu(); }, 28);
+  button(
+      p, "close", Vec2(c.x - 110, y), Vec2(c.x + 110, y + 62), say("Chiudi", "Close"), kGreen,
+      [this] { r_.tm->CloseMwnu(); }, 28);
   p.text(Vec2(right, min.y + size.y - 38), tm.VersioneGioco.text, 16, shade(kInk, 2.0f), false, Align::Right);
 }
 
@@ -609,12 +641,16 @@ void HudPainter::deleteConfirm(UiPainter& p) {
               "Delete all your progress? Coins, level and prizes start again from zero."),
           24, kInk, Align::Centre);
   const float y = min.y + size.y - 96;
-  button(p, "delete.yes", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 60), say("Sì, cancella", "Yes, delete"), kRed, [this] {
-    r_.gm->DeleteSave();
-    r_.tm->CloseMenuDelete();
-  }, 24);
-  button(p, "delete.no", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 60), say("No", "No"), kGreen,
-         [this] { r_.tm->CloseMenuDelete(); }, 26);
+  button(
+      p, "delete.yes", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 60), say("Sì, cancella", "Yes, delete"), kRed,
+      [this] {
+        r_.gm->DeleteSave();
+        r_.tm->CloseMenuDelete();
+      },
+      24);
+  button(
+      p, "delete.no", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 60), say("No", "No"), kGreen,
+      [this] { r_.tm->CloseMenuDelete(); }, 26);
 }
 
 void HudPainter::coinsInfo(UiPainter& p) {
@@ -641,8 +677,9 @@ void HudPainter::coinsInfo(UiPainter& p) {
           say("Spingi i pezzi oltre il bordo davanti per vincerli: quelli che cadono dai lati sono persi.",
               "Push pieces over the front edge to win them: whatever falls off the sides is lost."),
           20, shade(kInk, 1.6f), Align::Centre);
-  button(p, "coins.close", Vec2(c.x - 110, min.y + size.y - 92), Vec2(c.x + 110, min.y + size.y - 32), say("Chiudi", "Close"),
-         kGreen, [this] { r_.tm->CloseCoinsInfo(); }, 28);
+  button(
+      p, "coins.close", Vec2(c.x - 110, min.y + size.y - 92), Vec2(c.x + 110, min.y + size.y - 32),
+      say("Chiudi", "Close"), kGreen, [this] { r_.tm->CloseCoinsInfo(); }, 28);
 }
 
 void HudPainter::prizesMenu(UiPainter& p) {
@@ -651,7 +688,8 @@ void HudPainter::prizesMenu(UiPainter& p) {
   const Vec2 size(480, 720), c = p.size() * 0.5f;
   const Vec2 min = panel(p, c, size, say("I tuoi premi", "Your prizes"));
   const TextLabel* levels[] = {&tm.LTrattore, &tm.LCar, &tm.LImballatrice, &tm.LTrebbia, &tm.LFienile, &tm.LAratro};
-  const char* ids[] = {"prizes.tractor", "prizes.car", "prizes.baler", "prizes.combine", "prizes.barn", "prizes.plough"};
+  const char* ids[] = {"prizes.tractor", "prizes.car",  "prizes.baler",
+                       "prizes.combine", "prizes.barn", "prizes.plough"};
   float y = min.y + 62;
   wrapped(p, Vec2(min.x + 34, y), size.x - 68,
           say("Un premio comune, uno raro e uno leggendario di un tipo ne alzano il livello.",
@@ -672,20 +710,28 @@ void HudPainter::prizesMenu(UiPainter& p) {
     for (int s = 0; s < 6; ++s)
       p.circle(Vec2(rmin.x + 210 + 18 * float(s), y + 51), 6, s < level ? kGold : withAlpha(kWoodDark, 0.3f));
     PrizesInfo* pi = r_.pi;
-    void (PrizesInfo::*open[])() = {&PrizesInfo::TractorInfoOpen, &PrizesInfo::CarInfoOpen, &PrizesInfo::BalerInfoOpen,
-                                    &PrizesInfo::CombineInfoOpen, &PrizesInfo::BarnInfoOpen, &PrizesInfo::AratroInfoOpen};
+    void (PrizesInfo::*open[])() = {&PrizesInfo::TractorInfoOpen, &PrizesInfo::CarInfoOpen,
+                                    &PrizesInfo::BalerInfoOpen,   &PrizesInfo::CombineInfoOpen,
+                                    &PrizesInfo::BarnInfoOpen,    &PrizesInfo::AratroInfoOpen};
     auto op = open[k];
-    button(p, ids[k], Vec2(rmax.x - 62, y + 12), Vec2(rmax.x - 12, y + 58), "i", kSky, [pi, op] {
-      if (pi) (pi->*op)();
-    }, 28);
+    button(
+        p, ids[k], Vec2(rmax.x - 62, y + 12), Vec2(rmax.x - 12, y + 58), "i", kSky,
+        [pi, op] {
+          if (pi) (pi->*op)();
+        },
+        28);
     y += 80;
   }
   const float by = min.y + size.y - 92;
-  button(p, "prizes.more", Vec2(min.x + 40, by), Vec2(c.x - 10, by + 60), say("Come funziona", "How it works"), kSky, [this] {
-    if (r_.pi) r_.pi->MoreInfoOpen();
-  }, 22);
-  button(p, "prizes.close", Vec2(c.x + 10, by), Vec2(min.x + size.x - 40, by + 60), say("Chiudi", "Close"), kGreen,
-         [this] { r_.tm->ClosePrizesMenu(); }, 28);
+  button(
+      p, "prizes.more", Vec2(min.x + 40, by), Vec2(c.x - 10, by + 60), say("Come funziona", "How it works"), kSky,
+      [this] {
+        if (r_.pi) r_.pi->MoreInfoOpen();
+      },
+      22);
+  button(
+      p, "prizes.close", Vec2(c.x + 10, by), Vec2(min.x + size.x - 40, by + 60), say("Chiudi", "Close"), kGreen,
+      [this] { r_.tm->ClosePrizesMenu(); }, 28);
 }
 
 void HudPainter::adOffer(UiPainter& p) {
@@ -715,15 +761,21 @@ void HudPainter::adOffer(UiPainter& p) {
     wrapped(p, Vec2(min.x + 36, min.y + 190), size.x - 72, o.text, 24, kInk, Align::Centre);
   }
   const float y = min.y + size.y - 96;
-  button(p, "offer.no", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 60), say("No, grazie", "No, thanks"), shade(kRed, 0.85f), [this] {
-    if (r_.ads) r_.ads->NoAds();
-    r_.tm->ActivateAdsMenu();
-  }, 24);
+  button(
+      p, "offer.no", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 60), say("No, grazie", "No, thanks"), shade(kRed, 0.85f),
+      [this] {
+        if (r_.ads) r_.ads->NoAds();
+        r_.tm->ActivateAdsMenu();
+      },
+      24);
   if (tm.AdsAskYes.showing())
-    button(p, "offer.yes", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 60), say("Guarda", "Watch"), kGreen, [this] {
-      if (r_.ads) r_.ads->StartAdButton();
-      r_.tm->ActivateAdsMenu();
-    }, 26);
+    button(
+        p, "offer.yes", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 60), say("Guarda", "Watch"), kGreen,
+        [this] {
+          if (r_.ads) r_.ads->StartAdButton();
+          r_.tm->ActivateAdsMenu();
+        },
+        26);
 }
 
 void HudPainter::levelUpTutorial(UiPainter& p) {
@@ -741,8 +793,9 @@ void HudPainter::levelUpTutorial(UiPainter& p) {
   const Vec2 tip(W - 112, 92);
   p.line(Vec2(c.x + 120, min.y - 10), tip + Vec2(0, 22), kGold, 7);
   p.polygon({tip, tip + Vec2(-14, 26), tip + Vec2(14, 26)}, kGold);
-  button(p, "levelup.ok", Vec2(c.x - 90, min.y + size.y - 80), Vec2(c.x + 90, min.y + size.y - 28), "OK", kGreen,
-         [this] { r_.tm->StopTutorialLevelUpReward(); }, 28);
+  button(
+      p, "levelup.ok", Vec2(c.x - 90, min.y + size.y - 80), Vec2(c.x + 90, min.y + size.y - 28), "OK", kGreen,
+      [this] { r_.tm->StopTutorialLevelUpReward(); }, 28);
 }
 
 void HudPainter::prizeTutorial(UiPainter& p) {
@@ -750,14 +803,19 @@ void HudPainter::prizeTutorial(UiPainter& p) {
   const Vec2 size(430, 300), c = p.size() * 0.5f;
   const Vec2 min = panel(p, c, size, say("Primo premio!", "First prize!"));
   wrapped(p, Vec2(min.x + 30, min.y + 76), size.x - 60,
-          say("Hai vinto il tuo primo premio! Guardalo nel menu Premi.", "You won your first prize! See it in the Prizes menu."),
+          say("Hai vinto il tuo primo premio! Guardalo nel menu Premi.",
+              "You won your first prize! See it in the Prizes menu."),
           24, kInk, Align::Centre);
   const float y = min.y + size.y - 90;
-  button(p, "prizetutorial.open", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 58), say("Premi", "Prizes"), kRed,
-         [this] { r_.tm->OpenPrizesMenu(); }, 26);
-  button(p, "prizetutorial.ok", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 58), "OK", kGreen, [this] {
-    if (r_.pi) r_.pi->CloseTutorialsPrizes();
-  }, 26);
+  button(
+      p, "prizetutorial.open", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 58), say("Premi", "Prizes"), kRed,
+      [this] { r_.tm->OpenPrizesMenu(); }, 26);
+  button(
+      p, "prizetutorial.ok", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 58), "OK", kGreen,
+      [this] {
+        if (r_.pi) r_.pi->CloseTutorialsPrizes();
+      },
+      26);
 }
 
 void HudPainter::pauseCard(UiPainter& p) {

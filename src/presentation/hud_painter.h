@@ -143,7 +143,9 @@ class HudPainter {
   void rewardIcon(UiPainter& p, Vec2 c, float r, const std::string& sprite);
   void prizeIcon(UiPainter& p, Vec2 c, float r, int kind);
   Vec2 toCanvas(UiPainter& p, const Vec3& world) const;
-  std::string say(const char* italianText, const char* englishText) const { return italian() ? italianText : englishText; }
+  std::string say(const char* italianText, const char* englishText) const {
+    return italian() ? italianText : englishText;
+  }
 
   Refs r_;
   std::vector<Region> regions_;

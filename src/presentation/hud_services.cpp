@@ -65,10 +65,12 @@ void HudPainter::cloudDialog(UiPainter& p) {
               "Delete the saved game in the cloud? The progress on this device stays."),
             25, kInk, Align::Centre);
     const float y = min.y + size.y - 100;
-    button(p, "cloud.delete.yes", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 62), t("Elimina", "Delete"), kRed,
-           [&cloud] { cloud.AcceptDeleteSaveGameFromCloud(); }, 26);
-    button(p, "cloud.delete.no", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 62), t("Annulla", "Cancel"), kGreen,
-           [&cloud] { cloud.CloseDelete(); }, 26);
+    button(
+        p, "cloud.delete.yes", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 62), t("Elimina", "Delete"), kRed,
+        [&cloud] { cloud.AcceptDeleteSaveGameFromCloud(); }, 26);
+    button(
+        p, "cloud.delete.no", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 62), t("Annulla", "Cancel"), kGreen,
+        [&cloud] { cloud.CloseDelete(); }, 26);
     return;
   }
   if (!cloud.CloudGO.showing()) return;
@@ -87,14 +89,17 @@ void HudPainter::cloudDialog(UiPainter& p) {
             "will be replaced."),
           24, kInk, Align::Centre);
   float y = min.y + size.y - 172;
-  button(p, "cloud.accept", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 62), t("Sì, continua", "Yes, continue"), kGreen,
-         [&cloud] { cloud.AcceptChange(); }, 24);
-  button(p, "cloud.decline", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 62), t("No", "No"), shade(kRed, 0.9f),
-         [&cloud] { cloud.CloseAsk(); }, 26);
+  button(
+      p, "cloud.accept", Vec2(min.x + 36, y), Vec2(c.x - 10, y + 62), t("Sì, continua", "Yes, continue"), kGreen,
+      [&cloud] { cloud.AcceptChange(); }, 24);
+  button(
+      p, "cloud.decline", Vec2(c.x + 10, y), Vec2(min.x + size.x - 36, y + 62), t("No", "No"), shade(kRed, 0.9f),
+      [&cloud] { cloud.CloseAsk(); }, 26);
   y += 82;
-  button(p, "cloud.delete", Vec2(min.x + 36, y), Vec2(min.x + size.x - 36, y + 52),
-         t("Elimina la partita dal cloud", "Delete the game in the cloud"), shade(kWood, 0.95f),
-         [&cloud] { cloud.AskDelete(); }, 22);
+  button(
+      p, "cloud.delete", Vec2(min.x + 36, y), Vec2(min.x + size.x - 36, y + 52),
+      t("Elimina la partita dal cloud", "Delete the game in the cloud"), shade(kWood, 0.95f),
+      [&cloud] { cloud.AskDelete(); }, 22);
 }
 
 // ---- the client's screens -----------------------------------------------------------
@@ -109,7 +114,7 @@ void HudPainter::gameServicesScreen(UiPainter& p) {
   const float tall = screen == S::SavedGames ? 420.0f : 820.0f;
   const Vec2 size(std::min(W - 24, 500.0f), std::min(H - 80, tall));
   const Vec2 c(W / 2, H / 2 + 10);
-  const std::string title = screen == S::Achievements ? say("Obiettivi", "Achievements")
+  const std::string title = screen == S::Achievements   ? say("Obiettivi", "Achievements")
                             : screen == S::Leaderboards ? say("Classifiche", "Leaderboards")
                                                         : say("Salvataggi", "Saved games");
   const Vec2 min = panel(p, c, size, title);
@@ -136,7 +141,8 @@ void HudPainter::gameServicesScreen(UiPainter& p) {
     p.text(Vec2(c.x, y), say("I tuoi record", "Your best"), 20, shade(kInk, 1.8f), true, Align::Centre);
     y += 44;
     const auto rows = gs.leaderboards();
-    const char* names[][2] = {{"Livello", "Level"}, {"Premi raccolti", "Prizes collected"}, {"Missioni giornaliere", "Daily quests"}};
+    const char* names[][2] = {
+        {"Livello", "Level"}, {"Premi raccolti", "Prizes collected"}, {"Missioni giornaliere", "Daily quests"}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const auto& r = rows[i];
       const float top = y + 150.0f * float(i);
@@ -159,24 +165,29 @@ void HudPainter::gameServicesScreen(UiPainter& p) {
     p.text(Vec2(c.x, y), gs.picker().title, 20, shade(kInk, 1.8f), true, Align::Centre);
     y += 30;
     const auto& rows = gs.pickerRows();
-    if (rows.empty()) p.text(Vec2(c.x, y + 30), say("Nessuna partita salvata", "No saved games"), 24, shade(kInk, 2.0f), false, Align::Centre);
+    if (rows.empty())
+      p.text(Vec2(c.x, y + 30), say("Nessuna partita salvata", "No saved games"), 24, shade(kInk, 2.0f), false,
+             Align::Centre);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const float top = y + 20 + 90.0f * float(i);
       const std::string name = rows[i].name;
       p.rect(Vec2(x0, top), Vec2(x1, top + 76), withAlpha(kWoodLight, 0.3f), 12);
       p.text(Vec2(x0 + 18, top + 24), name, 26, kInk, true);
       DesktopGameServices* client = &gs;
-      button(p, "picker.open." + name, Vec2(x1 - 250, top + 12), Vec2(x1 - 130, top + 64), say("Apri", "Open"), kGreen,
-             [client, name] { client->pickSavedGame(name); }, 22);
+      button(
+          p, "picker.open." + name, Vec2(x1 - 250, top + 12), Vec2(x1 - 130, top + 64), say("Apri", "Open"), kGreen,
+          [client, name] { client->pickSavedGame(name); }, 22);
       if (gs.picker().allowDelete)
-        button(p, "picker.delete." + name, Vec2(x1 - 120, top + 12), Vec2(x1 - 10, top + 64), say("Elimina", "Delete"),
-               kRed, [client, name] { client->deleteFromPicker(name); }, 22);
+        button(
+            p, "picker.delete." + name, Vec2(x1 - 120, top + 12), Vec2(x1 - 10, top + 64), say("Elimina", "Delete"),
+            kRed, [client, name] { client->deleteFromPicker(name); }, 22);
     }
   }
   DesktopGameServices* client = &gs;
   const float by = min.y + size.y - 92;
-  button(p, "services.close", Vec2(c.x - 110, by), Vec2(c.x + 110, by + 60), say("Chiudi", "Close"), kGreen,
-         [client] { client->closeScreen(); }, 28);
+  button(
+      p, "services.close", Vec2(c.x - 110, by), Vec2(c.x + 110, by + 60), say("Chiudi", "Close"), kGreen,
+      [client] { client->closeScreen(); }, 28);
 }
 
 // ---- the store's review dialog ------------------------------------------------------
@@ -200,24 +211,29 @@ void HudPainter::reviewDialog(UiPainter& p) {
     const bool lit = i <= review.stars();
     p.text(sc - Vec2(0, 34), lit ? "\u2605" : "\u2606", 64, lit ? kGold : shade(kWood, 0.9f), true, Align::Centre);
     if (page == Page::Ask)
-      regions_.push_back(Region{"review.star" + std::to_string(i), sc - Vec2(32), sc + Vec2(32),
-                                [&review, i] { review.setStars(i); }, {}});
+      regions_.push_back(Region{
+          "review.star" + std::to_string(i), sc - Vec2(32), sc + Vec2(32), [&review, i] { review.setStars(i); }, {}});
   }
   DesktopStoreReview* r = &review;
   float y = min.y + size.y - 176;
   if (page == Page::Ask) {
-    button(p, "review.postpone", Vec2(x0, y), Vec2(x1, y + 58), t.postpone, kSky, [r] { r->choose(Choice::Postpone); }, 24);
+    button(
+        p, "review.postpone", Vec2(x0, y), Vec2(x1, y + 58), t.postpone, kSky, [r] { r->choose(Choice::Postpone); },
+        24);
     y += 76;
-    button(p, "review.refuse", Vec2(x0, y), Vec2(x1, y + 58), t.refuse, shade(kRed, 0.9f), [r] { r->choose(Choice::Refuse); },
-           24);
+    button(
+        p, "review.refuse", Vec2(x0, y), Vec2(x1, y + 58), t.refuse, shade(kRed, 0.9f),
+        [r] { r->choose(Choice::Refuse); }, 24);
     return;
   }
   const bool high = page == Page::High;
-  button(p, high ? "review.rate" : "review.feedback", Vec2(x0, y), Vec2(x1, y + 58), high ? t.rate : t.feedback, kGreen,
-         [r, high] { r->choose(high ? Choice::Rate : Choice::Feedback); }, 24);
+  button(
+      p, high ? "review.rate" : "review.feedback", Vec2(x0, y), Vec2(x1, y + 58), high ? t.rate : t.feedback, kGreen,
+      [r, high] { r->choose(high ? Choice::Rate : Choice::Feedback); }, 24);
   y += 76;
-  button(p, "review.cancel", Vec2(x0, y), Vec2(x1, y + 58), t.cancel, shade(kWood, 0.95f), [r] { r->choose(Choice::Cancel); },
-         24);
+  button(
+      p, "review.cancel", Vec2(x0, y), Vec2(x1, y + 58), t.cancel, shade(kWood, 0.95f),
+      [r] { r->choose(Choice::Cancel); }, 24);
 }
 
 // ---- the cloud copy's status line ----------------------------------------------------

@@ -20,7 +20,9 @@ inline Colour withAlpha(Colour c, float a) {
   c.a *= a;
   return c;
 }
-inline Colour shade(Colour c, float f) { return Colour{c.r * f, c.g * f, c.b * f, c.a}; }
+inline Colour shade(Colour c, float f) {
+  return Colour{c.r * f, c.g * f, c.b * f, c.a};
+}
 inline Colour hex(int h) {
   return Colour{float((h >> 16) & 255) / 255.0f, float((h >> 8) & 255) / 255.0f, float(h & 255) / 255.0f, 1.0f};
 }
@@ -30,7 +32,7 @@ struct PrizeName {
   const char* it;
   const char* en;
 };
-inline constexpr PrizeName kPrizeNames[] = {{"Trattore", "Tractor"},     {"Auto", "Car"},      {"Imballatrice", "Baler"},
+inline constexpr PrizeName kPrizeNames[] = {{"Trattore", "Tractor"},     {"Auto", "Car"},     {"Imballatrice", "Baler"},
                                             {"Mietitrebbia", "Combine"}, {"Fienile", "Barn"}, {"Aratro", "Plough"}};
 
 }  // namespace tv::hud

@@ -26,7 +26,9 @@ inline float hash01(std::uint32_t i, std::uint32_t seed) {
   return float(x & 0xFFFFFF) / float(0xFFFFFF);
 }
 
-inline Vec3 rgb(int hex) { return Vec3(float((hex >> 16) & 255) / 255.0f, float((hex >> 8) & 255) / 255.0f, float(hex & 255) / 255.0f); }
+inline Vec3 rgb(int hex) {
+  return Vec3(float((hex >> 16) & 255) / 255.0f, float((hex >> 8) & 255) / 255.0f, float(hex & 255) / 255.0f);
+}
 
 class Builder {
  public:

@@ -68,7 +68,8 @@ MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg, bo
       bo.push_back(b.vertex(po, n, faceUv(po, lower)));
     }
     for (int i = 0; i < seg; ++i) {
-      const auto i0 = bi[std::size_t(i)], i1 = bi[std::size_t(i + 1)], o0 = bo[std::size_t(i)], o1 = bo[std::size_t(i + 1)];
+      const auto i0 = bi[std::size_t(i)], i1 = bi[std::size_t(i + 1)], o0 = bo[std::size_t(i)],
+                 o1 = bo[std::size_t(i + 1)];
       if (lower) {
         b.tri(i0, o0, i1);
         b.tri(i1, o0, o1);
@@ -129,7 +130,8 @@ MeshData cutCoinMesh(const char* name, float r, float h) {
   b.paint(Vec3(1.0f), Material::CoinEdge);
   const std::size_t edge = m.vertices.size();
   b.frustum(Vec3(0, -h * 0.98f, 0), Vec3(0, h * 0.98f, 0), inner, inner, seg, false, false);
-  for (std::size_t i = edge; i < m.vertices.size(); ++i) m.vertices[i].uv = Vec2(-1.0f, float((i - edge) / 2) / float(seg));
+  for (std::size_t i = edge; i < m.vertices.size(); ++i)
+    m.vertices[i].uv = Vec2(-1.0f, float((i - edge) / 2) / float(seg));
   m.drawCount = std::uint32_t(m.indices.size());
   // The shadow: a hexagon of the coin's area on the top face, as the sun sees
   // it, in four triangles (a square's shadow would show its corners; at the
@@ -155,12 +157,12 @@ MeshData tractor() {
   Builder b(m);
   const Vec3 red = rgb(0xd8342a), yellow = rgb(0xf2c230);
   b.paint(red, Material::Paint, true);
-  b.box({-0.6f, 0.14f, -0.2f}, {0.1f, 0.3f, 0.2f});     // chassis
-  b.box({-0.05f, 0.2f, -0.2f}, {0.6f, 0.5f, 0.2f});     // bonnet
+  b.box({-0.6f, 0.14f, -0.2f}, {0.1f, 0.3f, 0.2f});       // chassis
+  b.box({-0.05f, 0.2f, -0.2f}, {0.6f, 0.5f, 0.2f});       // bonnet
   b.box({-0.55f, 0.3f, -0.36f}, {-0.05f, 0.5f, -0.26f});  // fenders
   b.box({-0.55f, 0.3f, 0.26f}, {-0.05f, 0.5f, 0.36f});
   b.paint(rgb(0x303030));
-  b.box({0.58f, 0.24f, -0.16f}, {0.62f, 0.46f, 0.16f});  // grille
+  b.box({0.58f, 0.24f, -0.16f}, {0.62f, 0.46f, 0.16f});              // grille
   b.cylinder({0.35f, 0.5f, 0.1f}, {0.35f, 0.82f, 0.1f}, 0.035f, 8);  // exhaust
   // Cab: posts, roof and glass.
   b.paint(red, Material::Paint, true);
@@ -470,7 +472,7 @@ MeshData harvester() {
   b.paint(rgb(0x9fd0e8), Material::Glass);
   b.box({-3.15f, 1.4f, -0.93f}, {-2.2f, 2.36f, 0.93f});
   b.paint(grey, Material::Metal);
-  b.cylinder({-4.9f, 2.25f, 0.95f}, {-4.9f, 3.1f, 0.95f}, 0.08f, 8);   // exhaust
+  b.cylinder({-4.9f, 2.25f, 0.95f}, {-4.9f, 3.1f, 0.95f}, 0.08f, 8);  // exhaust
   b.cylinder({-4.2f, 2.0f, 1.35f}, {-5.8f, 2.3f, 2.4f}, 0.12f, 8);    // unloading auger, folded back
   b.paint(rgb(0x4a2f14));
   b.boxAt({-2.5f, 2.47f, 1.0f}, {0.1f, 0.03f, 0.1f});  // beacon bases
@@ -573,7 +575,8 @@ MeshData tornado() {
     const float radius = 0.5f + 0.6f * hash01(std::uint32_t(i), 22);
     b.paint(rgb(0xa08a6a), Material::Dust);
     b.uvSet(Vec2(2.0f + hash01(std::uint32_t(i), 23), 0.0f));
-    b.blob(Vec3(radius * std::cos(a), radius * std::sin(a), 0.08f * hash01(std::uint32_t(i), 24)), Vec3(0.12f, 0.12f, 0.05f));
+    b.blob(Vec3(radius * std::cos(a), radius * std::sin(a), 0.08f * hash01(std::uint32_t(i), 24)),
+           Vec3(0.12f, 0.12f, 0.05f));
   }
   return m;
 }
@@ -588,7 +591,8 @@ MeshData bolt() {
   b.uvSet(Vec2(1.0f, 0.0f));  // flickers
   Vec3 p(0.0f);
   for (int i = 0; i < 16; ++i) {
-    const Vec3 q = Vec3((hash01(std::uint32_t(i), 31) - 0.5f) * 1.6f, p.y + 1.8f, (hash01(std::uint32_t(i), 32) - 0.5f) * 1.6f);
+    const Vec3 q =
+        Vec3((hash01(std::uint32_t(i), 31) - 0.5f) * 1.6f, p.y + 1.8f, (hash01(std::uint32_t(i), 32) - 0.5f) * 1.6f);
     const Vec3 next = i == 15 ? Vec3(q.x, 30.0f, q.z) : q;
     b.paint(rgb(0xeef4ff), Material::Emissive);
     b.uvSet(Vec2(1.0f, 0.0f));
@@ -599,7 +603,8 @@ MeshData bolt() {
     b.paint(rgb(0xeef4ff), Material::Emissive);
     b.uvSet(Vec2(1.0f, 0.0f));
     if (i % 4 == 1) {
-      const Vec3 fork = next + Vec3((hash01(std::uint32_t(i), 33) - 0.5f) * 4.0f, -1.5f, (hash01(std::uint32_t(i), 34) - 0.5f) * 4.0f);
+      const Vec3 fork = next + Vec3((hash01(std::uint32_t(i), 33) - 0.5f) * 4.0f, -1.5f,
+                                    (hash01(std::uint32_t(i), 34) - 0.5f) * 4.0f);
       b.cylinder(next, fork, 0.04f, 4, false);
     }
     p = next;
@@ -612,8 +617,8 @@ MeshData bolt() {
 
 // Burst particles: each blob's centre flies out along the normal slot with the
 // object's age; uv carries the lifetime and the gravity.
-MeshData burst(const char* name, int count, std::uint32_t seed, float speed, float life, float gravity,
-               float size, const std::vector<Vec3>& colours, float upBias, float growth = 0.0f) {
+MeshData burst(const char* name, int count, std::uint32_t seed, float speed, float life, float gravity, float size,
+               const std::vector<Vec3>& colours, float upBias, float growth = 0.0f) {
   MeshData m;
   m.name = name;
   m.castsShadow = false;
@@ -651,9 +656,10 @@ MeshData giantCoinMark() {
     const float t0 = 2.0f * kPi * float(i) / float(seg), t1 = 2.0f * kPi * float(i + 1) / float(seg);
     for (float r : {1.55f, 1.15f}) {
       const float w = 0.09f;
-      b.quad({(r - w) * std::cos(t0), -1.96f, (r - w) * std::sin(t0)}, {(r + w) * std::cos(t0), -1.96f, (r + w) * std::sin(t0)},
-             {(r + w) * std::cos(t1), -1.96f, (r + w) * std::sin(t1)}, {(r - w) * std::cos(t1), -1.96f, (r - w) * std::sin(t1)},
-             {0, 1, 0});
+      b.quad({(r - w) * std::cos(t0), -1.96f, (r - w) * std::sin(t0)},
+             {(r + w) * std::cos(t0), -1.96f, (r + w) * std::sin(t0)},
+             {(r + w) * std::cos(t1), -1.96f, (r + w) * std::sin(t1)},
+             {(r - w) * std::cos(t1), -1.96f, (r - w) * std::sin(t1)}, {0, 1, 0});
     }
   }
   b.paint(rgb(0xffe9a0), Material::Emissive);
@@ -834,10 +840,16 @@ void drawMark(Canvas& c, int mark) {
     }
     case kMarkGift: {
       c.fill([](Vec2 p) { return C::box(p, {0, 0.12f}, {0.42f, 0.36f}); });
-      c.erase([](Vec2 p) { return std::min(C::box(p, {0, 0.12f}, {0.06f, 0.37f}), C::box(p, {0, 0.0f}, {0.43f, 0.05f})); });
+      c.erase([](Vec2 p) {
+        return std::min(C::box(p, {0, 0.12f}, {0.06f, 0.37f}), C::box(p, {0, 0.0f}, {0.43f, 0.05f}));
+      });
       c.fill([](Vec2 p) { return C::box(p, {0, 0.12f}, {0.035f, 0.36f}); });
-      c.fill([](Vec2 p) { return std::min(C::circle(p, {-0.16f, -0.36f}, 0.13f), C::circle(p, {0.16f, -0.36f}, 0.13f)); });
-      c.erase([](Vec2 p) { return std::min(C::circle(p, {-0.16f, -0.36f}, 0.05f), C::circle(p, {0.16f, -0.36f}, 0.05f)); });
+      c.fill([](Vec2 p) {
+        return std::min(C::circle(p, {-0.16f, -0.36f}, 0.13f), C::circle(p, {0.16f, -0.36f}, 0.13f));
+      });
+      c.erase([](Vec2 p) {
+        return std::min(C::circle(p, {-0.16f, -0.36f}, 0.05f), C::circle(p, {0.16f, -0.36f}, 0.05f));
+      });
       break;
     }
     case kMarkTornado: {
@@ -896,11 +908,13 @@ MeshLibrary::MeshLibrary(const TableShape& shape) {
   const int coin = add(cutCoinMesh("coin", 0.5f, 0.06f));
   // The giant coin's body is three times a coin: radius 1.5, half height 0.18.
   const int giant = add(coinMesh("coin_giant", 1.5f, 0.18f, 40, 12, true));
-  for (const CoinStyle& c : kCoinStyles) addLook(c.mesh, Look{coin, glm::vec4(rgb(c.colour), 1.0f), float(c.mark), false});
+  for (const CoinStyle& c : kCoinStyles)
+    addLook(c.mesh, Look{coin, glm::vec4(rgb(c.colour), 1.0f), float(c.mark), false});
   addLook("coin_giant", Look{giant, glm::vec4(rgb(0xffcc33), 1.0f), float(kMarkStar), false});
 
   MeshData (*prizes[])() = {tractor, car, baler, combine, barn, plow};
-  for (int k = 0; k < 6; ++k) addLook("prize" + std::to_string(k), Look{add(prizes[k]()), glm::vec4(1.0f), -1.0f, true});
+  for (int k = 0; k < 6; ++k)
+    addLook("prize" + std::to_string(k), Look{add(prizes[k]()), glm::vec4(1.0f), -1.0f, true});
 
   addLook("table", Look{add(table(shape))});
   addLook("scraper", Look{add(scraper())});
@@ -914,12 +928,16 @@ MeshLibrary::MeshLibrary(const TableShape& shape) {
   addLook("bolt", Look{add(bolt())});
   addLook("giant_coin_mark", Look{add(giantCoinMark())});
   const Vec3 white = rgb(0xffffff), gold = rgb(0xffd34d), amber = rgb(0xffa02a);
-  addLook("strike_sparks", Look{add(burst("strike_sparks", 70, 41, 7.0f, 0.7f, 9.0f, 0.05f, {white, gold, rgb(0xbfe0ff)}, 0.6f))});
-  addLook("strike_smoke", Look{add(burst("strike_smoke", 26, 51, 1.2f, 1.5f, -1.5f, 0.22f, {rgb(0x5a5550), rgb(0x77716a), rgb(0x3f3b38)}, 0.9f, 1.5f))});
-  addLook("strike_flash", Look{add(burst("strike_flash", 40, 61, 3.5f, 0.35f, 0.0f, 0.09f, {white, rgb(0xdde9ff)}, 0.2f))});
+  addLook("strike_sparks",
+          Look{add(burst("strike_sparks", 70, 41, 7.0f, 0.7f, 9.0f, 0.05f, {white, gold, rgb(0xbfe0ff)}, 0.6f))});
+  addLook("strike_smoke", Look{add(burst("strike_smoke", 26, 51, 1.2f, 1.5f, -1.5f, 0.22f,
+                                         {rgb(0x5a5550), rgb(0x77716a), rgb(0x3f3b38)}, 0.9f, 1.5f))});
+  addLook("strike_flash",
+          Look{add(burst("strike_flash", 40, 61, 3.5f, 0.35f, 0.0f, 0.09f, {white, rgb(0xdde9ff)}, 0.2f))});
   addLook("coin_change", Look{add(burst("coin_change", 40, 71, 2.0f, 1.2f, -1.0f, 0.05f, {gold, white, amber}, 0.8f))});
-  addLook("firework", Look{add(burst("firework", 140, 81, 6.0f, 2.5f, 3.0f, 0.09f,
-                                     {rgb(0xff4d4d), rgb(0xffd34d), rgb(0x4dd2ff), rgb(0x7dff6a), rgb(0xff7bd5), white}, 0.3f))});
+  addLook("firework",
+          Look{add(burst("firework", 140, 81, 6.0f, 2.5f, 3.0f, 0.09f,
+                         {rgb(0xff4d4d), rgb(0xffd34d), rgb(0x4dd2ff), rgb(0x7dff6a), rgb(0xff7bd5), white}, 0.3f))});
   for (MeshData& m : farmMeshes()) {
     std::string name = m.name;
     addLook(std::move(name), Look{add(std::move(m))});

@@ -26,8 +26,8 @@ enum class Material : int {
   Grass = 6,
   Glass = 7,
   Rubber = 8,
-  Dust = 9,      // the tornado's particles, turned by the shader
-  Spark = 10,    // burst particles flying out with the object's age (colour.a: growth)
+  Dust = 9,    // the tornado's particles, turned by the shader
+  Spark = 10,  // burst particles flying out with the object's age (colour.a: growth)
   Brick = 11,
   Straw = 12,
 };
@@ -63,7 +63,7 @@ struct MeshData {
 struct Look {
   int geometry = -1;
   glm::vec4 tint{1.0f};
-  float decal = -1.0f;   // face-mark layer of a coin, -1 none
+  float decal = -1.0f;      // face-mark layer of a coin, -1 none
   bool tierFinish = false;  // visual.param 2 silver, 3 gold
 };
 

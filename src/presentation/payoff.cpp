@@ -100,8 +100,11 @@ void Payoff::sparkle(const PayoffEvent& e) {
 void Payoff::celebrateLevel() {
   // Confetti over the pile and a ring of light running out over the table.
   const Vec3 centre((L::kDropX + L::kFrontX) / 2, L::kTopY + 2.5f, 0.0f);
-  const glm::vec4 colours[] = {{1.0f, 0.3f, 0.3f, 1.0f}, {1.0f, 0.83f, 0.3f, 1.0f}, {0.3f, 0.82f, 1.0f, 1.0f},
-                               {0.5f, 1.0f, 0.42f, 1.0f}, {1.0f, 0.48f, 0.84f, 1.0f}};
+  const glm::vec4 colours[] = {{1.0f, 0.3f, 0.3f, 1.0f},
+                               {1.0f, 0.83f, 0.3f, 1.0f},
+                               {0.3f, 0.82f, 1.0f, 1.0f},
+                               {0.5f, 1.0f, 0.42f, 1.0f},
+                               {1.0f, 0.48f, 0.84f, 1.0f}};
   for (const glm::vec4& c : colours) {
     ParticleSpec s;
     s.count = 28;
@@ -162,7 +165,7 @@ void Payoff::pressed(const Vec2& screen, int purseBefore) {
   const Ray ray = engine().camera().screenPointToRay(screen);
   const auto hit = engine().physics().raycast(ray.origin, ray.direction, engine().camera().farPlane * 10.0f, true);
   if (!hit || hit->object != &ft->gameObject()) return;
-  if (tm && tm->GetStopControl()) return;              // a panel has the player
+  if (tm && tm->GetStopControl()) return;  // a panel has the player
   PayoffEvent e;
   e.kind = PayoffEvent::Kind::Refused;
   e.where = Vec3(screen, 0.0f);
@@ -181,6 +184,8 @@ void Payoff::pressed(const Vec2& screen, int purseBefore) {
   add(e);
 }
 
-void Payoff::reflect(Reflector& r) { TV_REFLECT_FIELDS(r, TV_PAYOFF_FIELDS); }
+void Payoff::reflect(Reflector& r) {
+  TV_REFLECT_FIELDS(r, TV_PAYOFF_FIELDS);
+}
 
 }  // namespace tv

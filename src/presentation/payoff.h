@@ -24,21 +24,21 @@ class Trebbia;
 struct PayoffEvent {
   enum class Kind { Collect, Prize, LevelUp, Refused };
   Kind kind = Kind::Collect;
-  double at = 0;  // game seconds
+  double at = 0;     // game seconds
   Vec3 where{0.0f};  // world point (collects, prizes); Refused: screen pixels in x, y
   int coins = 0, exp = 0;
   int prizeKind = -1, tier = 0;
   int level = 0, reward = -1;  // LevelUp: the new level and the reward it brings
   bool lost = false;           // Collect: paid by a loss zone (the get-all time)
   enum class Why { PurseEmpty, Sweeping, BudgetSpent };
-  Why why = Why::PurseEmpty;   // Refused
-  float wait = 0;              // Refused: seconds to the next coin or drop
+  Why why = Why::PurseEmpty;  // Refused
+  float wait = 0;             // Refused: seconds to the next coin or drop
 };
 
-#define TV_PAYOFF_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr) \
+#define TV_PAYOFF_FIELDS(F, M)   \
+  F(GameManager*, gm, nullptr)   \
   F(FingerTrigger*, ft, nullptr) \
-  F(TextManager*, tm, nullptr) \
+  F(TextManager*, tm, nullptr)   \
   F(Trebbia*, trebbia, nullptr)
 
 class Payoff : public Component {
@@ -82,7 +82,7 @@ class Payoff : public Component {
 
 // On a collection or loss zone, added before the zone's own handler.
 #define TV_PAYOFF_WATCH_FIELDS(F, M) \
-  F(Payoff*, payoff, nullptr) \
+  F(Payoff*, payoff, nullptr)        \
   F(bool, lossZone, false)
 
 class PayoffWatch : public Component {

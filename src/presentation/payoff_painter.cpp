@@ -9,8 +9,8 @@
 #include "presentation/payoff.h"
 #include "presentation/screen_effects.h"
 #include "presentation/table_effects.h"
-#include "presentation/tornado_icon.h"
 #include "presentation/text_manager.h"
+#include "presentation/tornado_icon.h"
 #include "table/game_manager.h"
 
 namespace tv {
@@ -27,8 +27,12 @@ constexpr Colour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // Where the HUD draws the purse's coin.
 constexpr Vec2 kPurseCoin{50.0f, 51.0f};
 
-Colour alpha(Colour c, float a) { return Colour{c.r, c.g, c.b, c.a * std::clamp(a, 0.0f, 1.0f)}; }
-Colour shade(Colour c, float k) { return Colour{c.r * k, c.g * k, c.b * k, c.a}; }
+Colour alpha(Colour c, float a) {
+  return Colour{c.r, c.g, c.b, c.a * std::clamp(a, 0.0f, 1.0f)};
+}
+Colour shade(Colour c, float k) {
+  return Colour{c.r * k, c.g * k, c.b * k, c.a};
+}
 
 Colour tierColour(int tier) {
   switch (tier) {
@@ -59,7 +63,9 @@ std::string counted(const char* before, int n, const char* after) {
   return s;
 }
 
-float easeOut(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
+float easeOut(float t) {
+  return 1.0f - (1.0f - t) * (1.0f - t);
+}
 
 const char* prizeName(int kind, bool it) {
   static const char* en[] = {"Tractor", "Car", "Baler", "Combine", "Barn", "Plow"};
@@ -75,15 +81,17 @@ const char* tierName(int tier, bool it) {
 
 const char* rewardName(int reward, bool it) {
   static const char* en[] = {"a full harvest", "a giant coin", "a gift", "a coin shower", "walls up", "a tornado"};
-  static const char* itn[] = {"mietitura totale", "moneta gigante", "un regalo", "pioggia di monete", "muri alzati",
-                              "un tornado"};
+  static const char* itn[] = {"mietitura totale",  "moneta gigante", "un regalo",
+                              "pioggia di monete", "muri alzati",    "un tornado"};
   if (reward < 0 || reward > 5) return "";
   return (it ? itn : en)[reward];
 }
 
 }  // namespace
 
-bool PayoffPainter::italian() const { return r_.gm && r_.gm->SystemLanguage == "ITA"; }
+bool PayoffPainter::italian() const {
+  return r_.gm && r_.gm->SystemLanguage == "ITA";
+}
 
 Vec2 PayoffPainter::toCanvas(UiPainter& p, const Vec3& world) const {
   if (!r_.camera) return Vec2(-1000.0f);
@@ -115,8 +123,8 @@ void PayoffPainter::tornadoBanner(UiPainter& p, double now) {
   // Below the HUD's own banners showing now.
   float top = HudPainter::kBannerTop;
   if (r_.sceff)
-    for (const UiObject* o : {&r_.sceff->CoinShower, &r_.sceff->GiantCoin, &r_.sceff->Harvesting, &r_.sceff->PrizeCollect,
-                              &r_.sceff->PrizeSpawn, &r_.sceff->WallUp})
+    for (const UiObject* o : {&r_.sceff->CoinShower, &r_.sceff->GiantCoin, &r_.sceff->Harvesting,
+                              &r_.sceff->PrizeCollect, &r_.sceff->PrizeSpawn, &r_.sceff->WallUp})
       if (o->showing()) top += HudPainter::kBannerStep;
   const float h = 38.0f * pulse, w = p.textSize(text, h, true).x + 100.0f;
   const Vec2 min(W / 2 - w / 2, top), max(W / 2 + w / 2, top + 58.0f);
@@ -253,8 +261,7 @@ void PayoffPainter::levelUp(UiPainter& p, double now) {
   const std::string title = counted(it ? "LIVELLO " : "LEVEL ", last->level, "!");
   edged(p, c - Vec2(0, h * 0.44f), title, 50 * scale, kGold, a);
   const std::string reward = rewardName(last->reward, it);
-  if (!reward.empty())
-    edged(p, c + Vec2(0, h * 0.08f), (it ? "Premio: " : "Reward: ") + reward, 24 * scale, kCream, a);
+  if (!reward.empty()) edged(p, c + Vec2(0, h * 0.08f), (it ? "Premio: " : "Reward: ") + reward, 24 * scale, kCream, a);
 }
 
 void PayoffPainter::refusals(UiPainter& p, double now) {
@@ -279,8 +286,8 @@ void PayoffPainter::refusals(UiPainter& p, double now) {
       text = it ? "Aspetta: la mietitrebbia sta passando" : "Wait: the harvester is sweeping";
       break;
     case PayoffEvent::Why::BudgetSpent:
-      text = it ? counted("Troppo veloce: nuova moneta tra ", secs, " s")
-                : counted("Too fast: next drop in ", secs, " s");
+      text =
+          it ? counted("Troppo veloce: nuova moneta tra ", secs, " s") : counted("Too fast: next drop in ", secs, " s");
       break;
   }
   // Near the pointer, shaken once, kept on the canvas.

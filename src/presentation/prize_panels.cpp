@@ -23,7 +23,8 @@ struct Tier {
   const char* en;
   int colour;
 };
-constexpr Tier kTiers[3] = {{"Comune", "Common", 0xc98a4b}, {"Raro", "Rare", 0x7fa8d8}, {"Leggendario", "Legendary", 0xe0a81c}};
+constexpr Tier kTiers[3] = {
+    {"Comune", "Common", 0xc98a4b}, {"Raro", "Rare", 0x7fa8d8}, {"Leggendario", "Legendary", 0xe0a81c}};
 
 void star(UiPainter& p, Vec2 c, float r, Colour colour) {
   std::vector<Vec2> pts;
@@ -87,8 +88,9 @@ void HudPainter::prizeKindPanel(UiPainter& p, int which) {
     const bool some = !owned.empty() && owned != "0" && owned[0] != '-';
     const Vec2 bmin(rmax.x - 176, y + 16), bmax(rmax.x - 14, y + h - 16);
     const int tier = t + 1;
-    button(p, ids[t], bmin, bmax, say("Vendi ", "Sell ") + std::to_string(price) + "   ", some ? kGreen : shade(kWoodLight, 0.9f),
-           [this, k, tier] { r_.pi->Sell(k, tier); }, 22);
+    button(
+        p, ids[t], bmin, bmax, say("Vendi ", "Sell ") + std::to_string(price) + "   ",
+        some ? kGreen : shade(kWoodLight, 0.9f), [this, k, tier] { r_.pi->Sell(k, tier); }, 22);
     coinIcon(p, Vec2(bmax.x - 20, (bmin.y + bmax.y) / 2), 11, kGold);
     y += h + 10;
   }
@@ -96,8 +98,9 @@ void HudPainter::prizeKindPanel(UiPainter& p, int which) {
   // The bonus, as the panel's label has it now.
   y += 6;
   wrapped(p, Vec2(left + 8, y), right - left - 16, kp.Text.text, 21, kInk, Align::Centre);
-  button(p, "prizeinfo.close", Vec2(c.x - 110, min.y + size.y - 88), Vec2(c.x + 110, min.y + size.y - 30),
-         say("Chiudi", "Close"), kGreen, [this] { r_.pi->CloseAllInfo(); }, 28);
+  button(
+      p, "prizeinfo.close", Vec2(c.x - 110, min.y + size.y - 88), Vec2(c.x + 110, min.y + size.y - 30),
+      say("Chiudi", "Close"), kGreen, [this] { r_.pi->CloseAllInfo(); }, 28);
 }
 
 void HudPainter::prizesMoreInfo(UiPainter& p) {
@@ -106,8 +109,9 @@ void HudPainter::prizesMoreInfo(UiPainter& p) {
   const Vec2 min = panel(p, c, size, say("Come funziona", "How it works"));
   for (int k = 0; k < 6; ++k) prizeIcon(p, Vec2(min.x + 70 + 70 * float(k), min.y + 94), 24, k);
   wrapped(p, Vec2(min.x + 34, min.y + 140), size.x - 68, r_.pi->MoreInfoText.text, 22, kInk, Align::Centre);
-  button(p, "prizeinfo.close", Vec2(c.x - 110, min.y + size.y - 88), Vec2(c.x + 110, min.y + size.y - 30),
-         say("Chiudi", "Close"), kGreen, [this] { r_.pi->CloseAllInfo(); }, 28);
+  button(
+      p, "prizeinfo.close", Vec2(c.x - 110, min.y + size.y - 88), Vec2(c.x + 110, min.y + size.y - 30),
+      say("Chiudi", "Close"), kGreen, [this] { r_.pi->CloseAllInfo(); }, 28);
 }
 
 }  // namespace tv

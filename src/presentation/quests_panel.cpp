@@ -16,7 +16,9 @@ namespace {
 using Align = UiPainter::Align;
 using namespace hud;
 
-bool italianArt(std::string_view sprite) { return sprite.size() >= 3 && sprite.substr(sprite.size() - 3) == "ITA"; }
+bool italianArt(std::string_view sprite) {
+  return sprite.size() >= 3 && sprite.substr(sprite.size() - 3) == "ITA";
+}
 
 // The quests' goal icons are the special coins the HUD already draws.
 const char* coinArt(std::string_view sprite) {
@@ -85,8 +87,9 @@ void HudPainter::questsPanel(UiPainter& p) {
   }
   if (dq.Finished.showing()) questStamp(p, Vec2(c.x, (min.y + 102 + rowsBottom) / 2), dq.Finished.sprite);
 
-  button(p, "quests.close", Vec2(c.x - 110, min.y + size.y - 90), Vec2(c.x + 110, min.y + size.y - 32),
-         say("Chiudi", "Close"), kGreen, [this] { r_.dq->CloseUI(); }, 28);
+  button(
+      p, "quests.close", Vec2(c.x - 110, min.y + size.y - 90), Vec2(c.x + 110, min.y + size.y - 32),
+      say("Chiudi", "Close"), kGreen, [this] { r_.dq->CloseUI(); }, 28);
 }
 
 void HudPainter::questRow(UiPainter& p, Vec2 min, Vec2 max, int index, const TextLabel& goal, const TextLabel& progress,
@@ -136,7 +139,8 @@ void HudPainter::questReward(UiPainter& p, Vec2 c, float r, const std::string& s
   std::string caption;
   p.circle(c, r, withAlpha(kCream, 0.9f));
   if (kind == "Coins100") {
-    for (int i = 0; i < 4; ++i) coinIcon(p, c + Vec2(-r * 0.3f + r * 0.2f * float(i % 2), r * 0.35f - r * 0.22f * float(i)), r * 0.42f, kGold);
+    for (int i = 0; i < 4; ++i)
+      coinIcon(p, c + Vec2(-r * 0.3f + r * 0.2f * float(i % 2), r * 0.35f - r * 0.22f * float(i)), r * 0.42f, kGold);
     outlinedText(p, c + Vec2(r * 0.35f, -r * 0.05f), "100", r * 0.55f, kGold, kWoodDark, Align::Centre, 2);
     caption = it ? "100 gettoni" : "100 coins";
   } else if (kind == "Rare" || kind == "Leg") {
@@ -156,7 +160,8 @@ void HudPainter::questReward(UiPainter& p, Vec2 c, float r, const std::string& s
         const float a = -1.5708f + 3.14159f * float(i) / 5.0f;
         star.push_back(sc + Vec2(std::cos(a), std::sin(a)) * (i % 2 ? r * 0.07f : r * 0.16f));
       }
-      for (int i = 0; i < 10; ++i) p.polygon({sc, star[std::size_t(i)], star[std::size_t((i + 1) % 10)]}, legendary ? kGold : kWhite);
+      for (int i = 0; i < 10; ++i)
+        p.polygon({sc, star[std::size_t(i)], star[std::size_t((i + 1) % 10)]}, legendary ? kGold : kWhite);
     }
     caption = legendary ? (it ? "Premio leggendario" : "Legendary prize") : (it ? "Premio raro" : "Rare prize");
   } else if (kind == "Min3") {

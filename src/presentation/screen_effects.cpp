@@ -12,7 +12,9 @@ void countDown(float& timer, UiObject& banner, float dt) {
 }
 }  // namespace
 
-void ScreenEffects::onStart() { Tref = TimerCombo; }
+void ScreenEffects::onStart() {
+  Tref = TimerCombo;
+}
 
 void ScreenEffects::onStep(float dt) {
   ResetCombo(dt);
@@ -74,13 +76,25 @@ void ScreenEffects::ComboRefresh() {
   Wow.setActive(NCombo >= 4);
 }
 
-void ScreenEffects::Shower(float dt) { countDown(TimerCoinShower, CoinShower, dt); }
+void ScreenEffects::Shower(float dt) {
+  countDown(TimerCoinShower, CoinShower, dt);
+}
 // Shown while its timer runs, as the other banners are.
-void ScreenEffects::ShowGiantCoin(float dt) { countDown(TimerGiantCoin, GiantCoin, dt); }
-void ScreenEffects::ShowPrizeCollect(float dt) { countDown(TimerPrizeCollect, PrizeCollect, dt); }
-void ScreenEffects::ShowPrizeSpawn(float dt) { countDown(TimerPrizeSpawn, PrizeSpawn, dt); }
-void ScreenEffects::ShowWallUp(float dt) { countDown(TimerWallUp, WallUp, dt); }
-void ScreenEffects::ShowHarvesting(float dt) { countDown(TimerHarvesting, Harvesting, dt); }
+void ScreenEffects::ShowGiantCoin(float dt) {
+  countDown(TimerGiantCoin, GiantCoin, dt);
+}
+void ScreenEffects::ShowPrizeCollect(float dt) {
+  countDown(TimerPrizeCollect, PrizeCollect, dt);
+}
+void ScreenEffects::ShowPrizeSpawn(float dt) {
+  countDown(TimerPrizeSpawn, PrizeSpawn, dt);
+}
+void ScreenEffects::ShowWallUp(float dt) {
+  countDown(TimerWallUp, WallUp, dt);
+}
+void ScreenEffects::ShowHarvesting(float dt) {
+  countDown(TimerHarvesting, Harvesting, dt);
+}
 
 void ScreenEffects::reflect(Reflector& r) {
   TV_REFLECT_FIELDS(r, TV_SCREEN_EFFECTS_FIELDS);

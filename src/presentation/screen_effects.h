@@ -9,24 +9,24 @@
 namespace tv {
 
 #define TV_SCREEN_EFFECTS_FIELDS(F, M) \
-  F(UiObject, Coin, ) \
-  F(UiObject, Combo, ) \
-  F(UiObject, Triple, ) \
-  F(UiObject, Wow, ) \
-  F(UiObject, CoinShower, ) \
-  F(UiObject, Harvesting, ) \
-  F(UiObject, GiantCoin, ) \
-  F(UiObject, PrizeCollect, ) \
-  F(UiObject, PrizeSpawn, ) \
-  F(UiObject, WallUp, ) \
-  F(int, NCombo, 0) \
-  F(float, TimerCombo, 2) \
-  F(float, Tref, 2) \
-  F(float, TimerCoinShower, 0) \
-  F(float, TimerGiantCoin, 0) \
-  F(float, TimerPrizeCollect, 0) \
-  F(float, TimerPrizeSpawn, 0) \
-  F(float, TimerWallUp, 0) \
+  F(UiObject, Coin, )                  \
+  F(UiObject, Combo, )                 \
+  F(UiObject, Triple, )                \
+  F(UiObject, Wow, )                   \
+  F(UiObject, CoinShower, )            \
+  F(UiObject, Harvesting, )            \
+  F(UiObject, GiantCoin, )             \
+  F(UiObject, PrizeCollect, )          \
+  F(UiObject, PrizeSpawn, )            \
+  F(UiObject, WallUp, )                \
+  F(int, NCombo, 0)                    \
+  F(float, TimerCombo, 2)              \
+  F(float, Tref, 2)                    \
+  F(float, TimerCoinShower, 0)         \
+  F(float, TimerGiantCoin, 0)          \
+  F(float, TimerPrizeCollect, 0)       \
+  F(float, TimerPrizeSpawn, 0)         \
+  F(float, TimerWallUp, 0)             \
   F(float, TimerHarvesting, 0)
 
 class ScreenEffects : public Component {
@@ -55,7 +55,6 @@ class ScreenEffects : public Component {
   void ShowPrizeSpawn(float dt);
   void ShowWallUp(float dt);
   void ShowHarvesting(float dt);
-
 };
 
 }  // namespace tv

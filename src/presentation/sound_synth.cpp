@@ -26,9 +26,13 @@ float hashNoise(std::uint32_t i, std::uint32_t seed) {
   return float(x & 0xFFFFFF) / float(0x7FFFFF) - 1.0f;
 }
 
-float hash01(std::uint32_t i, std::uint32_t seed) { return 0.5f * (hashNoise(i, seed) + 1.0f); }
+float hash01(std::uint32_t i, std::uint32_t seed) {
+  return 0.5f * (hashNoise(i, seed) + 1.0f);
+}
 
-float midiHz(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f); }
+float midiHz(float note) {
+  return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f);
+}
 
 struct Mono {
   std::vector<float> s;
@@ -135,9 +139,11 @@ Mono coinDrop() {
 
 Mono giantCoin() {
   Mono m(1.4f);
-  tone(m, 0.0f, 1.3f, [](float t) { return 38.0f + 80.0f * std::exp(-t / 0.12f); },
-       [](float t) { return 1.0f * decayEnv(t, 0.003f, 0.45f); });
-  noiseBand(m, 0.0f, 0.3f, 11, [](float) { return 400.0f; }, [](float t) { return 1.2f * decayEnv(t, 0.002f, 0.06f); });
+  tone(
+      m, 0.0f, 1.3f, [](float t) { return 38.0f + 80.0f * std::exp(-t / 0.12f); },
+      [](float t) { return 1.0f * decayEnv(t, 0.003f, 0.45f); });
+  noiseBand(
+      m, 0.0f, 0.3f, 11, [](float) { return 400.0f; }, [](float t) { return 1.2f * decayEnv(t, 0.002f, 0.06f); });
   strike(m, 0.0f, 330.0f, 0.35f, 0.35f, kCoinPartials);
   return m;
 }
@@ -155,18 +161,20 @@ Mono shower(int count, float seconds, std::uint32_t seed) {
 
 Mono collect() {
   Mono m(0.6f);
-  bell(m, 0.0f, 88.0f, 0.5f, 0.12f);   // E6
-  bell(m, 0.07f, 95.0f, 0.55f, 0.22f); // B6
-  bell(m, 0.07f, 100.0f, 0.25f, 0.2f); // E7
+  bell(m, 0.0f, 88.0f, 0.5f, 0.12f);    // E6
+  bell(m, 0.07f, 95.0f, 0.55f, 0.22f);  // B6
+  bell(m, 0.07f, 100.0f, 0.25f, 0.2f);  // E7
   return m;
 }
 
 Mono destroy() {
   Mono m(0.55f);
-  tone(m, 0.0f, 0.5f, [](float t) { return 620.0f * std::exp(-t / 0.18f) + 110.0f; },
-       [](float t) { return 0.6f * decayEnv(t, 0.005f, 0.16f); });
-  noiseBand(m, 0.0f, 0.4f, 3, [](float t) { return 1500.0f - 2500.0f * t; },
-            [](float t) { return 0.25f * decayEnv(t, 0.02f, 0.12f); });
+  tone(
+      m, 0.0f, 0.5f, [](float t) { return 620.0f * std::exp(-t / 0.18f) + 110.0f; },
+      [](float t) { return 0.6f * decayEnv(t, 0.005f, 0.16f); });
+  noiseBand(
+      m, 0.0f, 0.4f, 3, [](float t) { return 1500.0f - 2500.0f * t; },
+      [](float t) { return 0.25f * decayEnv(t, 0.02f, 0.12f); });
   return m;
 }
 
@@ -185,7 +193,8 @@ Mono harvesting() {
     const float chug = 0.7f + 0.3f * std::sin(2.0f * kPi * hz * 0.25f * t);
     m.s[k] = 0.35f * v * chug * sustainEnv(t, len, 0.25f, 0.9f);
   }
-  noiseBand(m, 0.0f, len, 21, [](float) { return 260.0f; }, [len](float t) { return 0.5f * sustainEnv(t, len, 0.3f, 0.9f); });
+  noiseBand(
+      m, 0.0f, len, 21, [](float) { return 260.0f; }, [len](float t) { return 0.5f * sustainEnv(t, len, 0.3f, 0.9f); });
   return m;
 }
 
@@ -200,8 +209,12 @@ Mono levelUp() {
 void brassChord(Mono& m, float at, float seconds, const std::vector<float>& notes, float gain) {
   for (float note : notes) {
     const float hz = midiHz(note);
-    tone(m, at, seconds, [hz](float t) { return hz * (1.0f + 0.004f * std::sin(2.0f * kPi * 5.0f * t)); },
-         [seconds, gain](float t) { return gain * sustainEnv(t, seconds, 0.02f, 0.25f) * (0.7f + 0.3f * std::exp(-t / 0.15f)); }, 2);
+    tone(
+        m, at, seconds, [hz](float t) { return hz * (1.0f + 0.004f * std::sin(2.0f * kPi * 5.0f * t)); },
+        [seconds, gain](float t) {
+          return gain * sustainEnv(t, seconds, 0.02f, 0.25f) * (0.7f + 0.3f * std::exp(-t / 0.15f));
+        },
+        2);
   }
 }
 
@@ -216,11 +229,14 @@ Mono prizeCollect() {
 
 Mono prizeDrop() {
   Mono m(1.1f);
-  tone(m, 0.0f, 0.62f, [](float t) { return 1900.0f - 2100.0f * t; },
-       [](float t) { return 0.25f * sustainEnv(t, 0.62f, 0.03f, 0.1f); });
-  tone(m, 0.64f, 0.45f, [](float t) { return 55.0f + 60.0f * std::exp(-t / 0.05f); },
-       [](float t) { return 0.9f * decayEnv(t, 0.002f, 0.12f); });
-  noiseBand(m, 0.64f, 0.2f, 5, [](float) { return 700.0f; }, [](float t) { return 0.6f * decayEnv(t, 0.001f, 0.04f); });
+  tone(
+      m, 0.0f, 0.62f, [](float t) { return 1900.0f - 2100.0f * t; },
+      [](float t) { return 0.25f * sustainEnv(t, 0.62f, 0.03f, 0.1f); });
+  tone(
+      m, 0.64f, 0.45f, [](float t) { return 55.0f + 60.0f * std::exp(-t / 0.05f); },
+      [](float t) { return 0.9f * decayEnv(t, 0.002f, 0.12f); });
+  noiseBand(
+      m, 0.64f, 0.2f, 5, [](float) { return 700.0f; }, [](float t) { return 0.6f * decayEnv(t, 0.001f, 0.04f); });
   return m;
 }
 
@@ -234,14 +250,24 @@ Mono replacement() {
 Mono wall(bool up) {
   const float len = up ? 1.7f : 1.5f;
   Mono m(len + 0.3f);
-  noiseBand(m, 0.0f, len, up ? 31u : 32u,
-            [up, len](float t) { const float u = t / len; return up ? 180.0f + 800.0f * u : 980.0f - 800.0f * u; },
-            [len](float t) { return 1.4f * sustainEnv(t, len, 0.1f, 0.3f); });
-  tone(m, 0.0f, len, [up, len](float t) { const float u = t / len; return up ? 55.0f + 35.0f * u : 90.0f - 40.0f * u; },
-       [len](float t) { return 0.35f * sustainEnv(t, len, 0.1f, 0.3f); }, 1);
+  noiseBand(
+      m, 0.0f, len, up ? 31u : 32u,
+      [up, len](float t) {
+        const float u = t / len;
+        return up ? 180.0f + 800.0f * u : 980.0f - 800.0f * u;
+      },
+      [len](float t) { return 1.4f * sustainEnv(t, len, 0.1f, 0.3f); });
+  tone(
+      m, 0.0f, len,
+      [up, len](float t) {
+        const float u = t / len;
+        return up ? 55.0f + 35.0f * u : 90.0f - 40.0f * u;
+      },
+      [len](float t) { return 0.35f * sustainEnv(t, len, 0.1f, 0.3f); }, 1);
   // The wall comes to rest.
-  tone(m, len - 0.1f, 0.35f, [](float t) { return 70.0f + 50.0f * std::exp(-t / 0.03f); },
-       [](float t) { return 0.8f * decayEnv(t, 0.002f, 0.08f); });
+  tone(
+      m, len - 0.1f, 0.35f, [](float t) { return 70.0f + 50.0f * std::exp(-t / 0.03f); },
+      [](float t) { return 0.8f * decayEnv(t, 0.002f, 0.08f); });
   return m;
 }
 
@@ -258,9 +284,10 @@ Mono prizeLost() {
   for (int i = 0; i < 4; ++i) {
     const float hz = midiHz(notes[i] - 12);
     const float len = i == 3 ? 0.45f : 0.2f;
-    tone(m, 0.2f * float(i), len,
-         [hz, i](float t) { return hz * (1.0f + (i == 3 ? 0.02f * std::sin(2.0f * kPi * 6.0f * t) : 0.0f)); },
-         [len](float t) { return 0.45f * sustainEnv(t, len, 0.02f, 0.08f); }, 1);
+    tone(
+        m, 0.2f * float(i), len,
+        [hz, i](float t) { return hz * (1.0f + (i == 3 ? 0.02f * std::sin(2.0f * kPi * 6.0f * t) : 0.0f)); },
+        [len](float t) { return 0.45f * sustainEnv(t, len, 0.02f, 0.08f); }, 1);
   }
   return m;
 }
@@ -268,13 +295,16 @@ Mono prizeLost() {
 Mono thunder() {
   const float len = 3.4f;
   Mono m(len);
-  noiseBand(m, 0.0f, 0.08f, 51, [](float) { return 2000.0f; }, [](float t) { return 1.3f * decayEnv(t, 0.001f, 0.02f); }, true);
-  noiseBand(m, 0.0f, len, 52, [](float t) { return 120.0f + 200.0f * std::exp(-t / 0.4f); },
-            [len](float t) {
-              // Rolls of the rumble, then the long tail.
-              const float rolls = 0.6f + 0.4f * std::sin(2.0f * kPi * 1.7f * t) * std::sin(2.0f * kPi * 0.6f * t);
-              return 3.0f * decayEnv(t, 0.03f, 1.1f) * rolls * std::min(1.0f, (len - t) / 0.5f);
-            });
+  noiseBand(
+      m, 0.0f, 0.08f, 51, [](float) { return 2000.0f; }, [](float t) { return 1.3f * decayEnv(t, 0.001f, 0.02f); },
+      true);
+  noiseBand(
+      m, 0.0f, len, 52, [](float t) { return 120.0f + 200.0f * std::exp(-t / 0.4f); },
+      [len](float t) {
+        // Rolls of the rumble, then the long tail.
+        const float rolls = 0.6f + 0.4f * std::sin(2.0f * kPi * 1.7f * t) * std::sin(2.0f * kPi * 0.6f * t);
+        return 3.0f * decayEnv(t, 0.03f, 1.1f) * rolls * std::min(1.0f, (len - t) / 0.5f);
+      });
   return m;
 }
 
@@ -286,7 +316,8 @@ Mono tornadoWind() {
   float low = 0.0f, band = 0.0f;
   for (std::size_t k = 0; k < n; ++k) {
     const float t = float(k) / kRate;
-    const float centre = 420.0f + 260.0f * std::sin(2.0f * kPi * 0.31f * t) + 140.0f * std::sin(2.0f * kPi * 0.73f * t + 1.0f);
+    const float centre =
+        420.0f + 260.0f * std::sin(2.0f * kPi * 0.31f * t) + 140.0f * std::sin(2.0f * kPi * 0.73f * t + 1.0f);
     const float f = 2.0f * std::sin(kPi * centre / kRate);
     const float q = 0.18f;
     const float x = hashNoise(std::uint32_t(k), 61);
@@ -301,12 +332,14 @@ Mono tornadoWind() {
 
 Mono adFinished() {
   Mono m(1.0f);
-  bell(m, 0.0f, 81.0f, 0.5f, 0.3f);   // A5
-  bell(m, 0.16f, 88.0f, 0.5f, 0.45f); // E6
+  bell(m, 0.0f, 81.0f, 0.5f, 0.3f);    // A5
+  bell(m, 0.16f, 88.0f, 0.5f, 0.45f);  // E6
   return m;
 }
 
-Mono silentClip() { return Mono(0.1f); }
+Mono silentClip() {
+  return Mono(0.1f);
+}
 
 // The music: eight bars at 120 beats a minute in C major, an "oom-pah" bass,
 // plucked chords on the off-beats and a whistled tune, mixed to stereo and
@@ -352,8 +385,8 @@ void voice(Stereo& out, std::size_t start, float seconds, float note, float gain
       const float ph = hz * t;
       v = 4.0f * std::abs(ph - std::floor(ph) - 0.5f) - 1.0f;  // triangle bass
     }
-    const float env = std::min({1.0f, t / 0.012f, std::max(0.0f, (seconds - t) / 0.05f)}) *
-                      (whistle ? 1.0f : std::exp(-t / 0.45f));
+    const float env =
+        std::min({1.0f, t / 0.012f, std::max(0.0f, (seconds - t) / 0.05f)}) * (whistle ? 1.0f : std::exp(-t / 0.45f));
     out.add(start + k, gain * env * v, pan);
   }
 }
@@ -385,8 +418,8 @@ AudioClip music() {
   auto at = [&](float beats) { return std::size_t(beats * beat * kRate); };
 
   // Chords, as root notes with their triads (MIDI numbers around C4).
-  const std::array<std::array<float, 3>, bars> chords{{{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67},
-                                                      {57, 60, 64}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}}};
+  const std::array<std::array<float, 3>, bars> chords{
+      {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}, {57, 60, 64}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}}};
   for (int b = 0; b < bars; ++b) {
     const auto& c = chords[std::size_t(b)];
     const float base = float(b * 4);
@@ -405,15 +438,14 @@ AudioClip music() {
   }
 
   // The tune: (note, eighths); 0 is a rest.
-  const std::vector<std::pair<float, int>> tune{
-      {76, 2}, {79, 2}, {84, 2}, {79, 2},                  // C
-      {81, 2}, {84, 1}, {81, 1}, {77, 4},                  // F
-      {74, 1}, {76, 1}, {77, 1}, {79, 1}, {83, 2}, {86, 2}, // G
-      {84, 3}, {79, 1}, {76, 4},                           // C
-      {81, 2}, {84, 2}, {88, 2}, {84, 2},                  // Am
-      {77, 1}, {79, 1}, {81, 2}, {84, 2}, {81, 2},         // F
-      {79, 2}, {83, 2}, {86, 1}, {84, 1}, {83, 2},         // G
-      {84, 4}, {0, 2}, {79, 2}};                           // C, and the pick-up
+  const std::vector<std::pair<float, int>> tune{{76, 2}, {79, 2}, {84, 2}, {79, 2},                    // C
+                                                {81, 2}, {84, 1}, {81, 1}, {77, 4},                    // F
+                                                {74, 1}, {76, 1}, {77, 1}, {79, 1}, {83, 2}, {86, 2},  // G
+                                                {84, 3}, {79, 1}, {76, 4},                             // C
+                                                {81, 2}, {84, 2}, {88, 2}, {84, 2},                    // Am
+                                                {77, 1}, {79, 1}, {81, 2}, {84, 2}, {81, 2},           // F
+                                                {79, 2}, {83, 2}, {86, 1}, {84, 1}, {83, 2},           // G
+                                                {84, 4}, {0, 2},  {79, 2}};  // C, and the pick-up
   float pos = 0.0f;
   for (const auto& [note, eighths] : tune) {
     const float len = 0.5f * float(eighths);

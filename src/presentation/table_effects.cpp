@@ -21,7 +21,9 @@ constexpr float kFunnelRise = 0.9f, kFunnelSpread = 1.25f;
 
 }  // namespace
 
-float TableEffects::funnelRadius(float h) { return 0.28f + 0.42f * std::pow(h, 1.15f); }
+float TableEffects::funnelRadius(float h) {
+  return 0.28f + 0.42f * std::pow(h, 1.15f);
+}
 
 // As tall as the funnel may stand at `base` and still be seen whole: its top
 // (with the rise of its last streaks) below the HUD's top bar, its widest

@@ -35,7 +35,9 @@ int roundHalfEven(double v) {
   return saturate(r);
 }
 
-int truncateToInt(double v) { return saturate(std::trunc(v)); }
+int truncateToInt(double v) {
+  return saturate(std::trunc(v));
+}
 
 TextManager::TextManager() {
   // As the scene lays them out: the HUD's own pieces show, the panels wait.
@@ -45,8 +47,8 @@ TextManager::TextManager() {
     pip->show();
     pip->sprite = "Pip";
   }
-  for (Image* i : {&MenuDeleteImage, &ButtonBG, &ButtonEffects, &TutTapHere, &TutBadSide1, &TutBadSide2,
-                   &TutGoodSide, &ITutRewardLevelUp, &ImagePrizesMenu, &CoinsInfoImage})
+  for (Image* i : {&MenuDeleteImage, &ButtonBG, &ButtonEffects, &TutTapHere, &TutBadSide1, &TutBadSide2, &TutGoodSide,
+                   &ITutRewardLevelUp, &ImagePrizesMenu, &CoinsInfoImage})
     i->show();
   ButtonBG.setSprite(BT_On);
   ButtonEffects.setSprite(BT_On);
@@ -78,7 +80,9 @@ void TextManager::onStart() {
   if (gm) VersioneGioco.text = "V. " + formatFloat(gm->VersioneAttualeGioco);
 }
 
-bool TextManager::italian() const { return gm && gm->SystemLanguage == "ITA"; }
+bool TextManager::italian() const {
+  return gm && gm->SystemLanguage == "ITA";
+}
 
 void TextManager::onStep(float dt) {
   if (!gm) return;
@@ -105,9 +109,8 @@ std::string TextManager::nextCoinText() const {
 void TextManager::refreshTexts() {
   CoinText.text = std::to_string(gm->Coin);
   NextCoinIn.text = nextCoinText();
-  ExpStats.text = gm->ExpObiettivo <= 0
-                      ? std::string()
-                      : "XP: " + std::to_string(gm->Exp) + "/" + std::to_string(gm->ExpObiettivo);
+  ExpStats.text =
+      gm->ExpObiettivo <= 0 ? std::string() : "XP: " + std::to_string(gm->Exp) + "/" + std::to_string(gm->ExpObiettivo);
   Level.text = "LV " + std::to_string(gm->Livello);
 }
 
@@ -298,7 +301,9 @@ void TextManager::OpenDeleteMenu() {
   MenuDelete.show();
 }
 
-void TextManager::CloseMenuDelete() { MenuDelete.hide(); }
+void TextManager::CloseMenuDelete() {
+  MenuDelete.hide();
+}
 
 void TextManager::OpenCoinsInfo() {
   if (StopControl || CoinsInfo.showing()) return;

@@ -22,101 +22,101 @@ class audio;
 class PrizesInfo;
 class Ads;
 
-#define TV_TEXT_MANAGER_FIELDS(F, M) \
-  F(bool, StopControl, false) \
-  F(GameManager*, gm, nullptr) \
-  F(FingerTrigger*, ft, nullptr) \
-  F(audio*, Audio, nullptr) \
-  F(PrizesInfo*, pi, nullptr) \
-  F(Ads*, ads, nullptr) \
-  F(TextLabel, CoinText, ) \
-  F(TextLabel, NextCoinIn, ) \
-  F(bool, CoinTextColorChange, false) \
-  M(Colour, NeroAlpha, 0, 0, 0, 0.5f) \
-  M(Colour, Nero, 0, 0, 0, 1) \
-  F(UiRect, BarraXp, ) \
-  F(TextLabel, Level, ) \
-  F(TextLabel, ExpStats, ) \
-  F(float, ExpPercent, 0) \
-  F(Image, ActualPrize, ) \
-  F(int, oldPrize, 0) \
-  M(Sprite, SCombine, "SCombine") \
-  M(Sprite, SGiantCoin, "SGiantCoin") \
-  M(Sprite, SGift, "SGift") \
-  M(Sprite, SShower, "SShower") \
-  M(Sprite, SWall, "SWall") \
-  M(Sprite, STornado, "STornado") \
-  F(Image, MaxClick1, ) \
-  F(Image, MaxClick2, ) \
-  F(Image, MaxClick3, ) \
-  F(Image, MaxClick4, ) \
-  F(Image, MaxClick5, ) \
-  F(Image, MenuImage, ) \
-  F(bool, menu, false) \
-  M(Sprite, MenuITA, "MenuITA") \
-  M(Sprite, MenuENG, "MenuENG") \
-  F(TextLabel, VersioneGioco, ) \
-  F(UiObject, MenuDelete, ) \
-  F(Image, MenuDeleteImage, ) \
-  M(Sprite, MenuDeleteITA, "MenuDeleteITA") \
-  M(Sprite, MenuDeleteENG, "MenuDeleteENG") \
-  F(Slider, SliderBackground, ) \
-  F(Slider, SliderEffects, ) \
-  F(Image, ButtonBG, ) \
-  F(Image, ButtonEffects, ) \
-  M(Sprite, BT_On, "BT_On") \
-  M(Sprite, BT_Off, "BT_Off") \
-  F(Image, AdsAsk, ) \
-  F(UiObject, AdsAskYes, ) \
-  F(float, AdsAskButtonYesTime, 2) \
-  M(Sprite, AdBigCoinDrop, "AdBigCoinDrop") \
-  M(Sprite, AdBigCoinDropITA, "AdBigCoinDropITA") \
-  M(Sprite, AdCoinResupply, "AdCoinResupply") \
-  M(Sprite, AdCoinResupplyITA, "AdCoinResupplyITA") \
-  M(Sprite, AdGetAll, "AdGetAll") \
-  M(Sprite, AdGetAllITA, "AdGetAllITA") \
-  M(Sprite, AdWallUp, "AdWallUp") \
-  M(Sprite, AdWallUpITA, "AdWallUpITA") \
-  F(bool, AskForBigDrop, false) \
-  F(bool, AskForCoinResupply, false) \
-  F(bool, AskForGetAll, false) \
-  F(bool, AskForWallUp, false) \
-  F(UiObject, Tutorials, ) \
-  F(Image, TutTapHere, ) \
-  F(Image, TutBadSide1, ) \
-  F(Image, TutBadSide2, ) \
-  F(Image, TutGoodSide, ) \
-  M(Sprite, STutTapHere, "STutTapHere") \
-  M(Sprite, STutTapHereITA, "STutTapHereITA") \
-  M(Sprite, STutBadSide, "STutBadSide") \
-  M(Sprite, STutBadSideITA, "STutBadSideITA") \
-  M(Sprite, STutGoodSide, "STutGoodSide") \
-  M(Sprite, STutGoodSideITA, "STutGoodSideITA") \
-  F(UiObject, TutRewardLevelUp, ) \
-  F(Image, ITutRewardLevelUp, ) \
-  M(Sprite, STutRewardLevelUp, "STutRewardLevelUp") \
+#define TV_TEXT_MANAGER_FIELDS(F, M)                      \
+  F(bool, StopControl, false)                             \
+  F(GameManager*, gm, nullptr)                            \
+  F(FingerTrigger*, ft, nullptr)                          \
+  F(audio*, Audio, nullptr)                               \
+  F(PrizesInfo*, pi, nullptr)                             \
+  F(Ads*, ads, nullptr)                                   \
+  F(TextLabel, CoinText, )                                \
+  F(TextLabel, NextCoinIn, )                              \
+  F(bool, CoinTextColorChange, false)                     \
+  M(Colour, NeroAlpha, 0, 0, 0, 0.5f)                     \
+  M(Colour, Nero, 0, 0, 0, 1)                             \
+  F(UiRect, BarraXp, )                                    \
+  F(TextLabel, Level, )                                   \
+  F(TextLabel, ExpStats, )                                \
+  F(float, ExpPercent, 0)                                 \
+  F(Image, ActualPrize, )                                 \
+  F(int, oldPrize, 0)                                     \
+  M(Sprite, SCombine, "SCombine")                         \
+  M(Sprite, SGiantCoin, "SGiantCoin")                     \
+  M(Sprite, SGift, "SGift")                               \
+  M(Sprite, SShower, "SShower")                           \
+  M(Sprite, SWall, "SWall")                               \
+  M(Sprite, STornado, "STornado")                         \
+  F(Image, MaxClick1, )                                   \
+  F(Image, MaxClick2, )                                   \
+  F(Image, MaxClick3, )                                   \
+  F(Image, MaxClick4, )                                   \
+  F(Image, MaxClick5, )                                   \
+  F(Image, MenuImage, )                                   \
+  F(bool, menu, false)                                    \
+  M(Sprite, MenuITA, "MenuITA")                           \
+  M(Sprite, MenuENG, "MenuENG")                           \
+  F(TextLabel, VersioneGioco, )                           \
+  F(UiObject, MenuDelete, )                               \
+  F(Image, MenuDeleteImage, )                             \
+  M(Sprite, MenuDeleteITA, "MenuDeleteITA")               \
+  M(Sprite, MenuDeleteENG, "MenuDeleteENG")               \
+  F(Slider, SliderBackground, )                           \
+  F(Slider, SliderEffects, )                              \
+  F(Image, ButtonBG, )                                    \
+  F(Image, ButtonEffects, )                               \
+  M(Sprite, BT_On, "BT_On")                               \
+  M(Sprite, BT_Off, "BT_Off")                             \
+  F(Image, AdsAsk, )                                      \
+  F(UiObject, AdsAskYes, )                                \
+  F(float, AdsAskButtonYesTime, 2)                        \
+  M(Sprite, AdBigCoinDrop, "AdBigCoinDrop")               \
+  M(Sprite, AdBigCoinDropITA, "AdBigCoinDropITA")         \
+  M(Sprite, AdCoinResupply, "AdCoinResupply")             \
+  M(Sprite, AdCoinResupplyITA, "AdCoinResupplyITA")       \
+  M(Sprite, AdGetAll, "AdGetAll")                         \
+  M(Sprite, AdGetAllITA, "AdGetAllITA")                   \
+  M(Sprite, AdWallUp, "AdWallUp")                         \
+  M(Sprite, AdWallUpITA, "AdWallUpITA")                   \
+  F(bool, AskForBigDrop, false)                           \
+  F(bool, AskForCoinResupply, false)                      \
+  F(bool, AskForGetAll, false)                            \
+  F(bool, AskForWallUp, false)                            \
+  F(UiObject, Tutorials, )                                \
+  F(Image, TutTapHere, )                                  \
+  F(Image, TutBadSide1, )                                 \
+  F(Image, TutBadSide2, )                                 \
+  F(Image, TutGoodSide, )                                 \
+  M(Sprite, STutTapHere, "STutTapHere")                   \
+  M(Sprite, STutTapHereITA, "STutTapHereITA")             \
+  M(Sprite, STutBadSide, "STutBadSide")                   \
+  M(Sprite, STutBadSideITA, "STutBadSideITA")             \
+  M(Sprite, STutGoodSide, "STutGoodSide")                 \
+  M(Sprite, STutGoodSideITA, "STutGoodSideITA")           \
+  F(UiObject, TutRewardLevelUp, )                         \
+  F(Image, ITutRewardLevelUp, )                           \
+  M(Sprite, STutRewardLevelUp, "STutRewardLevelUp")       \
   M(Sprite, STutRewardLevelUpITA, "STutRewardLevelUpITA") \
-  F(bool, StopShowTutRewardLevelUp, false) \
-  F(UiObject, WallUpShow, ) \
-  F(TextLabel, WallUpText, ) \
-  F(UiObject, PrizesMenu, ) \
-  F(Image, ImagePrizesMenu, ) \
-  M(Sprite, SPrizesMenu, "SPrizesMenu") \
-  M(Sprite, SPrizesMenuIta, "SPrizesMenuIta") \
-  F(TextLabel, LCar, ) \
-  F(TextLabel, LFienile, ) \
-  F(TextLabel, LImballatrice, ) \
-  F(TextLabel, LTrebbia, ) \
-  F(TextLabel, LTrattore, ) \
-  F(TextLabel, LAratro, ) \
-  F(UiObject, OffCoins, ) \
-  F(TextLabel, OffCoinsText, ) \
-  F(float, OffCoinsClose, 8) \
-  F(UiObject, CoinsInfo, ) \
-  F(Image, CoinsInfoImage, ) \
-  M(Sprite, CoinsInfoITA, "CoinsInfoITA") \
-  M(Sprite, CoinsInfoENG, "CoinsInfoENG") \
-  F(UiObject, GetAllObj, ) \
+  F(bool, StopShowTutRewardLevelUp, false)                \
+  F(UiObject, WallUpShow, )                               \
+  F(TextLabel, WallUpText, )                              \
+  F(UiObject, PrizesMenu, )                               \
+  F(Image, ImagePrizesMenu, )                             \
+  M(Sprite, SPrizesMenu, "SPrizesMenu")                   \
+  M(Sprite, SPrizesMenuIta, "SPrizesMenuIta")             \
+  F(TextLabel, LCar, )                                    \
+  F(TextLabel, LFienile, )                                \
+  F(TextLabel, LImballatrice, )                           \
+  F(TextLabel, LTrebbia, )                                \
+  F(TextLabel, LTrattore, )                               \
+  F(TextLabel, LAratro, )                                 \
+  F(UiObject, OffCoins, )                                 \
+  F(TextLabel, OffCoinsText, )                            \
+  F(float, OffCoinsClose, 8)                              \
+  F(UiObject, CoinsInfo, )                                \
+  F(Image, CoinsInfoImage, )                              \
+  M(Sprite, CoinsInfoITA, "CoinsInfoITA")                 \
+  M(Sprite, CoinsInfoENG, "CoinsInfoENG")                 \
+  F(UiObject, GetAllObj, )                                \
   F(TextLabel, GetAllText, )
 
 class TextManager : public Component {
@@ -170,7 +170,6 @@ class TextManager : public Component {
   // The texts of the refresh, in the language of the moment.
   std::string nextCoinText() const;
   std::string offlineCoinsText() const;
-
 
  private:
   void refreshTexts();

@@ -21,8 +21,7 @@ std::vector<Vec3> framedPoints() {
   }
   // Where the tornado touches down, far back at the harvester's start: the
   // foot of its funnel stays in view.
-  for (float z : {-L::kTornadoHalfZ, L::kTornadoHalfZ})
-    pts.emplace_back(L::kTornadoDropX, L::kCameraTornadoY, z);
+  for (float z : {-L::kTornadoHalfZ, L::kTornadoHalfZ}) pts.emplace_back(L::kTornadoDropX, L::kCameraTornadoY, z);
   return pts;
 }
 

@@ -7,7 +7,7 @@
 namespace tv {
 
 struct ViewInsets {
-  float top = 118.0f;     // pixels covered by the HUD's top bar
+  float top = 118.0f;  // pixels covered by the HUD's top bar
   // And by its bottom row of pips and buttons with the ad banner's strip
   // below them, whether or not one shows, so the view never jumps.
   float bottom = 214.0f;

@@ -55,15 +55,18 @@ DailyQuest::Date DailyQuest::today() const {
   return Date{t.year, t.month, t.day};
 }
 
-bool DailyQuest::loaded() const { return gm && gm->GameLoaded; }
+bool DailyQuest::loaded() const {
+  return gm && gm->GameLoaded;
+}
 
-bool DailyQuest::stale(const Date& now) const { return unusable_ || (drawnOn_ && *drawnOn_ != now); }
+bool DailyQuest::stale(const Date& now) const {
+  return unusable_ || (drawnOn_ && *drawnOn_ != now);
+}
 
 // ---------------------------------------------------------------- reports and load
 
 void DailyQuest::SetGoal(int type, int exp, int quantity) {
-  if (engine().eventsObserved())
-    engine().observe(GameEvent::SetGoal, fmt::format("{},{},{}", type, exp, quantity));
+  if (engine().eventsObserved()) engine().observe(GameEvent::SetGoal, fmt::format("{},{},{}", type, exp, quantity));
   if (!loaded()) return;
   DailyQuestState& q = Quests;
   if (type == q.DQ_T1) q.DQ_A1 += exp + quantity;
@@ -240,7 +243,8 @@ void DailyQuest::RefreshUI() {
   icon(Q1I, q.DQ_T1, true);
   icon(Q2I, q.DQ_T2, true);
   icon(Q3I, q.DQ_T3, three);
-  const Sprite* art[4][2] = {{&Coins100ITA, &Coins100ENG}, {&RareITA, &RareENG}, {&LegITA, &LegENG}, {&Min3ITA, &Min3ENG}};
+  const Sprite* art[4][2] = {
+      {&Coins100ITA, &Coins100ENG}, {&RareITA, &RareENG}, {&LegITA, &LegENG}, {&Min3ITA, &Min3ENG}};
   const bool known = q.DailyReward >= 0 && q.DailyReward < 4;
   DQ_Reward.setActive(known);
   if (known) DQ_Reward.setSprite(*art[q.DailyReward][italian() ? 0 : 1]);

@@ -18,55 +18,55 @@ class GameManager;
 class TextManager;
 class Game_Services;
 
-#define TV_DAILY_QUEST_FIELDS(F, M) \
+#define TV_DAILY_QUEST_FIELDS(F, M)                                                          \
   F(GameManager*, gm, nullptr) /* found on the same object when the scene leaves it empty */ \
-  F(TextManager*, tm, nullptr) \
-  F(Game_Services*, Services, nullptr) \
-  F(UiObject, DqParticle, ) /* the attention effect over the Quests button */ \
-  F(float, ParticleTime, 0) \
-  F(bool, ParticleStart, false) \
-  F(bool, pq1, false) \
-  F(bool, pq2, false) \
-  F(bool, pq3, false) \
-  F(DailyQuestState, Quests, ) \
-  F(int, ActualDay, 0) \
-  F(std::string, Lang, ) \
-  F(UiObject, DQ_Obj, ) \
-  F(UiObject, Type3, ) \
-  F(Image, DQ_Image, ) \
-  F(Image, DQ_Reward, ) \
-  M(Sprite, DQ_ITA, "DQ_ITA") \
-  M(Sprite, DQ_ENG, "DQ_ENG") \
-  F(TextLabel, Q1Text, ) \
-  F(TextLabel, Q2Text, ) \
-  F(TextLabel, Q3Text, ) \
-  F(TextLabel, A1Text, ) \
-  F(TextLabel, A2Text, ) \
-  F(TextLabel, A3Text, ) \
-  F(Image, Q1I, ) \
-  F(Image, Q2I, ) \
-  F(Image, Q3I, ) \
-  M(Sprite, Coins100ITA, "Coins100ITA") \
-  M(Sprite, Coins100ENG, "Coins100ENG") \
-  M(Sprite, RareITA, "RareITA") \
-  M(Sprite, RareENG, "RareENG") \
-  M(Sprite, LegITA, "LegITA") \
-  M(Sprite, LegENG, "LegENG") \
-  M(Sprite, Min3ITA, "Min3ITA") \
-  M(Sprite, Min3ENG, "Min3ENG") \
-  M(Sprite, CShower, "CShower") \
-  M(Sprite, CGift, "CGift") \
-  M(Sprite, CCombine, "CCombine") \
-  M(Sprite, CWall, "CWall") \
-  M(Sprite, CTornado, "CTornado") \
-  M(Sprite, CGiantCoin, "CGiantCoin") \
-  F(Image, Button, ) \
-  M(Sprite, ButtonITA, "ButtonITA") \
-  M(Sprite, ButtonENG, "ButtonENG") \
-  F(Image, Finished, ) \
-  M(Sprite, FinishedITA, "FinishedITA") \
-  M(Sprite, FinishedENG, "FinishedENG") \
-  F(UiObject, StatsDailyQuestsCompleted, ) \
+  F(TextManager*, tm, nullptr)                                                               \
+  F(Game_Services*, Services, nullptr)                                                       \
+  F(UiObject, DqParticle, ) /* the attention effect over the Quests button */                \
+  F(float, ParticleTime, 0)                                                                  \
+  F(bool, ParticleStart, false)                                                              \
+  F(bool, pq1, false)                                                                        \
+  F(bool, pq2, false)                                                                        \
+  F(bool, pq3, false)                                                                        \
+  F(DailyQuestState, Quests, )                                                               \
+  F(int, ActualDay, 0)                                                                       \
+  F(std::string, Lang, )                                                                     \
+  F(UiObject, DQ_Obj, )                                                                      \
+  F(UiObject, Type3, )                                                                       \
+  F(Image, DQ_Image, )                                                                       \
+  F(Image, DQ_Reward, )                                                                      \
+  M(Sprite, DQ_ITA, "DQ_ITA")                                                                \
+  M(Sprite, DQ_ENG, "DQ_ENG")                                                                \
+  F(TextLabel, Q1Text, )                                                                     \
+  F(TextLabel, Q2Text, )                                                                     \
+  F(TextLabel, Q3Text, )                                                                     \
+  F(TextLabel, A1Text, )                                                                     \
+  F(TextLabel, A2Text, )                                                                     \
+  F(TextLabel, A3Text, )                                                                     \
+  F(Image, Q1I, )                                                                            \
+  F(Image, Q2I, )                                                                            \
+  F(Image, Q3I, )                                                                            \
+  M(Sprite, Coins100ITA, "Coins100ITA")                                                      \
+  M(Sprite, Coins100ENG, "Coins100ENG")                                                      \
+  M(Sprite, RareITA, "RareITA")                                                              \
+  M(Sprite, RareENG, "RareENG")                                                              \
+  M(Sprite, LegITA, "LegITA")                                                                \
+  M(Sprite, LegENG, "LegENG")                                                                \
+  M(Sprite, Min3ITA, "Min3ITA")                                                              \
+  M(Sprite, Min3ENG, "Min3ENG")                                                              \
+  M(Sprite, CShower, "CShower")                                                              \
+  M(Sprite, CGift, "CGift")                                                                  \
+  M(Sprite, CCombine, "CCombine")                                                            \
+  M(Sprite, CWall, "CWall")                                                                  \
+  M(Sprite, CTornado, "CTornado")                                                            \
+  M(Sprite, CGiantCoin, "CGiantCoin")                                                        \
+  F(Image, Button, )                                                                         \
+  M(Sprite, ButtonITA, "ButtonITA")                                                          \
+  M(Sprite, ButtonENG, "ButtonENG")                                                          \
+  F(Image, Finished, )                                                                       \
+  M(Sprite, FinishedITA, "FinishedITA")                                                      \
+  M(Sprite, FinishedENG, "FinishedENG")                                                      \
+  F(UiObject, StatsDailyQuestsCompleted, )                                                   \
   F(TextLabel, StatsDailyQuestsCompletedText, )
 
 class DailyQuest : public Component {

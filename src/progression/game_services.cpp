@@ -35,17 +35,23 @@ const AchievementRow kAchievements[] = {
 };
 
 // Day-month-year without leading zeros, the form of the installation date.
-std::string dateText(const LocalTime& t) { return fmt::format("{}-{}-{}", t.day, t.month, t.year); }
+std::string dateText(const LocalTime& t) {
+  return fmt::format("{}-{}-{}", t.day, t.month, t.year);
+}
 
 }  // namespace
 
-void Game_Services::onStart() { engine().startSequence(*this, CheckLevel()); }
+void Game_Services::onStart() {
+  engine().startSequence(*this, CheckLevel());
+}
 
 void Game_Services::onFrame(float dt) {
   if (client) client->update(dt);
 }
 
-bool Game_Services::signedIn() const { return client && client->isInitialized(); }
+bool Game_Services::signedIn() const {
+  return client && client->isInitialized();
+}
 
 void Game_Services::UnlockAchievement(const std::string& type) {
   engine().observe(GameEvent::UnlockAchievement, type);

@@ -17,22 +17,22 @@ class GameManager;
 class GameServicesClient;
 
 #define TV_GAME_SERVICES_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr) \
-  F(bool, ALevel1, false) \
-  F(bool, ALevel10, false) \
-  F(bool, ALevel25, false) \
-  F(bool, ALevel50, false) \
-  F(bool, ALevel100, false) \
-  F(bool, ATornado, false) \
-  F(bool, ACombine, false) \
-  F(bool, ADailyQuests, false) \
-  F(bool, ADailyQuestsX10, false) \
-  F(bool, AFirstPrize, false) \
-  F(bool, APrizeLevel1, false) \
-  F(bool, APrizeLevel6, false) \
-  F(bool, AWallUp, false) \
-  F(bool, ARarePrize, false) \
-  F(bool, ALegendaryPrize, false) \
+  F(GameManager*, gm, nullptr)        \
+  F(bool, ALevel1, false)             \
+  F(bool, ALevel10, false)            \
+  F(bool, ALevel25, false)            \
+  F(bool, ALevel50, false)            \
+  F(bool, ALevel100, false)           \
+  F(bool, ATornado, false)            \
+  F(bool, ACombine, false)            \
+  F(bool, ADailyQuests, false)        \
+  F(bool, ADailyQuestsX10, false)     \
+  F(bool, AFirstPrize, false)         \
+  F(bool, APrizeLevel1, false)        \
+  F(bool, APrizeLevel6, false)        \
+  F(bool, AWallUp, false)             \
+  F(bool, ARarePrize, false)          \
+  F(bool, ALegendaryPrize, false)     \
   F(std::string, DateOfToday, )
 
 class Game_Services : public Component {

@@ -30,8 +30,8 @@ constexpr KindNames kNames[PrizesInfo::kKinds] = {
 
 using K = PrizesInfo::Kind;
 // The order in which AlreadyOpen looks and Refresh fills.
-constexpr K kRefreshOrder[PrizesInfo::kKinds] = {K::PlowPanel,    K::CarPanel,     K::BarnPanel,
-                                                 K::BalerPanel,   K::CombinePanel, K::TractorPanel};
+constexpr K kRefreshOrder[PrizesInfo::kKinds] = {K::PlowPanel,  K::CarPanel,     K::BarnPanel,
+                                                 K::BalerPanel, K::CombinePanel, K::TractorPanel};
 
 const char* const kMoreInfoItalian =
     "Scopo del gioco accumulare i premi qui chiamati Prizes!\n"
@@ -47,7 +47,9 @@ const char* const kMoreInfoEnglish =
     "Every level give you some advantages in the game.\n"
     "For more info look at the info buttons on the left.";
 
-std::string n(int v) { return std::to_string(v); }
+std::string n(int v) {
+  return std::to_string(v);
+}
 
 }  // namespace
 
@@ -58,9 +60,13 @@ PrizesInfo::PrizesInfo() {
   }
 }
 
-int PrizesInfo::prizeKindOf(Kind k) { return kNames[k].prizeKind; }
+int PrizesInfo::prizeKindOf(Kind k) {
+  return kNames[k].prizeKind;
+}
 
-void PrizesInfo::onStart() { lang = engine().platform().systemLanguage() == "Italian" ? "ITA" : "ENG"; }
+void PrizesInfo::onStart() {
+  lang = engine().platform().systemLanguage() == "Italian" ? "ITA" : "ENG";
+}
 
 void PrizesInfo::onStep(float) {
   Refresh();
@@ -105,44 +111,49 @@ std::string PrizesInfo::bonusText(Kind k) {
   switch (k) {
     case PlowPanel: {
       const std::string r = n(2 * L + 25), g = n(2 * L + 5);
-      return it ? "Ogni livello aumenta del 2% lo spawn di rari e leggendari. Attualmente " + r + "% possibilità di rari e " +
-                      g + "% leggendari."
-                : "Every level add 2% more chance of spawn rare and legendary. At the moments " + r + "% chance of rare and " +
-                      g + "% of legendary.";
+      return it ? "Ogni livello aumenta del 2% lo spawn di rari e leggendari. Attualmente " + r +
+                      "% possibilità di rari e " + g + "% leggendari."
+                : "Every level add 2% more chance of spawn rare and legendary. At the moments " + r +
+                      "% chance of rare and " + g + "% of legendary.";
     }
     case CarPanel: {
       WallUp = float(truncateToInt(gm->WallUpTime) + 2 * L);
       const std::string v = n(truncateToInt(WallUp));
       return it ? "Ogni livello aumenta di 2 secondi la durata del muro. Al momento i muri rimangono alzati per " + v +
                       " secondi."
-                : "Every level add 2 seconds to the wall. At the moments the wall remains raised for " + v + " seconds.";
+                : "Every level add 2 seconds to the wall. At the moments the wall remains raised for " + v +
+                      " seconds.";
     }
     case BarnPanel: {
       const std::string v = n(truncateToInt(double(gm->PrizesSpawnTime2) - 5.0 * L));
-      return it ? "Ogni livello abbassa di 5 secondi l'apparizione di nuovi premi. Attualmente i premi appaiono ogni " + v +
-                      " secondi"
-                : "Every level remove 5 seconds to the Prize spawn timer. At the moments Prize spawn every " + v + " seconds.";
+      return it ? "Ogni livello abbassa di 5 secondi l'apparizione di nuovi premi. Attualmente i premi appaiono ogni " +
+                      v + " secondi"
+                : "Every level remove 5 seconds to the Prize spawn timer. At the moments Prize spawn every " + v +
+                      " seconds.";
     }
     case BalerPanel: {
       const std::string v = n(gm->MaxCoin + 2 * L);
-      return it ? "Le imballatrici aumentano di 2 per livello i gettoni accumulabili. Attualmente puoi accumulare massimo " +
+      return it ? "Le imballatrici aumentano di 2 per livello i gettoni accumulabili. Attualmente puoi accumulare "
+                  "massimo " +
                       v + " gettoni."
-                : "Baler increases by 2 every level the maximum coins accumulable. At the moments you can store max " + v +
-                      " coins.";
+                : "Baler increases by 2 every level the maximum coins accumulable. At the moments you can store max " +
+                      v + " coins.";
     }
     case CombinePanel: {
       const std::string v = n(gm->MinutiCoinOffline - L);
-      return it ? "Abbassa di un minuto per livello il tempo per ricevere gettoni quando non giochi, attualmente ogni " + v +
-                      " minuti un gettone."
+      return it ? "Abbassa di un minuto per livello il tempo per ricevere gettoni quando non giochi, attualmente "
+                  "ogni " +
+                      v + " minuti un gettone."
                 : "Decreases one minute per level the time necessary for receive coins while offline, right now " + v +
                       " minute for every coin.";
     }
     case TractorPanel: {
       const std::string v = n(truncateToInt(double(gm->nextCoinTimeRicordo) - 2.0 * L));
-      return it ? "Diminuisce di 2 secondi per livello il tempo necessario per ricevere gettoni, attualmente un gettone ogni " +
+      return it ? "Diminuisce di 2 secondi per livello il tempo necessario per ricevere gettoni, attualmente un "
+                  "gettone ogni " +
                       v + " secondi."
-                : "Decreases 2 seconds per level the time necessary for receive new coin, right now one coin every " + v +
-                      " seconds.";
+                : "Decreases 2 seconds per level the time necessary for receive new coin, right now one coin every " +
+                      v + " seconds.";
     }
     default: return "";
   }

@@ -17,17 +17,17 @@ class TextManager;
 
 // The kind panels' fields read under their own names (ObjCar, CarQ1 ...),
 // listed by reflect after these.
-#define TV_PRIZES_INFO_FIELDS(F, M) \
-  F(std::string, lang, "ITA") \
-  F(TextManager*, tm, nullptr) \
-  F(GameManager*, gm, nullptr) \
+#define TV_PRIZES_INFO_FIELDS(F, M)                     \
+  F(std::string, lang, "ITA")                           \
+  F(TextManager*, tm, nullptr)                          \
+  F(GameManager*, gm, nullptr)                          \
   F(float, WallUp, 0) /* the car bonus as last shown */ \
-  M(KindPanels, kinds, ) \
-  F(UiObject, ObjMoreInfo, ) \
-  F(TextLabel, MoreInfoText, ) \
-  F(UiObject, TutPrizes, ) \
-  F(Image, TutPrizesImage, ) \
-  M(Sprite, TutPrizesIta, "TutPrizesIta") \
+  M(KindPanels, kinds, )                                \
+  F(UiObject, ObjMoreInfo, )                            \
+  F(TextLabel, MoreInfoText, )                          \
+  F(UiObject, TutPrizes, )                              \
+  F(Image, TutPrizesImage, )                            \
+  M(Sprite, TutPrizesIta, "TutPrizesIta")               \
   M(Sprite, TutPrizesEng, "TutPrizesEng")
 
 class PrizesInfo : public Component {

@@ -36,7 +36,9 @@ std::optional<ReviewTexts> RateRequest::TextsFor(const std::string& language) {
   return std::nullopt;
 }
 
-void RateRequest::onStart() { engine().startSequence(*this, ShowAskRate()); }
+void RateRequest::onStart() {
+  engine().startSequence(*this, ShowAskRate());
+}
 
 Sequence RateRequest::ShowAskRate() {
   for (;;) {

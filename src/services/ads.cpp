@@ -9,7 +9,9 @@
 
 namespace tv {
 
-Vec3 Ads::BigDropPoint(float x, float z) { return layout::bigDropPoint(x, z); }
+Vec3 Ads::BigDropPoint(float x, float z) {
+  return layout::bigDropPoint(x, z);
+}
 
 const char* Ads::BigDropPiece(int a, int b) {
   // Columns: b = 0, 1, 2, 3, 4, 5, 6; 7 to 9 always give a normal coin.
@@ -20,11 +22,18 @@ const char* Ads::BigDropPiece(int a, int b) {
   static constexpr Row kRows[] = {
       {11, 50, {"Coin5xp", "Coin20xp", "Coin50xp", "Coin10xp", "Coin", "Coin", "Coin"}},
       {71, 90, {"CoinGS", "CoinWall", "CoinShower", "Coin100xp", "Coin", "Coin", "Coin"}},
-      {98, 98, {"Mietitrebbia3", "Mietitrebbia3", "Mietitrebbia3", "Mietitrebbia3", "Mietitrebbia2", "Mietitrebbia2", "Mietitrebbia2"}},
+      {98,
+       98,
+       {"Mietitrebbia3", "Mietitrebbia3", "Mietitrebbia3", "Mietitrebbia3", "Mietitrebbia2", "Mietitrebbia2",
+        "Mietitrebbia2"}},
       {130, 130, {"Imballatrice3", "Imballatrice2", "Fienile2", "Fienile2", "Fienile2", "Fienile1", "Fienile1"}},
       {150, 150, {"Car3", "Car2", "Trattore2", "Trattore1", "Coin", "Coin", "Coin"}},
-      {187, 187, {"Coin", "Mietitrebbia2", "Mietitrebbia2", "Mietitrebbia2", "Mietitrebbia1", "Mietitrebbia1", "Mietitrebbia1"}},
-      {250, 250, {"CoinCombine", "CoinCombine", "CoinCombine", "CoinCombine", "CoinCombine", "CoinCombine", "CoinCombine"}},
+      {187,
+       187,
+       {"Coin", "Mietitrebbia2", "Mietitrebbia2", "Mietitrebbia2", "Mietitrebbia1", "Mietitrebbia1", "Mietitrebbia1"}},
+      {250,
+       250,
+       {"CoinCombine", "CoinCombine", "CoinCombine", "CoinCombine", "CoinCombine", "CoinCombine", "CoinCombine"}},
       {280, 280, {"Car1", "Car2", "Trattore2", "Trattore3", "Coin", "Coin", "Coin"}},
       {290, 290, {"Imballatrice1", "Imballatrice2", "Fienile2", "Fienile3", "Coin", "Coin", "Coin"}},
   };
@@ -129,7 +138,8 @@ void Ads::spawnBigDropPiece() {
   const float z = rng.rangeFloat(-layout::kBigDropDrawHalfZ, layout::kBigDropDrawHalfZ);
   const int p = rng.range(30, 89);
   const int r = rng.range(30, 89);
-  engine().instantiate(std::string("Prefabs/") + BigDropPiece(a, b), BigDropPoint(x, z), Vec3(float(p), 0.0f, float(r)));
+  engine().instantiate(std::string("Prefabs/") + BigDropPiece(a, b), BigDropPoint(x, z),
+                       Vec3(float(p), 0.0f, float(r)));
 }
 
 Sequence Ads::ShowBannerWhenReady() {
@@ -155,8 +165,10 @@ Sequence Ads::ForcedAd() {
   // half second for as long as the player plays.
   bool said = false;
   while (!ready(display) || !finger || !finger->IsAFK) {
-    if (!said) engine().log().info("In attesa della pubblicità forzata");
-    else engine().log().debug("In attesa della pubblicità forzata");
+    if (!said)
+      engine().log().info("In attesa della pubblicità forzata");
+    else
+      engine().log().debug("In attesa della pubblicità forzata");
     said = true;
     ForcedAdTime = ForcedAdTimeRef;
     co_await waitSeconds(0.5);
@@ -179,9 +191,13 @@ void Ads::onPlacementReady(const std::string& placementId) {
   if (StartAds && placementId == rewardAd && AdsIsReady) network->show(rewardAd);
 }
 
-void Ads::onAdError(const std::string& message) { engine().log().info("Ad Errore: {}", message); }
+void Ads::onAdError(const std::string& message) {
+  engine().log().info("Ad Errore: {}", message);
+}
 
-void Ads::onAdStarted(const std::string&) { engine().log().info("Ad Avviata"); }
+void Ads::onAdStarted(const std::string&) {
+  engine().log().info("Ad Avviata");
+}
 
 void Ads::onAdFinished(const std::string& placementId, AdResult result) {
   Log& log = engine().log();

@@ -21,37 +21,37 @@ class TextManager;
 class audio;
 class FingerTrigger;
 
-#define TV_ADS_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr) \
-  F(TextManager*, tm, nullptr) \
-  F(audio*, Audio, nullptr) \
-  F(FingerTrigger*, finger, nullptr) \
-  F(bool, StartAds, false) \
-  F(int, MinCoinsOnTableAds, 15) \
-  F(int, MaxCoinsAvailable, 25) \
-  F(float, SecWaitAskAgainAds, 90) \
-  F(float, FirstStartNoAds, 90) \
-  F(bool, StopFirstStartNoAds, false) \
-  F(float, SecWaitAskAgainAdsRef, 0) \
-  F(bool, StopAdsAsk, true) \
-  F(bool, AdsIsReady, false) \
-  F(int, AdsRicompensa, 0) \
-  F(int, ForcedAdTime, 400) \
-  F(int, ForcedAdTimeRef, 0) \
+#define TV_ADS_FIELDS(F, M)                                                             \
+  F(GameManager*, gm, nullptr)                                                          \
+  F(TextManager*, tm, nullptr)                                                          \
+  F(audio*, Audio, nullptr)                                                             \
+  F(FingerTrigger*, finger, nullptr)                                                    \
+  F(bool, StartAds, false)                                                              \
+  F(int, MinCoinsOnTableAds, 15)                                                        \
+  F(int, MaxCoinsAvailable, 25)                                                         \
+  F(float, SecWaitAskAgainAds, 90)                                                      \
+  F(float, FirstStartNoAds, 90)                                                         \
+  F(bool, StopFirstStartNoAds, false)                                                   \
+  F(float, SecWaitAskAgainAdsRef, 0)                                                    \
+  F(bool, StopAdsAsk, true)                                                             \
+  F(bool, AdsIsReady, false)                                                            \
+  F(int, AdsRicompensa, 0)                                                              \
+  F(int, ForcedAdTime, 400)                                                             \
+  F(int, ForcedAdTimeRef, 0)                                                            \
   F(std::string, gameId, "3162514") /* configuration: the network's id for this game */ \
-  F(std::string, bannerPlacementId, "BannerBasso") \
-  F(std::string, rewardAd, "rewardedVideo") \
-  F(std::string, display, "display") \
-  F(bool, StartBigCoinDrop, false) \
-  F(int, maxBigDropCoins, 50) \
-  F(int, actualBigDropCoins, 0) \
-  F(float, dropTime, 0.05f) \
-  F(float, dropTime2, 0) \
-  F(bool, GetAll, false) \
-  F(int, GetAllTime, 30) \
-  F(int, WallUpTime, 30) \
-  F(bool, WallUpWait, false) \
-  /* The platform's ad network; none: nothing is ever ready. */ \
+  F(std::string, bannerPlacementId, "BannerBasso")                                      \
+  F(std::string, rewardAd, "rewardedVideo")                                             \
+  F(std::string, display, "display")                                                    \
+  F(bool, StartBigCoinDrop, false)                                                      \
+  F(int, maxBigDropCoins, 50)                                                           \
+  F(int, actualBigDropCoins, 0)                                                         \
+  F(float, dropTime, 0.05f)                                                             \
+  F(float, dropTime2, 0)                                                                \
+  F(bool, GetAll, false)                                                                \
+  F(int, GetAllTime, 30)                                                                \
+  F(int, WallUpTime, 30)                                                                \
+  F(bool, WallUpWait, false)                                                            \
+  /* The platform's ad network; none: nothing is ever ready. */                         \
   M(AdNetwork*, network, nullptr)
 
 class Ads : public Component, public AdListener {

@@ -153,7 +153,8 @@ Status CloudFolder::resolve(const std::string& name, const std::string& stamp, s
   for (const Candidate& c : readable) {
     if (c.file == main) continue;
     fs::remove(c.file, ec);
-    if (c.file != winner->file) notes.push_back("dropped " + c.file.filename().string() + " (level " + std::to_string(c.rank.level) + ")");
+    if (c.file != winner->file)
+      notes.push_back("dropped " + c.file.filename().string() + " (level " + std::to_string(c.rank.level) + ")");
   }
   syncDirectory(dir_);
   return Status::success();

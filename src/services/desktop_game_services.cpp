@@ -224,7 +224,9 @@ void DesktopGameServices::closeScreen() {
 
 // ---- saved games ----------------------------------------------------------------
 
-bool DesktopGameServices::isOpen(const SavedGame& game) const { return signedIn_ && open_.count(game.id) != 0; }
+bool DesktopGameServices::isOpen(const SavedGame& game) const {
+  return signedIn_ && open_.count(game.id) != 0;
+}
 
 void DesktopGameServices::openSavedGame(const std::string& name, OpenAnswer answer) {
   if (!signedIn_) return answerLater([answer] { answer(SavedGame{}, "not signed in"); });

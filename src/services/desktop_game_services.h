@@ -38,10 +38,10 @@ namespace tv {
 class Log;
 
 struct DesktopGameServicesSettings {
-  std::filesystem::path database;   // the SQLite file
-  std::filesystem::path cloudDir;   // the saved games' folder
-  bool signInAtStart = true;        // false: signed out until initialize()
-  double answerSeconds = 0.25;      // game time from a request to its answer
+  std::filesystem::path database;  // the SQLite file
+  std::filesystem::path cloudDir;  // the saved games' folder
+  bool signInAtStart = true;       // false: signed out until initialize()
+  double answerSeconds = 0.25;     // game time from a request to its answer
   bool waitForAnswers = false;
   GameServicesCatalog catalog = defaultGameServicesCatalog();
   std::function<std::int64_t()> clock;  // local ticks, for the dates shown and stored

@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 
@@ -54,7 +54,9 @@ bool ProcessRunner::found(const std::string& program) {
 DesktopReminders::DesktopReminders(std::string dataDir, Log* log, CommandRunner& runner, std::string unitPrefix)
     : dataDir_(std::move(dataDir)), log_(log), runner_(runner), prefix_(std::move(unitPrefix)) {}
 
-std::string DesktopReminders::counterFile() const { return dataDir_ + "/reminder-id"; }
+std::string DesktopReminders::counterFile() const {
+  return dataDir_ + "/reminder-id";
+}
 
 bool DesktopReminders::available() {
   if (available_ < 0) {
@@ -90,8 +92,14 @@ int DesktopReminders::newId() {
 std::vector<std::string> DesktopReminders::scheduleCommand(const Notification& n) const {
   // A timer needs at least a second; "--" keeps a text from being read as an option.
   const int seconds = std::max(1, n.delaySeconds);
-  return {"systemd-run", "--user", "--on-active=" + std::to_string(seconds) + "s",
-          "--unit=" + prefix_ + std::to_string(n.id), "notify-send", "--", n.title, n.message};
+  return {"systemd-run",
+          "--user",
+          "--on-active=" + std::to_string(seconds) + "s",
+          "--unit=" + prefix_ + std::to_string(n.id),
+          "notify-send",
+          "--",
+          n.title,
+          n.message};
 }
 
 std::vector<std::string> DesktopReminders::cancelCommand() const {

@@ -55,7 +55,9 @@ DesktopStoreReview::DesktopStoreReview(DesktopStoreReviewSettings settings, Log*
   load();
 }
 
-std::int64_t DesktopStoreReview::now() const { return settings_.clock ? settings_.clock() : 0; }
+std::int64_t DesktopStoreReview::now() const {
+  return settings_.clock ? settings_.clock() : 0;
+}
 
 void DesktopStoreReview::load() {
   SaveStore store(settings_.dataDir);
@@ -63,7 +65,8 @@ void DesktopStoreReview::load() {
   if (!doc) {
     // First met: the installation's time, by the dialog's own record.
     limits_.installedAt = now();
-    if (store.exists(kFile) && log_) log_->warning("store review: {} cannot be read ({}); starting afresh", kFile, doc.error());
+    if (store.exists(kFile) && log_)
+      log_->warning("store review: {} cannot be read ({}); starting afresh", kFile, doc.error());
     save();
     return;
   }
@@ -81,7 +84,8 @@ void DesktopStoreReview::save() {
       {"never", limits_.never},
       {"choice", Text(limits_.choice)},
   };
-  if (Status s = store.writeKeys(kFile, entries); !s && log_) log_->warning("store review: cannot keep its limits: {}", s.error());
+  if (Status s = store.writeKeys(kFile, entries); !s && log_)
+    log_->warning("store review: cannot keep its limits: {}", s.error());
 }
 
 bool DesktopStoreReview::canRequestRating() const {
@@ -95,7 +99,7 @@ void DesktopStoreReview::requestRating(const ReviewTexts& texts) {
   // The dialog keeps its own limits whoever asks.
   if (!canRequestRating()) return;
   const std::string& n = settings_.productName;
-  texts_ = ReviewTexts{withName(texts.title, n),     withName(texts.question, n), withName(texts.lowRating, n),
+  texts_ = ReviewTexts{withName(texts.title, n),      withName(texts.question, n), withName(texts.lowRating, n),
                        withName(texts.highRating, n), withName(texts.postpone, n), withName(texts.refuse, n),
                        withName(texts.rate, n),       withName(texts.cancel, n),   withName(texts.feedback, n)};
   showing_ = true;

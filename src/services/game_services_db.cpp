@@ -16,7 +16,9 @@ fs::path withSuffix(const fs::path& p, const std::string& suffix) {
   return out;
 }
 
-std::string lastError(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+std::string lastError(sqlite3* db) {
+  return db ? sqlite3_errmsg(db) : "out of memory";
+}
 
 // A statement that finalises itself.
 struct Statement {
@@ -35,7 +37,9 @@ bool damagedCode(int rc) {
 
 }  // namespace
 
-GameServicesDb::~GameServicesDb() { close(); }
+GameServicesDb::~GameServicesDb() {
+  close();
+}
 
 void GameServicesDb::close() {
   if (db_) sqlite3_close_v2(db_);
@@ -122,7 +126,8 @@ bool GameServicesDb::prepareSchema(std::string& error, bool& newer) {
   }
   if (version > kSchemaVersion) {
     newer = true;
-    error = "schema version " + std::to_string(version) + " is newer than this game's " + std::to_string(kSchemaVersion);
+    error =
+        "schema version " + std::to_string(version) + " is newer than this game's " + std::to_string(kSchemaVersion);
     return false;
   }
   if (version == 0) {

@@ -30,14 +30,14 @@ class GameServicesDb {
 
   enum class Opened {
     Ok,
-    Damaged,   // not a database of ours, or failing its check: moved aside
-    Newer,     // written by a later schema: left alone
-    Failed,    // could not be opened or created (folder, permissions)
+    Damaged,  // not a database of ours, or failing its check: moved aside
+    Newer,    // written by a later schema: left alone
+    Failed,   // could not be opened or created (folder, permissions)
   };
   struct OpenResult {
     Opened state = Opened::Failed;
-    std::string detail;     // why, for the log
-    std::string movedTo;    // file name the damaged database now has
+    std::string detail;   // why, for the log
+    std::string movedTo;  // file name the damaged database now has
   };
 
   GameServicesDb() = default;

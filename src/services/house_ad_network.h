@@ -23,11 +23,11 @@ namespace tv {
 class Log;
 
 struct HouseAdSettings {
-  bool enabled = true;           // false: nothing is ever ready (--no-ads)
-  double loadSeconds = 3.0;      // from asking to ready
-  double retrySeconds = 10.0;    // after a load that came back empty
-  double fillRate = 0.9;         // chance that a load fills
-  double failureRate = 0.05;     // chance that a shown card fails while playing
+  bool enabled = true;         // false: nothing is ever ready (--no-ads)
+  double loadSeconds = 3.0;    // from asking to ready
+  double retrySeconds = 10.0;  // after a load that came back empty
+  double fillRate = 0.9;       // chance that a load fills
+  double failureRate = 0.05;   // chance that a shown card fails while playing
   double rewardedSeconds = 15.0;
   double interstitialSeconds = 5.0;
   std::uint64_t seed = 1;
@@ -40,10 +40,10 @@ class HouseAdNetwork : public AdNetwork {
   struct Card {
     std::string placement;
     Kind kind = Kind::Rewarded;
-    int feature = 0;        // which of the game's features it is about
-    double length = 0;      // seconds
+    int feature = 0;    // which of the game's features it is about
+    double length = 0;  // seconds
     double elapsed = 0;
-    double failAt = -1;     // seconds into the card at which it fails; negative: it does not
+    double failAt = -1;  // seconds into the card at which it fails; negative: it does not
     double secondsLeft() const { return length > elapsed ? length - elapsed : 0.0; }
   };
   static constexpr int kFeatures = 6;

@@ -7,9 +7,13 @@
 
 namespace tv {
 
-void TillvaneNotifications::onStart() { Lang = engine().platform().systemLanguage(); }
+void TillvaneNotifications::onStart() {
+  Lang = engine().platform().systemLanguage();
+}
 
-bool TillvaneNotifications::questsFinished() const { return DQ && DQ->Quests.DailyQuestFinished; }
+bool TillvaneNotifications::questsFinished() const {
+  return DQ && DQ->Quests.DailyQuestFinished;
+}
 
 void TillvaneNotifications::onPause(bool pause) {
   if (!gm) return;
@@ -40,7 +44,8 @@ void TillvaneNotifications::SendNotification(const std::string& msg, int sec) {
 }
 
 void TillvaneNotifications::CoinsFull(int seconds) {
-  message = italian() ? "Sei pieno di gettoni!\nPremi qui per giocare!" : "You have plenty of coins!\nTap here to play now!";
+  message =
+      italian() ? "Sei pieno di gettoni!\nPremi qui per giocare!" : "You have plenty of coins!\nTap here to play now!";
   SendNotification(message, seconds);
 }
 
@@ -69,11 +74,15 @@ void TillvaneNotifications::TomorrowDailyQuests() {
   SendNotification(message, TomorrowHour22());
 }
 
-int TillvaneNotifications::secondsTo22Today(int h, int m) { return h <= 20 ? 79200 - 3600 * h - 60 * m : 0; }
+int TillvaneNotifications::secondsTo22Today(int h, int m) {
+  return h <= 20 ? 79200 - 3600 * h - 60 * m : 0;
+}
 
 // 22:00 tomorrow, as the reminder's text means: the quests of tomorrow expire
 // at its midnight, so a reminder at that midnight would come too late.
-int TillvaneNotifications::secondsTo22Tomorrow(int h, int m) { return 165600 - 3600 * h - 60 * m; }
+int TillvaneNotifications::secondsTo22Tomorrow(int h, int m) {
+  return 165600 - 3600 * h - 60 * m;
+}
 
 int TillvaneNotifications::ReturnHour22() const {
   const LocalTime t = engine().platform().now();

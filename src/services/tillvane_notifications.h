@@ -15,12 +15,12 @@ class GameManager;
 class DailyQuest;
 class NotificationScheduler;
 
-#define TV_TILLVANE_NOTIFICATIONS_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr) \
-  F(DailyQuest*, DQ, nullptr) \
-  F(std::string, GameTitle, "Tillvane") \
-  F(std::string, Lang, ) \
-  F(std::string, message, ) \
+#define TV_TILLVANE_NOTIFICATIONS_FIELDS(F, M)                           \
+  F(GameManager*, gm, nullptr)                                           \
+  F(DailyQuest*, DQ, nullptr)                                            \
+  F(std::string, GameTitle, "Tillvane")                                  \
+  F(std::string, Lang, )                                                 \
+  F(std::string, message, )                                              \
   /* The device's scheduler; none: nothing is scheduled or cancelled. */ \
   M(NotificationScheduler*, scheduler, nullptr)
 

@@ -11,13 +11,13 @@ namespace tv {
 
 class Ads;
 
-#define TV_AUTOPLAY_FIELDS(F, M) \
-  M(ObjectRef, surface, ) /* the tap surface */ \
-  M(Ads*, ads, nullptr) /* offers shown are accepted through it */ \
-  F(float, interval, 1.2f) /* seconds between taps */ \
-  F(float, minX, layout::kAutoplayMinX) /* the tap area, world x and |z| */ \
-  F(float, maxX, layout::kAutoplayMaxX) \
-  F(float, halfWidth, layout::kAutoplayHalfWidth) \
+#define TV_AUTOPLAY_FIELDS(F, M)                                                   \
+  M(ObjectRef, surface, )               /* the tap surface */                      \
+  M(Ads*, ads, nullptr)                 /* offers shown are accepted through it */ \
+  F(float, interval, 1.2f)              /* seconds between taps */                 \
+  F(float, minX, layout::kAutoplayMinX) /* the tap area, world x and |z| */        \
+  F(float, maxX, layout::kAutoplayMaxX)                                            \
+  F(float, halfWidth, layout::kAutoplayHalfWidth)                                  \
   F(int, taps, 0) /* presses made */
 
 class Autoplay : public Component {

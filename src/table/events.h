@@ -17,6 +17,8 @@ inline constexpr const char* kWallRaises = "wall_raises";
 inline constexpr const char* kEventCounters[] = {kShowers,       kSweeps,      kTornadoes, kGiantCoins,
                                                  kPrizesDropped, kConversions, kLevelUps,  kWallRaises};
 
-inline void countEvent(Engine& e, const char* name) { ++e.counters[name]; }
+inline void countEvent(Engine& e, const char* name) {
+  ++e.counters[name];
+}
 
 }  // namespace tv

@@ -13,7 +13,9 @@ void FingerTrigger::onStart() {
   PlayerIsAFK();
 }
 
-void FingerTrigger::PlayerIsAFK() { engine().startSequence(*this, idle()); }
+void FingerTrigger::PlayerIsAFK() {
+  engine().startSequence(*this, idle());
+}
 
 Sequence FingerTrigger::idle() {
   for (;;) {
@@ -41,7 +43,9 @@ void FingerTrigger::onStep(float) {
   }
 }
 
-void FingerTrigger::onPress(const PressEvent& press) { Drop(press.point); }
+void FingerTrigger::onPress(const PressEvent& press) {
+  Drop(press.point);
+}
 
 void FingerTrigger::Drop(const Vec3& at) {
   Engine& e = engine();

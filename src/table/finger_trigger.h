@@ -14,18 +14,18 @@ class Trebbia;
 class audio;
 class DailyQuest;
 
-#define TV_FINGER_TRIGGER_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr) \
-  F(TextManager*, tm, nullptr) \
-  F(Trebbia*, TrebbiaControl, nullptr) \
-  F(audio*, Audio, nullptr) \
-  F(DailyQuest*, DQ, nullptr) \
+#define TV_FINGER_TRIGGER_FIELDS(F, M)                                            \
+  F(GameManager*, gm, nullptr)                                                    \
+  F(TextManager*, tm, nullptr)                                                    \
+  F(Trebbia*, TrebbiaControl, nullptr)                                            \
+  F(audio*, Audio, nullptr)                                                       \
+  F(DailyQuest*, DQ, nullptr)                                                     \
   /* Starts at 6 but regains units only up to 5: the first six taps may follow */ \
-  /* each other at once, later at most five in a row. */ \
-  F(int, maxclick, 6) \
-  F(float, Timer, 4) \
-  F(float, timeRecover, 0) \
-  F(bool, IsAFK, false) \
+  /* each other at once, later at most five in a row. */                          \
+  F(int, maxclick, 6)                                                             \
+  F(float, Timer, 4)                                                              \
+  F(float, timeRecover, 0)                                                        \
+  F(bool, IsAFK, false)                                                           \
   F(int, IsAFKTime, 5)
 
 class FingerTrigger : public Component {

@@ -23,7 +23,9 @@ GameManager::~GameManager() {
   if (gm == this) gm = nullptr;
 }
 
-float GameManager::dt() const { return engine().time().fixedDeltaTime; }
+float GameManager::dt() const {
+  return engine().time().fixedDeltaTime;
+}
 
 void GameManager::onCreate() {
   if (!gm) {
@@ -83,7 +85,9 @@ void GameManager::GetAudio() {
   effectsActive = Audio->effectsActive;
 }
 
-int GameManager::PurseCap() const { return MaxCoin + 2 * prizeLevel(prize::Imballatrice); }
+int GameManager::PurseCap() const {
+  return MaxCoin + 2 * prizeLevel(prize::Imballatrice);
+}
 
 void GameManager::CoinGiver() {
   if (Coin < PurseCap()) {
@@ -99,8 +103,7 @@ void GameManager::CoinGiver() {
 
 int GameManager::TimeForRefullCoins() const {
   // 32-bit arithmetic as the reminders expect; wraps like the original on absurd inputs.
-  const std::int64_t v = std::int64_t(MinutiCoinOffline - prizeLevel(prize::Mietitrebbia)) *
-                         (PurseCap() - Coin) * 60;
+  const std::int64_t v = std::int64_t(MinutiCoinOffline - prizeLevel(prize::Mietitrebbia)) * (PurseCap() - Coin) * 60;
   return static_cast<int>(static_cast<std::uint32_t>(v));
 }
 
@@ -113,7 +116,9 @@ int rewardTypeFor(int r) {
   return 5;
 }
 
-int GameManager::NextRewardLevel() { return rewardTypeFor(engine().random().range(1, 16)); }
+int GameManager::NextRewardLevel() {
+  return rewardTypeFor(engine().random().range(1, 16));
+}
 
 void GameManager::StartGetAll() {
   GetAllTime -= dt();
@@ -127,10 +132,10 @@ void GameManager::StartGetAll() {
 
 namespace {
 constexpr std::array<const char*, kPieceKinds.size()> kScanNames{
-    "coins", "tcoins",    "gcoins",    "gscoins",   "combinecoin", "cwall", "cgift", "ctornado",
-    "c5xp",  "c10xp",     "c20xp",     "c50xp",     "c100xp",      "trattore1", "trattore2", "trattore3",
-    "car1",  "car2",      "car3",      "imb1",      "imb2",        "imb3",  "mie1",  "mie2",
-    "mie3",  "fie1",      "fie2",      "fie3",      "aratro1",     "aratro2", "aratro3"};
+    "coins", "tcoins", "gcoins", "gscoins", "combinecoin", "cwall",     "cgift",     "ctornado",
+    "c5xp",  "c10xp",  "c20xp",  "c50xp",   "c100xp",      "trattore1", "trattore2", "trattore3",
+    "car1",  "car2",   "car3",   "imb1",    "imb2",        "imb3",      "mie1",      "mie2",
+    "mie3",  "fie1",   "fie2",   "fie3",    "aratro1",     "aratro2",   "aratro3"};
 }  // namespace
 
 void reflectField(Reflector& r, const char*, PieceScan& scan) {

@@ -22,16 +22,24 @@ struct CoinRow {
   bool effectLast;
 };
 
-void dropPrize(GameManager& gm) { gm.PrizeSpawn(); }
+void dropPrize(GameManager& gm) {
+  gm.PrizeSpawn();
+}
 void grantWallTime(GameManager& gm) {
   gm.TimeWallUpEffective += gm.WallUpTime + 2.0f * float(gm.prizeLevel(prize::Car));
 }
-void startShower(GameManager& gm) { gm.CShower = true; }
-void dropGiantCoin(GameManager& gm) { gm.GiantCoinSpawn(); }
+void startShower(GameManager& gm) {
+  gm.CShower = true;
+}
+void dropGiantCoin(GameManager& gm) {
+  gm.GiantCoinSpawn();
+}
 void startSweep(GameManager& gm) {
   if (gm.TrebbiaControl) gm.TrebbiaControl->FullMove();
 }
-void startTornado(GameManager& gm) { gm.GoTornado(); }
+void startTornado(GameManager& gm) {
+  gm.GoTornado();
+}
 
 const std::array<CoinRow, 13> kCoinRows{{
     {"Coin", &GameManager::vCoin, 1, -1, nullptr, false},

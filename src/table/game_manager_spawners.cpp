@@ -43,7 +43,9 @@ constexpr std::array<ConversionRow, 11> kConversionRows{{
     {49, "CoinShower"},
 }};
 
-Vec3 dropRotation(Engine& e) { return Vec3(180, 0, float(e.random().range(30, 89))); }
+Vec3 dropRotation(Engine& e) {
+  return Vec3(180, 0, float(e.random().range(30, 89)));
+}
 
 std::string prizeTemplate(int kind, int tier) {
   return "Prefabs/" + std::string(kPrizeStems[std::size_t(kind)]) + std::to_string(tier);

@@ -8,10 +8,10 @@
 namespace tv {
 
 #define TV_GIANT_COIN_FIELDS(F, M) \
-  F(bool, activated, false) \
-  F(bool, onlyOneTime, false) \
-  F(float, actTime, 0.5f) \
-  F(float, radius, 50) \
+  F(bool, activated, false)        \
+  F(bool, onlyOneTime, false)      \
+  F(float, actTime, 0.5f)          \
+  F(float, radius, 50)             \
   F(float, power, 5000)
 
 class GiantCoin : public Component {

@@ -142,7 +142,7 @@ inline constexpr float kAutoplayHalfWidth = 4.8f;
 inline constexpr float kZoneTopY = -1.0f;
 inline constexpr float kZoneBottomY = -9.0f;
 inline constexpr float kZoneFar = 60.0f;
-inline constexpr float kCollectUnderX = kFrontX - 1.0f;  // collection within the table's width
+inline constexpr float kCollectUnderX = kFrontX - 1.0f;   // collection within the table's width
 inline constexpr float kCollectCornerX = kFrontX + 0.6f;  // collection beyond it
 // The falling zone (the get-all offer): as the collection zone, higher.
 inline constexpr float kFallZoneTopY = -0.25f;

@@ -15,6 +15,8 @@ void LostTrigger::onTriggerEnter(GameObject& other) {
   engine().destroy(other);
 }
 
-void LostTrigger::reflect(Reflector& r) { TV_REFLECT_FIELDS(r, TV_LOST_TRIGGER_FIELDS); }
+void LostTrigger::reflect(Reflector& r) {
+  TV_REFLECT_FIELDS(r, TV_LOST_TRIGGER_FIELDS);
+}
 
 }  // namespace tv

@@ -8,8 +8,7 @@ namespace tv {
 
 class GameManager;
 
-#define TV_LOST_TRIGGER_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr)
+#define TV_LOST_TRIGGER_FIELDS(F, M) F(GameManager*, gm, nullptr)
 
 class LostTrigger : public Component {
  public:

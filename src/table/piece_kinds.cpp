@@ -14,6 +14,8 @@ const PieceKind* pieceKindByName(std::string_view templateName) {
   return nullptr;
 }
 
-bool isPieceTag(std::string_view tag) { return pieceKindByTag(tag) != nullptr; }
+bool isPieceTag(std::string_view tag) {
+  return pieceKindByTag(tag) != nullptr;
+}
 
 }  // namespace tv

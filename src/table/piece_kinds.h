@@ -49,8 +49,8 @@ inline constexpr std::array<PieceKind, 31> kPieceKinds{{
     {"Aratro3", "Aratro3", false, false, 5, 3},
 }};
 
-inline constexpr std::array<std::string_view, 6> kPrizeStems{
-    "Trattore", "Car", "Imballatrice", "Mietitrebbia", "Fienile", "Aratro"};
+inline constexpr std::array<std::string_view, 6> kPrizeStems{"Trattore",     "Car",     "Imballatrice",
+                                                             "Mietitrebbia", "Fienile", "Aratro"};
 
 // Prize kinds by name, as indices into kPrizeStems (PieceKind::prizeKind).
 namespace prize {
@@ -62,6 +62,8 @@ const PieceKind* pieceKindByTag(std::string_view tag);
 const PieceKind* pieceKindByName(std::string_view templateName);
 bool isPieceTag(std::string_view tag);
 // Where a kind stands in kPieceKinds (and in GameManager's scan).
-inline std::size_t pieceKindIndex(const PieceKind& k) { return std::size_t(&k - kPieceKinds.data()); }
+inline std::size_t pieceKindIndex(const PieceKind& k) {
+  return std::size_t(&k - kPieceKinds.data());
+}
 
 }  // namespace tv

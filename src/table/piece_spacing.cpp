@@ -38,7 +38,9 @@ Extent extentOf(const PieceKind& k) {
   return {CoinShape::kRadius, CoinShape::kHalfHeight, 0.0f};
 }
 
-int cellOf(float v) { return int(std::floor(v / kCell)); }
+int cellOf(float v) {
+  return int(std::floor(v / kCell));
+}
 
 bool onTable(float x, float z) {
   return x >= layout::kBackX + 1.0f && x <= layout::kFrontX - 0.5f && std::abs(z) <= layout::kHalfWidth - 0.5f;

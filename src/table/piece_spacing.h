@@ -38,7 +38,9 @@ class PieceSpacing {
   };
   using Cell = std::pair<int, int>;
   struct CellHash {
-    std::size_t operator()(const Cell& c) const { return std::size_t(c.first) * 73856093u ^ std::size_t(c.second) * 19349663u; }
+    std::size_t operator()(const Cell& c) const {
+      return std::size_t(c.first) * 73856093u ^ std::size_t(c.second) * 19349663u;
+    }
   };
 
   // The lowest centre height from `centreY` up at which a piece of this size

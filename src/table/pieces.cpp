@@ -9,7 +9,9 @@
 
 namespace tv {
 
-void Piece::onStart() { ++engine().counters[kEntered]; }
+void Piece::onStart() {
+  ++engine().counters[kEntered];
+}
 
 namespace {
 
@@ -88,9 +90,9 @@ BodyDef prizeBody(int kind) {
 
 Vec3 tierColour(int tier) {
   switch (tier) {
-    case 2: return {0.78f, 0.8f, 0.84f};   // rare: silver
-    case 3: return {0.95f, 0.75f, 0.2f};   // legendary: gold
-    default: return {1.0f, 1.0f, 1.0f};    // common: the kind's own paint
+    case 2: return {0.78f, 0.8f, 0.84f};  // rare: silver
+    case 3: return {0.95f, 0.75f, 0.2f};  // legendary: gold
+    default: return {1.0f, 1.0f, 1.0f};   // common: the kind's own paint
   }
 }
 

@@ -7,7 +7,9 @@
 
 namespace tv {
 
-float Trebbia::dt() const { return engine().time().fixedDeltaTime; }
+float Trebbia::dt() const {
+  return engine().time().fixedDeltaTime;
+}
 
 void Trebbia::onStep(float) {
   const float x = gameObject().position().x;
@@ -50,9 +52,13 @@ void Trebbia::GiraLama() {
   if (Lama) Lama->rotate(Vec3(0, 0, -50.0f * dt()), Space::World);
 }
 
-void Trebbia::Avanti(float) { gameObject().translate(Vec3(Speed * dt(), 0, 0), Space::World); }
+void Trebbia::Avanti(float) {
+  gameObject().translate(Vec3(Speed * dt(), 0, 0), Space::World);
+}
 
-void Trebbia::Indietro(float) { gameObject().translate(Vec3(-Speed * dt(), 0, 0), Space::World); }
+void Trebbia::Indietro(float) {
+  gameObject().translate(Vec3(-Speed * dt(), 0, 0), Space::World);
+}
 
 void Trebbia::Lamp() {
   if (fullMove) StartLampeggiante = true;

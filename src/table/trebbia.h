@@ -14,25 +14,25 @@ class audio;
 class ScreenEffects;
 class Game_Services;
 
-#define TV_TREBBIA_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr) \
-  F(ObjectRef, Collider1, ) \
-  F(ObjectRef, Collider2, ) \
-  F(ObjectRef, Lama, ) \
-  F(audio*, Audio, nullptr) \
-  F(ScreenEffects*, sceff, nullptr) \
-  F(Game_Services*, Services, nullptr) \
-  F(float, Speed, 3) \
-  F(float, startP, layout::kHarvesterStartX) \
+#define TV_TREBBIA_FIELDS(F, M)                \
+  F(GameManager*, gm, nullptr)                 \
+  F(ObjectRef, Collider1, )                    \
+  F(ObjectRef, Collider2, )                    \
+  F(ObjectRef, Lama, )                         \
+  F(audio*, Audio, nullptr)                    \
+  F(ScreenEffects*, sceff, nullptr)            \
+  F(Game_Services*, Services, nullptr)         \
+  F(float, Speed, 3)                           \
+  F(float, startP, layout::kHarvesterStartX)   \
   F(float, endP, layout::kHarvesterStrokeEndX) \
   F(float, fullP, layout::kHarvesterSweepEndX) \
-  F(bool, avantiMove, false) \
-  F(bool, indietroMove, false) \
-  F(bool, fullMove, false) \
-  F(bool, disableCollider, false) \
-  F(bool, audioStart, false) \
-  F(ObjectRef, Lampeggiante, ) \
-  F(ObjectRef, Lampeggiante2, ) \
+  F(bool, avantiMove, false)                   \
+  F(bool, indietroMove, false)                 \
+  F(bool, fullMove, false)                     \
+  F(bool, disableCollider, false)              \
+  F(bool, audioStart, false)                   \
+  F(ObjectRef, Lampeggiante, )                 \
+  F(ObjectRef, Lampeggiante2, )                \
   F(bool, StartLampeggiante, false)
 
 class Trebbia : public Component {
@@ -48,7 +48,6 @@ class Trebbia : public Component {
   void Avanti(float pos);
   void Indietro(float pos);
   void Lamp();
-
 
  private:
   float dt() const;

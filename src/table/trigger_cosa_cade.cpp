@@ -6,7 +6,9 @@
 
 namespace tv {
 
-bool TriggerCosaCade::IsAPrizes(const std::string& tag) { return GameManager::IsAPrize(tag); }
+bool TriggerCosaCade::IsAPrizes(const std::string& tag) {
+  return GameManager::IsAPrize(tag);
+}
 
 void TriggerCosaCade::onTriggerEnter(GameObject& other) {
   // Drawn for every body, prize or not, so the generator's sequence does not

@@ -10,8 +10,7 @@ namespace tv {
 
 class Ads;
 
-#define TV_TRIGGER_COSA_CADE_FIELDS(F, M) \
-  F(Ads*, ADS, nullptr)
+#define TV_TRIGGER_COSA_CADE_FIELDS(F, M) F(Ads*, ADS, nullptr)
 
 class TriggerCosaCade : public Component {
  public:

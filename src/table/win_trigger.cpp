@@ -15,6 +15,8 @@ void WinTrigger::onTriggerEnter(GameObject& other) {
   engine().destroy(other);
 }
 
-void WinTrigger::reflect(Reflector& r) { TV_REFLECT_FIELDS(r, TV_WIN_TRIGGER_FIELDS); }
+void WinTrigger::reflect(Reflector& r) {
+  TV_REFLECT_FIELDS(r, TV_WIN_TRIGGER_FIELDS);
+}
 
 }  // namespace tv

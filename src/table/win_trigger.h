@@ -8,8 +8,7 @@ namespace tv {
 
 class GameManager;
 
-#define TV_WIN_TRIGGER_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr)
+#define TV_WIN_TRIGGER_FIELDS(F, M) F(GameManager*, gm, nullptr)
 
 class WinTrigger : public Component {
  public:

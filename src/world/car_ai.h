@@ -20,18 +20,18 @@ struct PhysicsWheel {
   void brakeTorque(float torque) const;
 };
 
-#define TV_CARAI_FIELDS(F, M) \
-  F(ObjectRef, path, ) /* parent of the waypoints */ \
-  F(float, maxSteerAngle, 45) /* degrees */ \
-  F(float, maxSpeed, 100) /* motor torque at full drive */ \
-  M(PhysicsWheel, wheelFL) \
-  M(PhysicsWheel, wheelFR) \
-  F(std::vector<GameObject*>, nodes) \
-  F(int, currentNode, 0) \
+#define TV_CARAI_FIELDS(F, M)                                       \
+  F(ObjectRef, path, )        /* parent of the waypoints */         \
+  F(float, maxSteerAngle, 45) /* degrees */                         \
+  F(float, maxSpeed, 100)     /* motor torque at full drive */      \
+  M(PhysicsWheel, wheelFL)                                          \
+  M(PhysicsWheel, wheelFR)                                          \
+  F(std::vector<GameObject*>, nodes)                                \
+  F(int, currentNode, 0)                                            \
   F(int, lastNode, 0) /* waypoints + 1: `path` itself is counted */ \
-  F(bool, StopCar, true) \
-  F(float, RandomMovementTime, 30) \
-  F(float, MinTime, 30) \
+  F(bool, StopCar, true)                                            \
+  F(float, RandomMovementTime, 30)                                  \
+  F(float, MinTime, 30)                                             \
   F(float, MaxTime, 300)
 
 class CarAI : public Component {

@@ -21,7 +21,7 @@ struct FarmLayout {
   // waypoint puts it back at its start point.
   static constexpr int kWaypoints = 11;
   static constexpr Vec2 kWaypoint[kWaypoints] = {{-6, -13}, {8, -13},  {13, -8},   {13, 8},    {8, 13},  {-22, 13},
-                                                 {-27, 8}, {-27, -8}, {-22, -13}, {-13, -13}, {-8, -17}};
+                                                 {-27, 8},  {-27, -8}, {-22, -13}, {-13, -13}, {-8, -17}};
   static constexpr float kRoadWidth = 3.2f;
 
   // The windmill's tower foot and the height of its head; its blades face the table.

@@ -9,13 +9,13 @@ namespace tv {
 
 class Engine;
 
-#define TV_FULMINE_FIELDS(F, M) \
-  F(ObjectRef, fulmine, ) \
-  F(ObjectRef, ele1, ) \
-  F(ObjectRef, ele2, ) \
-  F(ObjectRef, ele3, ) \
+#define TV_FULMINE_FIELDS(F, M)                        \
+  F(ObjectRef, fulmine, )                              \
+  F(ObjectRef, ele1, )                                 \
+  F(ObjectRef, ele2, )                                 \
+  F(ObjectRef, ele3, )                                 \
   F(Vec3, EffettoFulminePos, -13.01f, -14.93f, 3.854f) \
-  F(float, BoltTime, 6.6f) \
+  F(float, BoltTime, 6.6f)                             \
   F(float, random, 4) /* half-width of each strike's sideways scatter */
 
 class Fulmine : public Component {

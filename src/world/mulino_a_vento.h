@@ -6,16 +6,16 @@
 
 namespace tv {
 
-#define TV_MULINOAVENTO_FIELDS(F, M) \
-  F(ObjectRef, Asta, ) /* the head, turning about its vertical axis */ \
-  F(ObjectRef, Pale, ) /* the blades, turning about their own z */ \
-  F(float, WindMaxSpeed, 25) /* degrees per second */ \
-  F(bool, Wind, false) \
-  F(float, WindSpeed, 2) /* degrees per second, the blades' speed */ \
-  F(float, SpeedChangeTime, 60) \
-  F(float, SpeedChangeTime2, 0) \
-  F(bool, AstaDirection, false) \
-  F(float, AstaF, 0) \
+#define TV_MULINOAVENTO_FIELDS(F, M)                                         \
+  F(ObjectRef, Asta, )       /* the head, turning about its vertical axis */ \
+  F(ObjectRef, Pale, )       /* the blades, turning about their own z */     \
+  F(float, WindMaxSpeed, 25) /* degrees per second */                        \
+  F(bool, Wind, false)                                                       \
+  F(float, WindSpeed, 2) /* degrees per second, the blades' speed */         \
+  F(float, SpeedChangeTime, 60)                                              \
+  F(float, SpeedChangeTime2, 0)                                              \
+  F(bool, AstaDirection, false)                                              \
+  F(float, AstaF, 0)                                                         \
   F(float, AstaDirectionChangeTime, 15)
 
 class MulinoAVento : public Component {

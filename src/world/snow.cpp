@@ -9,7 +9,9 @@ bool snow::winterOn(int month, int day) {
   return (month == 11 && day >= 20) || month == 12 || (month == 1 && day <= 15);
 }
 
-bool snow::christmasOn(int month, int day) { return (month == 12 && day >= 8) || (month == 1 && day <= 6); }
+bool snow::christmasOn(int month, int day) {
+  return (month == 12 && day >= 8) || (month == 1 && day <= 6);
+}
 
 void snow::onStart() {
   // The periods hold for the whole run, even one that passes midnight.
@@ -21,7 +23,9 @@ void snow::onStart() {
   SnowUI.setActive(Inverno);
 }
 
-bool snow::effectsOn() const { return snow1 && snow2 && snow1->activeSelf() && snow2->activeSelf(); }
+bool snow::effectsOn() const {
+  return snow1 && snow2 && snow1->activeSelf() && snow2->activeSelf();
+}
 
 void snow::showEffects(bool on, bool christmas) {
   for (const ObjectRef& ref : {snow1, snow2, InvernoObj})

@@ -10,21 +10,21 @@ namespace tv {
 
 class GameManager;
 
-#define TV_SNOW_FIELDS(F, M) \
-  F(GameManager*, gm, nullptr) \
-  F(ObjectRef, snow1, ) \
-  F(ObjectRef, snow2, ) \
-  F(ObjectRef, InvernoObj, ) \
-  F(UiObject, SnowUI) \
-  F(ObjectRef, NataleObj, ) \
-  F(Image, SnowButton) \
-  M(Sprite, On, "SnowOn") \
-  M(Sprite, Off, "SnowOff") \
-  F(bool, StartCheck, false) \
-  F(bool, SnowActive, true) /* the player wants snow */ \
-  F(bool, Inverno, false) /* today is in the winter period */ \
-  F(bool, Natale, false) /* today is in the Christmas period */ \
-  F(int, mese, 0) \
+#define TV_SNOW_FIELDS(F, M)                                       \
+  F(GameManager*, gm, nullptr)                                     \
+  F(ObjectRef, snow1, )                                            \
+  F(ObjectRef, snow2, )                                            \
+  F(ObjectRef, InvernoObj, )                                       \
+  F(UiObject, SnowUI)                                              \
+  F(ObjectRef, NataleObj, )                                        \
+  F(Image, SnowButton)                                             \
+  M(Sprite, On, "SnowOn")                                          \
+  M(Sprite, Off, "SnowOff")                                        \
+  F(bool, StartCheck, false)                                       \
+  F(bool, SnowActive, true) /* the player wants snow */            \
+  F(bool, Inverno, false)   /* today is in the winter period */    \
+  F(bool, Natale, false)    /* today is in the Christmas period */ \
+  F(int, mese, 0)                                                  \
   F(int, giorno, 0)
 
 class snow : public Component {

@@ -8,11 +8,11 @@
 
 namespace tv {
 
-#define TV_SNOWFALL_FIELDS(F, M) \
-  F(float, FlakesPerSecond, 200) \
-  F(float, FlakeLife, 5) /* seconds */ \
-  F(float, FlakeSize, 0.22f) /* world units across */ \
-  F(float, FallSpeed, 1.6f) /* units per second */ \
+#define TV_SNOWFALL_FIELDS(F, M)                                         \
+  F(float, FlakesPerSecond, 200)                                         \
+  F(float, FlakeLife, 5)               /* seconds */                     \
+  F(float, FlakeSize, 0.22f)           /* world units across */          \
+  F(float, FallSpeed, 1.6f)            /* units per second */            \
   F(Vec3, BoxHalf, 26.0f, 9.0f, 20.0f) /* about the object's position */ \
   M(float, owed_, 0)
 

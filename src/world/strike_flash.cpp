@@ -18,6 +18,8 @@ void StrikeFlash::onStep(float dt) {
   }
 }
 
-void StrikeFlash::reflect(Reflector& r) { TV_REFLECT_FIELDS(r, TV_STRIKE_FLASH_FIELDS); }
+void StrikeFlash::reflect(Reflector& r) {
+  TV_REFLECT_FIELDS(r, TV_STRIKE_FLASH_FIELDS);
+}
 
 }  // namespace tv

@@ -7,8 +7,7 @@
 
 namespace tv {
 
-#define TV_STRIKE_FLASH_FIELDS(F, M) \
-  F(float, duration, 1.5f) /* seconds a strike's effect lasts */
+#define TV_STRIKE_FLASH_FIELDS(F, M) F(float, duration, 1.5f) /* seconds a strike's effect lasts */
 
 class StrikeFlash : public Component {
  public:

@@ -12,11 +12,11 @@ namespace tv {
 class Engine;
 
 #define TV_TORNADO_FIELDS(F, M) \
-  F(int, DownSpeed, 25) \
-  F(int, Explosion, 100) \
-  F(int, Radius, 50) \
+  F(int, DownSpeed, 25)         \
+  F(int, Explosion, 100)        \
+  F(int, Radius, 50)            \
   F(bool, BStartTornado, false) \
-  F(Vec3, TargetPos, 0.0f) \
+  F(Vec3, TargetPos, 0.0f)      \
   F(float, posx, 0)
 
 class Tornado : public Component {

@@ -22,7 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::vector<std::string> lines(const fs::path& file) {
   std::ifstream in(file);
@@ -44,7 +46,8 @@ Box regionOf(const nlohmann::json& regions, const std::string& id) {
 // The pixel's colour is the given one, give or take the screen's rounding.
 bool near(const RgbImage& img, int x, int y, int r, int g, int b) {
   const std::size_t i = (std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 3;
-  return std::abs(img.pixels[i] - r) <= 12 && std::abs(img.pixels[i + 1] - g) <= 12 && std::abs(img.pixels[i + 2] - b) <= 12;
+  return std::abs(img.pixels[i] - r) <= 12 && std::abs(img.pixels[i + 1] - g) <= 12 &&
+         std::abs(img.pixels[i + 2] - b) <= 12;
 }
 #endif
 
@@ -59,9 +62,10 @@ TEST(AdWindow, TheBannerUnderTheButtonsAndTheCardOverEverything) {
   auto run = [&](const std::string& name, const std::string& script, double seconds) {
     std::ofstream(dir.path / (name + ".txt")) << script;
     const std::string cmd = "cd '" + dir.path.string() + "' && timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" +
-                            TILLVANE_BINARY + "' --data-dir \"$PWD/data-" + name + "\" --no-reminders --ad-fill 1 --ad-failure 0" +
-                            " --window 540x960 --seconds " + std::to_string(seconds) + " --script " + name +
-                            ".txt --screenshot " + name + ".png > " + name + ".out 2> " + name + ".err";
+                            TILLVANE_BINARY + "' --data-dir \"$PWD/data-" + name +
+                            "\" --no-reminders --ad-fill 1 --ad-failure 0" + " --window 540x960 --seconds " +
+                            std::to_string(seconds) + " --script " + name + ".txt --screenshot " + name + ".png > " +
+                            name + ".out 2> " + name + ".err";
     return std::system(cmd.c_str());
   };
   ASSERT_EQ(run("banner", "wait 6\nhud\n", 6.2), 0) << lines(dir.path / "banner.err").size();

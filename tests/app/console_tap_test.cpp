@@ -79,7 +79,8 @@ TEST(ConsoleArithmetic, AnOverflowingSumIsRefused) {
     h.err.str("");
     h.app->console().execute(c.line);
     EXPECT_EQ(gm.Coin, c.expect) << c.line;
-    EXPECT_EQ(h.err.str().find("the purse would overflow") != std::string::npos, c.refused) << c.line << ": " << h.err.str();
+    EXPECT_EQ(h.err.str().find("the purse would overflow") != std::string::npos, c.refused)
+        << c.line << ": " << h.err.str();
   }
 }
 

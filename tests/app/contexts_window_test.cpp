@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 #if TILLVANE_HAS_FRONT
 struct Difference {
@@ -59,10 +61,11 @@ TEST(GameWindowContexts, GlAndGlesScreenshotsOfOneRunMatchClosely) {
   std::ofstream(dir / "run.script") << "set Trebbia.Speed 0\nwait 3\nquit\n";
   auto shoot = [&](const std::string& name, const std::string& flag) {
     fs::create_directories(dir / name);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) + "' --data-dir '" +
-                            (dir / name).string() + "' --no-reminders --seed 3 --clock '2026-06-01 12:00:00' " + flag +
-                            " --script '" + (dir / "run.script").string() + "' --screenshot '" +
-                            (dir / (name + ".png")).string() + "' > '" + (dir / (name + ".txt")).string() + "' 2>&1";
+    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) +
+                            "' --data-dir '" + (dir / name).string() +
+                            "' --no-reminders --seed 3 --clock '2026-06-01 12:00:00' " + flag + " --script '" +
+                            (dir / "run.script").string() + "' --screenshot '" + (dir / (name + ".png")).string() +
+                            "' > '" + (dir / (name + ".txt")).string() + "' 2>&1";
     std::system(cmd.c_str());
     std::ifstream log(dir / (name + ".txt"));
     return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

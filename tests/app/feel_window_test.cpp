@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +22,9 @@
 namespace tv {
 namespace {
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 struct Shot {
   std::vector<std::string> out;  // stdout lines: screenpoint answers, then the summary
@@ -37,10 +39,10 @@ Shot runWindow(const test::TempDir& dir, const std::string& size, const std::str
   std::ofstream(scriptFile) << script;
   Shot s;
   s.png = (dir.path / "shot.png").string();
-  const std::string cmd = "xvfb-run -a -s '-screen 0 1400x1400x24' '" + std::string(TILLVANE_BINARY) + "' --data-dir '" +
-                          (dir.path / "data").string() + "' --seed 3 --window " + size + " --script '" +
-                          scriptFile.string() + "' --seconds " + std::to_string(seconds) + " --screenshot '" + s.png +
-                          "' > '" + out.string() + "' 2> '" + err.string() + "'";
+  const std::string cmd = "xvfb-run -a -s '-screen 0 1400x1400x24' '" + std::string(TILLVANE_BINARY) +
+                          "' --data-dir '" + (dir.path / "data").string() + "' --seed 3 --window " + size +
+                          " --script '" + scriptFile.string() + "' --seconds " + std::to_string(seconds) +
+                          " --screenshot '" + s.png + "' > '" + out.string() + "' 2> '" + err.string() + "'";
   std::system(cmd.c_str());
   std::ifstream o(out);
   for (std::string l; std::getline(o, l);) s.out.push_back(l);

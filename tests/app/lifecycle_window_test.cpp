@@ -18,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string text(const fs::path& file) {
   std::ifstream in(file);
@@ -55,15 +57,17 @@ TEST(LifecycleWindow, BackgroundLeavesForegroundReturnsLowMemorySaves) {
     std::ofstream(dir.path / (name + ".script")) << script;
     const std::string cmd = "cd '" + dir.path.string() + "' && PATH='" + bin.string() +
                             "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" + TILLVANE_BINARY +
-                            "' --data-dir \"$PWD/" + name + "\" --lang en --no-ads --window 540x960 " + flags + " --script " +
-                            name + ".script > " + name + ".out 2> " + name + ".err";
+                            "' --data-dir \"$PWD/" + name + "\" --lang en --no-ads --window 540x960 " + flags +
+                            " --script " + name + ".script > " + name + ".out 2> " + name + ".err";
     return std::system(cmd.c_str());
   };
 
   // To the background and back, then quit.
-  ASSERT_EQ(run("away", "set GameManager.Coin 10\nwait 1\napp background\napp foreground\nwait 0.5\nget GameManager.Paused\nquit\n",
-                "--clock '2026-03-07 10:30:00'"),
-            0);
+  ASSERT_EQ(
+      run("away",
+          "set GameManager.Coin 10\nwait 1\napp background\napp foreground\nwait 0.5\nget GameManager.Paused\nquit\n",
+          "--clock '2026-03-07 10:30:00'"),
+      0);
   const std::string log = text(dir.path / "away.err");
   const auto left = log.find("the game is left"), back = log.find("the game is back");
   ASSERT_NE(left, std::string::npos) << log;
@@ -75,13 +79,15 @@ TEST(LifecycleWindow, BackgroundLeavesForegroundReturnsLowMemorySaves) {
   EXPECT_EQ(text(dir.path / "away.out").substr(0, 5), "false") << "the reminders were not cancelled on return";
   // The start cancels any left from before; leaving schedules four; the
   // return cancels them; quitting schedules four again.
-  const std::vector<std::string> expected = {"systemctl", "systemctl", "systemd-run", "systemd-run", "systemd-run", "systemd-run",
-                                             "systemctl", "systemd-run", "systemd-run", "systemd-run", "systemd-run"};
+  const std::vector<std::string> expected = {"systemctl",   "systemctl",   "systemd-run", "systemd-run",
+                                             "systemd-run", "systemd-run", "systemctl",   "systemd-run",
+                                             "systemd-run", "systemd-run", "systemd-run"};
   EXPECT_EQ(programs(calls), expected);
 
   // Low memory writes the game there and then.
   ASSERT_EQ(run("low", "wait 1\napp lowmemory\nwait 0.5\nquit\n", "--no-reminders"), 0);
-  EXPECT_NE(text(dir.path / "low.err").find("memory is low: the game is saved"), std::string::npos) << text(dir.path / "low.err");
+  EXPECT_NE(text(dir.path / "low.err").find("memory is low: the game is saved"), std::string::npos)
+      << text(dir.path / "low.err");
 #endif
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 #if TILLVANE_HAS_FRONT
 // Share of the screen's middle in the panels' cream, which nothing on the table has.
@@ -61,10 +63,10 @@ TEST(GameWindow, TheQuestsAndAPrizeKindPanelShowOverTheTable) {
   for (const Shot& s : shots) {
     const fs::path script = dir / (std::string(s.name) + ".txt"), png = dir / (std::string(s.name) + ".png");
     std::ofstream(script) << s.script;
-    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) + "' --data-dir '" +
-                            (dir / s.name).string() + "' --seed 4 --window 540x960 --lang " + s.lang +
-                            " --seconds 2.5 --script '" + script.string() + "' --screenshot '" + png.string() + "' > '" +
-                            (dir / s.name).string() + ".log' 2>&1";
+    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) +
+                            "' --data-dir '" + (dir / s.name).string() + "' --seed 4 --window 540x960 --lang " +
+                            s.lang + " --seconds 2.5 --script '" + script.string() + "' --screenshot '" + png.string() +
+                            "' > '" + (dir / s.name).string() + ".log' 2>&1";
     // A display can collide with another run's: one more try before believing it.
     if (std::system(cmd.c_str()) != 0) std::system(cmd.c_str());
     const auto img = readPng(png.string());

@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::vector<std::string> lines(const fs::path& file) {
   std::ifstream in(file);
@@ -40,13 +42,15 @@ TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
                      << calls.string() << "'\n";
     fs::permissions(p, fs::perms::owner_all);
   }
-  const std::string run = "cd '" + dir.path.string() + "' && PATH='" + bin.string() + "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" +
-                          TILLVANE_BINARY + "' --data-dir \"$PWD/data\" --lang en --clock '2026-03-07 10:30:00' --no-ads --window 540x960" +
-                          " --seconds 2 --script quit.txt > out.txt 2> err.txt";
+  const std::string run =
+      "cd '" + dir.path.string() + "' && PATH='" + bin.string() +
+      "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" + TILLVANE_BINARY +
+      "' --data-dir \"$PWD/data\" --lang en --clock '2026-03-07 10:30:00' --no-ads --window 540x960" +
+      " --seconds 2 --script quit.txt > out.txt 2> err.txt";
   std::ofstream(dir.path / "quit.txt") << "set GameManager.Coin 10\nwait 1\nquit\n";
   ASSERT_EQ(std::system(run.c_str()), 0);
   std::vector<std::string> first = lines(calls);
-  std::vector<std::vector<std::string>> commands(1);
+  std::vector<std::vector<std::string> > commands(1);
   for (const std::string& l : first) {
     if (l.empty())
       commands.emplace_back();
@@ -59,8 +63,8 @@ TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
   EXPECT_EQ(commands[0], (std::vector<std::string>{"systemctl", "--user", "show-environment"}));
   EXPECT_EQ(commands[1], (std::vector<std::string>{"systemctl", "--user", "stop", "tillvane-reminder-*.timer"}));
   const std::vector<std::string> expected[] = {
-      {"systemd-run", "--user", "--on-active=" + std::to_string(20 * 20 * 60) + "s", "--unit=tillvane-reminder-1", "notify-send", "--",
-       "Tillvane", "You have plenty of coins!", "Tap here to play now!"},
+      {"systemd-run", "--user", "--on-active=" + std::to_string(20 * 20 * 60) + "s", "--unit=tillvane-reminder-1",
+       "notify-send", "--", "Tillvane", "You have plenty of coins!", "Tap here to play now!"},
       {"systemd-run", "--user", "--on-active=259200s", "--unit=tillvane-reminder-2", "notify-send", "--", "Tillvane",
        "You haven't played for several days, why don't you come and play ?"},
       {"systemd-run", "--user", "--on-active=41400s", "--unit=tillvane-reminder-3", "notify-send", "--", "Tillvane",
@@ -74,8 +78,10 @@ TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
   // The next start cancels them.
   fs::remove(calls);
   std::ofstream(dir.path / "quit.txt") << "quit\n";
-  const std::string again = "cd '" + dir.path.string() + "' && PATH='" + bin.string() + "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" +
-                            TILLVANE_BINARY + "' --data-dir \"$PWD/data\" --no-ads --window 540x960 --no-vsync --seconds 1 --script quit.txt > out2.txt 2> err2.txt";
+  const std::string again = "cd '" + dir.path.string() + "' && PATH='" + bin.string() +
+                            "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" + TILLVANE_BINARY +
+                            "' --data-dir \"$PWD/data\" --no-ads --window 540x960 --no-vsync --seconds 1 --script "
+                            "quit.txt > out2.txt 2> err2.txt";
   ASSERT_EQ(std::system(again.c_str()), 0);
   const auto second = lines(calls);
   ASSERT_GE(second.size(), 8u);

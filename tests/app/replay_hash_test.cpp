@@ -56,9 +56,9 @@ std::uint64_t replayHash() {
   app.engine().runStartHandlers();
   // Events of every kind on top of a steady player, so the pile, the rules and
   // the physics all have a say in the end state.
-  for (const char* line : {"wait 3", "collect CoinTornado", "collect CoinGS", "wait 5",
-                           "set GameManager.SpecialCoinChangeTime 0", "collect Car2", "collect CoinShower",
-                           "collect GiantCoin", "wait 30"}) {
+  for (const char* line :
+       {"wait 3", "collect CoinTornado", "collect CoinGS", "wait 5", "set GameManager.SpecialCoinChangeTime 0",
+        "collect Car2", "collect CoinShower", "collect GiantCoin", "wait 30"}) {
     app.engine().runTicks(app.console().execute(line));
   }
   Fnv f;

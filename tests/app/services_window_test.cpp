@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string quoted(const fs::path& p) {
   std::string q = p.string();
@@ -64,8 +66,10 @@ TEST(ServicesWindow, AchievementsALeaderboardAndTheCloudQuestion) {
   const fs::path dir = fs::temp_directory_path() / ("tillvane-services-window-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const std::string ahead = "--data-dir " + quoted(dir / "ahead") + " --seed 5 --no-ads --clock \"2026-12-20 10:00:00\"";
-  const std::string behind = "--data-dir " + quoted(dir / "behind") + " --seed 6 --no-ads --clock \"2026-12-20 10:00:00\"";
+  const std::string ahead =
+      "--data-dir " + quoted(dir / "ahead") + " --seed 5 --no-ads --clock \"2026-12-20 10:00:00\"";
+  const std::string behind =
+      "--data-dir " + quoted(dir / "behind") + " --seed 6 --no-ads --clock \"2026-12-20 10:00:00\"";
   const std::string shared = " --cloud-dir " + quoted(dir / "ahead" / "cloud");
 
   // Headless first: an unlock, a best score and a stats file at level 12 in
@@ -83,9 +87,10 @@ TEST(ServicesWindow, AchievementsALeaderboardAndTheCloudQuestion) {
   auto shot = [&](const std::string& flags, const std::string& script, const std::string& name, int seconds = 3) {
     const fs::path file = dir / (name + ".script");
     std::ofstream(file) << script;
-    const std::string cmd = x + "timeout 120 " + TILLVANE_BINARY + " --window 540x960 --seconds " + std::to_string(seconds) + " --screenshot " +
-                            quoted(dir / (name + ".png")) + " " + flags + " --script " + quoted(file) + " > " +
-                            quoted(dir / (name + ".out")) + " 2> " + quoted(dir / (name + ".err"));
+    const std::string cmd = x + "timeout 120 " + TILLVANE_BINARY + " --window 540x960 --seconds " +
+                            std::to_string(seconds) + " --screenshot " + quoted(dir / (name + ".png")) + " " + flags +
+                            " --script " + quoted(file) + " > " + quoted(dir / (name + ".out")) + " 2> " +
+                            quoted(dir / (name + ".err"));
     // A display can collide with another test's: one more try.
     if (std::system(cmd.c_str()) != 0) std::system(cmd.c_str());
     return cream(dir / (name + ".png"));

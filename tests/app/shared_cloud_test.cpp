@@ -34,9 +34,10 @@ struct Machine {
   int play(const fs::path& dir, const std::string& script) {
     const fs::path file = dir / "script.txt";
     std::ofstream(file) << script;
-    const std::string cmd = std::string(TILLVANE_BINARY) + " --headless --fast --no-ads --seed 4 --clock \"2026-12-20 10:00:00\"" +
-                            " --data-dir " + quoted(data) + " --cloud-dir " + quoted(cloud) + " --script " + quoted(file) +
-                            " > " + quoted(dir / "out.txt") + " 2> " + quoted(dir / "err.txt");
+    const std::string cmd = std::string(TILLVANE_BINARY) +
+                            " --headless --fast --no-ads --seed 4 --clock \"2026-12-20 10:00:00\"" + " --data-dir " +
+                            quoted(data) + " --cloud-dir " + quoted(cloud) + " --script " + quoted(file) + " > " +
+                            quoted(dir / "out.txt") + " 2> " + quoted(dir / "err.txt");
     if (std::system(cmd.c_str()) != 0) return -1;
     log = text(dir / "err.txt");
     out = text(dir / "out.txt");
@@ -53,8 +54,9 @@ TEST(SharedCloud, ProgressGoesFromOneMachineToTheOther) {
   Machine home{dir / "home", synced, {}, {}}, away{dir / "away", synced, {}, {}};
 
   // At home the player reaches level 12; the update puts it in the folder.
-  ASSERT_EQ(home.play(dir, "wait 5\nset GameManager.Livello 12\ncall SaveGameSystem.Save\n"
-                           "call CloudSaveGame.UpdateCloudSaveGame\nwait 5\n"),
+  ASSERT_EQ(home.play(dir,
+                      "wait 5\nset GameManager.Livello 12\ncall SaveGameSystem.Save\n"
+                      "call CloudSaveGame.UpdateCloudSaveGame\nwait 5\n"),
             12)
       << home.log;
   ASSERT_TRUE(fs::exists(synced / "savegame.json"));
@@ -63,8 +65,9 @@ TEST(SharedCloud, ProgressGoesFromOneMachineToTheOther) {
   EXPECT_EQ(away.log.find("Chiedo cambio di savegame"), std::string::npos) << away.log;
   EXPECT_NE(away.log.find("the cloud copy replaces the device's progress"), std::string::npos) << away.log;
   // Away the player goes on to 15.
-  EXPECT_EQ(away.play(dir, "wait 5\nset GameManager.Livello 15\ncall SaveGameSystem.Save\n"
-                           "call CloudSaveGame.UpdateCloudSaveGame\nwait 5\n"),
+  EXPECT_EQ(away.play(dir,
+                      "wait 5\nset GameManager.Livello 15\ncall SaveGameSystem.Save\n"
+                      "call CloudSaveGame.UpdateCloudSaveGame\nwait 5\n"),
             15)
       << away.log;
   // Back home the game is behind: asked, declined, nothing changes on either side.

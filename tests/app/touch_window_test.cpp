@@ -22,7 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::vector<std::string> lines(const fs::path& file) {
   std::ifstream in(file);
@@ -59,10 +61,11 @@ TEST(GameWindowTouch, FingersTapTheTableAndWorkTheMenuAtAPhonesSize) {
       "set Trebbia.Speed 0\nset GameManager.TimeNextCoin 100000\nset GameManager.nextCoinTime 100000\nwait 1\n";
   auto run = [&](const std::string& name, const std::string& script) {
     std::ofstream(dir / (name + ".script")) << script << "quit\n";
-    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) + "' --data-dir '" +
-                            (dir / name).string() + "' --no-reminders --seed 3 --window " + std::to_string(kW) + "x" +
-                            std::to_string(kH) + " --script '" + (dir / (name + ".script")).string() + "' > '" +
-                            (dir / (name + ".out")).string() + "' 2> '" + (dir / (name + ".err")).string() + "'";
+    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) +
+                            "' --data-dir '" + (dir / name).string() + "' --no-reminders --seed 3 --window " +
+                            std::to_string(kW) + "x" + std::to_string(kH) + " --script '" +
+                            (dir / (name + ".script")).string() + "' > '" + (dir / (name + ".out")).string() +
+                            "' 2> '" + (dir / (name + ".err")).string() + "'";
     std::system(cmd.c_str());
     return lines(dir / (name + ".out"));
   };
@@ -80,7 +83,8 @@ TEST(GameWindowTouch, FingersTapTheTableAndWorkTheMenuAtAPhonesSize) {
   double sMin = 0, sMax = 0;
   {
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(where[2], m, std::regex("\"music.slider\",\"min\":\\[([-0-9.]+),[-0-9.]+\\],\"max\":\\[([-0-9.]+)")));
+    ASSERT_TRUE(std::regex_search(
+        where[2], m, std::regex("\"music.slider\",\"min\":\\[([-0-9.]+),[-0-9.]+\\],\"max\":\\[([-0-9.]+)")));
     sMin = std::stod(m[1]);
     sMax = std::stod(m[2]);
   }
@@ -104,7 +108,8 @@ TEST(GameWindowTouch, FingersTapTheTableAndWorkTheMenuAtAPhonesSize) {
   script += "wait 1.5\ndump\n";
   // The menu's button fires on the finger's release; the slider follows the
   // finger that holds it, not one tapping the table meanwhile.
-  script += "touch down 30 " + norm(mx, my) + "\nwait 0.1\ntouch up 30 " + norm(mx, my) + "\nwait 0.5\nget TextManager.menu\n";
+  script += "touch down 30 " + norm(mx, my) + "\nwait 0.1\ntouch up 30 " + norm(mx, my) +
+            "\nwait 0.5\nget TextManager.menu\n";
   script += "touch down 31 " + norm(sMax - 1, sy) + "\nwait 0.1\n";
   script += "touch down 32 " + norm(sMin + 1, sy + 300) + "\ntouch up 32 " + norm(sMin + 1, sy + 300) + "\n";
   script += "touch move 31 " + norm(sMin + 0.25 * (sMax - sMin), sy) + "\nwait 0.1\n";

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::vector<std::string> lines(const fs::path& file) {
   std::ifstream in(file);
@@ -82,11 +84,10 @@ TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   const fs::path dir = fs::temp_directory_path() / ("tillvane-window-" + GetParam() + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  {
-    std::ofstream(dir / "drive.sh") << kDriver;
-  }
+  { std::ofstream(dir / "drive.sh") << kDriver; }
   const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' sh '" + (dir / "drive.sh").string() + "' '" +
-                          dir.string() + "' '" + TILLVANE_BINARY + "' '" + (gles ? "--gles" : "") + "' > '" + (dir / "xvfb.txt").string() + "' 2>&1";
+                          dir.string() + "' '" + TILLVANE_BINARY + "' '" + (gles ? "--gles" : "") + "' > '" +
+                          (dir / "xvfb.txt").string() + "' 2>&1";
   std::system(cmd.c_str());
 
   const auto out = lines(dir / "out.txt");
@@ -164,11 +165,12 @@ TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
   std::ofstream(dir / "snow-off.script") << "call snow.ButtonSnow\n";
   auto shoot = [&](const std::string& name, bool snowOff) {
     fs::create_directories(dir / name);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1400x900x24' '" + std::string(TILLVANE_BINARY) + "' --data-dir '" +
-                            (dir / name).string() + "' --no-reminders --seed 3 --window 1280x720 --seconds 4" +
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1400x900x24' '" + std::string(TILLVANE_BINARY) +
+                            "' --data-dir '" + (dir / name).string() +
+                            "' --no-reminders --seed 3 --window 1280x720 --seconds 4" +
                             " --clock '2026-12-24 12:00:00' --screenshot '" + (dir / (name + ".png")).string() + "'" +
-                            (snowOff ? " --script '" + (dir / "snow-off.script").string() + "'" : std::string()) + " > '" +
-                            (dir / (name + ".txt")).string() + "' 2>&1";
+                            (snowOff ? " --script '" + (dir / "snow-off.script").string() + "'" : std::string()) +
+                            " > '" + (dir / (name + ".txt")).string() + "' 2>&1";
     std::system(cmd.c_str());
     return readPng((dir / (name + ".png")).string());
   };
@@ -183,7 +185,8 @@ TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
   std::size_t changed = 0;
   for (std::size_t i = 0; i + 2 < on->pixels.size(); i += 3) {
     int d = 0;
-    for (int c = 0; c < 3; ++c) d += std::abs(int(on->pixels[i + std::size_t(c)]) - int(off->pixels[i + std::size_t(c)]));
+    for (int c = 0; c < 3; ++c)
+      d += std::abs(int(on->pixels[i + std::size_t(c)]) - int(off->pixels[i + std::size_t(c)]));
     if (d > 48) ++changed;
   }
   EXPECT_GT(double(changed) / double(on->pixels.size() / 3), 0.01);

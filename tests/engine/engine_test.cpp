@@ -42,8 +42,8 @@ TEST(Euler, RoundTripsAndUsesYXZOrder) {
   struct Case {
     Vec3 in;
   };
-  const Case cases[] = {{{0, 0, 0}},    {{0, 90, 0}},    {{180, 0, 35}},   {{10, 20, 30}},
-                        {{350, 5, 270}}, {{45, 300, 120}}, {{180, 0, 49}},  {{-30, -60, -90}}};
+  const Case cases[] = {{{0, 0, 0}},     {{0, 90, 0}},     {{180, 0, 35}}, {{10, 20, 30}},
+                        {{350, 5, 270}}, {{45, 300, 120}}, {{180, 0, 49}}, {{-30, -60, -90}}};
   for (const auto& c : cases) {
     const Quat q = eulerToQuat(c.in);
     const Vec3 back = quatToEuler(q);
@@ -165,7 +165,7 @@ TEST(Handlers, CreateThenStartBeforeTheFirstStepInCreationOrder) {
   hidden.setActive(false);
   e.finishCreation();
   e.runSteps(2);
-  const std::vector<std::string> expected{"1:create", "2:create", "3:create", "1:start",
+  const std::vector<std::string> expected{"1:create", "2:create",     "3:create",    "1:start",
                                           "2:start",  "1:first step", "2:first step"};
   EXPECT_EQ(std::vector<std::string>(trail.begin(), trail.begin() + 7), expected);
   EXPECT_EQ(p3.steps, 0);  // inactive: no start, no step
@@ -228,8 +228,8 @@ TEST(Console, ReadsWritesCallsAndReportsErrorsOnOneLine) {
 
   struct Case {
     const char* line;
-    const char* out;   // expected stdout, exactly
-    bool error;        // one line on stderr
+    const char* out;  // expected stdout, exactly
+    bool error;       // one line on stderr
   };
   const Case cases[] = {
       {"get Probe.value", "7\n", false},
@@ -308,8 +308,8 @@ namespace {
 
 TEST(Platform, ParsesPinnedClockTimes) {
   const std::pair<const char*, bool> cases[] = {
-      {"2026-12-23 10:00:00", true}, {"2026-12-23T10:00:00", true}, {"2024-02-29 00:00:00", true},
-      {"2023-02-29 00:00:00", false}, {"2026-13-01 00:00:00", false}, {"2026-12-23 24:00:00", false},
+      {"2026-12-23 10:00:00", true},  {"2026-12-23T10:00:00", true},   {"2024-02-29 00:00:00", true},
+      {"2023-02-29 00:00:00", false}, {"2026-13-01 00:00:00", false},  {"2026-12-23 24:00:00", false},
       {"2026-12-23", false},          {"2026-12-23 10:00:00x", false}, {"", false}};
   for (auto [text, ok] : cases) EXPECT_EQ(parseLocalTime(text).has_value(), ok) << text;
   const auto t = parseLocalTime("2021-03-07 13:45:30");

@@ -24,8 +24,8 @@ struct Shapes {
   btBoxShape pusher{btVector3(2, 0.55, 5.95)};
 };
 
-btTransform pose(btScalar x, btScalar y, btScalar z, const btVector3& tiltAxis = {1, 0, 0},
-                 btScalar tiltDegrees = 0, btScalar yawDegrees = 0) {
+btTransform pose(btScalar x, btScalar y, btScalar z, const btVector3& tiltAxis = {1, 0, 0}, btScalar tiltDegrees = 0,
+                 btScalar yawDegrees = 0) {
   const btQuaternion yaw(btVector3(0, 1, 0), btRadians(yawDegrees));
   const btQuaternion tilt(tiltAxis.normalized(), btRadians(tiltDegrees));
   return btTransform(tilt * yaw, btVector3(x, y, z));
@@ -44,8 +44,7 @@ struct Truth {
 };
 
 // What the thin pair's query finds, margins included.
-Truth query(const btConvexShape& a, const btTransform& ta, const btConvexShape& b,
-            const btTransform& tb) {
+Truth query(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
   btGjkEpaSolver2::sResults r;
   if (btGjkEpaSolver2::Distance(&a, ta, &b, tb, btVector3(0, 1, 0), r))
     return {r.distance - a.getMargin() - b.getMargin(), ta.getBasis() * r.normal};
@@ -66,8 +65,8 @@ struct Case {
   btTransform firstPose;
   const btConvexShape* second;
   btTransform secondPose;
-  bool answers;       // exact here, or the general query's to take
-  int points = 1;     // at least this many at once
+  bool answers;    // exact here, or the general query's to take
+  int points = 1;  // at least this many at once
   btScalar tolerance = btScalar(1e-3);
 };
 
@@ -76,18 +75,14 @@ contact::Manifold run(const Case& c, bool& answered) {
   const bool coinFirst = c.first->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
   const bool coinSecond = c.second->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
   if (coinFirst && coinSecond)
-    answered = contact::coinAgainstCoin(*static_cast<const btCylinderShape*>(c.first),
-                                        c.firstPose,
-                                        *static_cast<const btCylinderShape*>(c.second),
-                                        c.secondPose, kReach, m);
+    answered = contact::coinAgainstCoin(*static_cast<const btCylinderShape*>(c.first), c.firstPose,
+                                        *static_cast<const btCylinderShape*>(c.second), c.secondPose, kReach, m);
   else if (coinFirst)
     answered = contact::coinAgainstBox(*static_cast<const btCylinderShape*>(c.first), c.firstPose,
-                                       *static_cast<const btBoxShape*>(c.second), c.secondPose,
-                                       kReach, true, m);
+                                       *static_cast<const btBoxShape*>(c.second), c.secondPose, kReach, true, m);
   else
-    answered = contact::coinAgainstBox(*static_cast<const btCylinderShape*>(c.second),
-                                       c.secondPose, *static_cast<const btBoxShape*>(c.first),
-                                       c.firstPose, kReach, false, m);
+    answered = contact::coinAgainstBox(*static_cast<const btCylinderShape*>(c.second), c.secondPose,
+                                       *static_cast<const btBoxShape*>(c.first), c.firstPose, kReach, false, m);
   return m;
 }
 
@@ -128,26 +123,19 @@ TEST(CoinContact, CoinOnABoxFaceMatchesTheDistanceQuery) {
       {"flat, resting", &s.coin, pose(2.3, 0.06, -1.7, {1, 0, 0}, 0, 40), &s.table, table, true, 3},
       {"flat, a little above", &s.coin, pose(2.3, 0.09, -1.7), &s.table, table, true, 3},
       {"flat, sunk", &s.coin, pose(2.3, 0.05, -1.7, {1, 0, 0}, 0, 10), &s.table, table, true, 3},
-      {"nearly flat", &s.coin, pose(1, touchingHeight(0.8) + 0.005, 1, {1, 0, 1}, 0.8), &s.table,
-       table, true, 3, btScalar(4e-3)},
-      {"tilted a little", &s.coin, pose(1, touchingHeight(2), 1, {1, 0, 0}, 2), &s.table, table,
-       true, 3},
-      {"resting on its rim", &s.coin, pose(-3, touchingHeight(10), 2, {1, 0, 1}, 10, 70), &s.table,
-       table, true},
-      {"tilted, just above", &s.coin, pose(-3, touchingHeight(35) + 0.02, 2, {0, 0, 1}, 35),
-       &s.table, table, true},
+      {"nearly flat", &s.coin, pose(1, touchingHeight(0.8) + 0.005, 1, {1, 0, 1}, 0.8), &s.table, table, true, 3,
+       btScalar(4e-3)},
+      {"tilted a little", &s.coin, pose(1, touchingHeight(2), 1, {1, 0, 0}, 2), &s.table, table, true, 3},
+      {"resting on its rim", &s.coin, pose(-3, touchingHeight(10), 2, {1, 0, 1}, 10, 70), &s.table, table, true},
+      {"tilted, just above", &s.coin, pose(-3, touchingHeight(35) + 0.02, 2, {0, 0, 1}, 35), &s.table, table, true},
       {"on edge", &s.coin, pose(4, 0.5, 3, {1, 0, 0}, 90, 25), &s.table, table, true, 2},
       {"on edge, sunk", &s.coin, pose(4, 0.48, 3, {0, 0, 1}, 90), &s.table, table, true, 2},
-      {"leaning, sunk", &s.coin, pose(-5, touchingHeight(70) - 0.015, -3, {1, 0, 0}, 70),
-       &s.table, table, true},
+      {"leaning, sunk", &s.coin, pose(-5, touchingHeight(70) - 0.015, -3, {1, 0, 0}, 70), &s.table, table, true},
       {"flat, beyond the reach", &s.coin, pose(2.3, 0.14, -1.7), &s.table, table, true, 0},
       {"table first", &s.table, table, &s.coin, pose(2.3, 0.055, -1.7, {0, 0, 1}, 5), true},
-      {"flat against the pusher's front", &s.coin, pose(1.52, 0.06, 0.4), &s.pusher, pusher, true,
-       2},
-      {"face to the pusher's front", &s.coin, pose(1.07, 0.25, 0, {0, 0, 1}, 90), &s.pusher,
-       pusher, true, 3},
-      {"on a turned pusher's top", &s.coin, pose(-1, 0.865, 0.3, {1, 0, 0}, 0, 30), &s.pusher,
-       turned, true, 3},
+      {"flat against the pusher's front", &s.coin, pose(1.52, 0.06, 0.4), &s.pusher, pusher, true, 2},
+      {"face to the pusher's front", &s.coin, pose(1.07, 0.25, 0, {0, 0, 1}, 90), &s.pusher, pusher, true, 3},
+      {"on a turned pusher's top", &s.coin, pose(-1, 0.865, 0.3, {1, 0, 0}, 0, 30), &s.pusher, turned, true, 3},
       {"pusher first", &s.pusher, pusher, &s.coin, pose(1.5, 0.06, 0.4, {1, 0, 0}, 3), true},
       // Near an edge of the box, or inside it, the nearest feature may be
       // the rounded edge: the general query's.
@@ -169,19 +157,15 @@ TEST(CoinContact, CoinOnACoinMatchesTheDistanceQuery) {
       {"a little off centre", coin, pose(0.4, 0.18, -0.2, {1, 0, 0}, 0, 5), coin, below, true, 3},
       {"half off", coin, pose(0.6, 0.2, -0.2), coin, below, true, 4},
       {"barely over", coin, pose(0.3, 0.18, 0.6), coin, below, true, 4},
-      {"stacked, nearly flat", coin, pose(0.2, 0.18 + 0.004, -0.2, {0, 0, 1}, 0.5), coin, below,
-       true, 3, btScalar(4e-3)},
-      {"tilted on it", coin, pose(0.3, 0.12 + touchingHeight(12), -0.35, {1, 0, 0}, 12), coin,
-       below, true},
-      {"tilted above it", coin, pose(0.2, 0.15 + touchingHeight(25), -0.2, {0, 0, 1}, 25), coin,
-       below, true},
+      {"stacked, nearly flat", coin, pose(0.2, 0.18 + 0.004, -0.2, {0, 0, 1}, 0.5), coin, below, true, 3,
+       btScalar(4e-3)},
+      {"tilted on it", coin, pose(0.3, 0.12 + touchingHeight(12), -0.35, {1, 0, 0}, 12), coin, below, true},
+      {"tilted above it", coin, pose(0.2, 0.15 + touchingHeight(25), -0.2, {0, 0, 1}, 25), coin, below, true},
       {"on edge on it", coin, pose(0.3, 0.62, -0.2, {1, 0, 0}, 90, 30), coin, below, true, 2},
       {"upper one second", coin, below, coin, pose(0.35, 0.175, -0.2), true, 3},
-      {"on a tilted one", coin, pose(0.3, 0.235, -0.2), coin, pose(0.3, 0.06, -0.2, {1, 0, 0}, 6),
-       true},
+      {"on a tilted one", coin, pose(0.3, 0.235, -0.2), coin, pose(0.3, 0.06, -0.2, {1, 0, 0}, 6), true},
       {"beyond the reach", coin, pose(0.3, 0.26, -0.2), coin, below, true, 0},
-      {"tilted, its rim past the other's", coin, pose(0.5, 0.418, -0.2, {0, 0, 1}, -30), coin,
-       below, true},
+      {"tilted, its rim past the other's", coin, pose(0.5, 0.418, -0.2, {0, 0, 1}, -30), coin, below, true},
   };
   for (const Case& c : cases) check(c);
 }
@@ -189,8 +173,8 @@ TEST(CoinContact, CoinOnACoinMatchesTheDistanceQuery) {
 // The first pose moved along `way` until the query parts the shapes by
 // `distance`: cases that stay within the reach however the poses are
 // written.
-btTransform movedTo(btScalar distance, btTransform first, const btVector3& way,
-                    const btConvexShape& a, const btConvexShape& b, const btTransform& second) {
+btTransform movedTo(btScalar distance, btTransform first, const btVector3& way, const btConvexShape& a,
+                    const btConvexShape& b, const btTransform& second) {
   const btVector3 start = first.getOrigin();
   const btVector3 u = way.normalized();
   btScalar near = -0.5;
@@ -218,35 +202,26 @@ TEST(CoinContact, CoinsRimToRimMatchTheDistanceQuery) {
   };
   const std::vector<Case> cases = {
       {"side by side", coin, beside(0, pose(1.3, 0.06, -0.2)), coin, below, true},
-      {"side by side, a gap", coin, beside(0.03, pose(1.3, 0.07, -0.1, {0, 0, 1}, 4, 30)), coin,
-       below, true},
+      {"side by side, a gap", coin, beside(0.03, pose(1.3, 0.07, -0.1, {0, 0, 1}, 4, 30)), coin, below, true},
       {"side by side, one higher", coin, beside(-0.01, pose(1.3, 0.12, -0.2)), coin, below, true},
-      {"a layer up, past its rim", coin, beside(0.01, pose(1.35, 0.22, -0.2), {1, 1, 0}), coin,
-       below, true},
-      {"tilted, past its rim", coin, beside(-0.005, pose(1.3, 0.3, -0.2, {0, 0, 1}, 20), {1, 1, 0}),
-       coin, below, true},
-      {"tilted away, past its rim", coin,
-       beside(0.01, pose(1.3, 0.3, -0.2, {0, 0, 1}, -25), {1, 1, 0}), coin, below, true},
+      {"a layer up, past its rim", coin, beside(0.01, pose(1.35, 0.22, -0.2), {1, 1, 0}), coin, below, true},
+      {"tilted, past its rim", coin, beside(-0.005, pose(1.3, 0.3, -0.2, {0, 0, 1}, 20), {1, 1, 0}), coin, below, true},
+      {"tilted away, past its rim", coin, beside(0.01, pose(1.3, 0.3, -0.2, {0, 0, 1}, -25), {1, 1, 0}), coin, below,
+       true},
       {"rims crossing", coin,
-       beside(0.02, pose(1.1, 0.3, 0.4, {1, 0, 1}, 40), {1, 1, 1},
-              pose(0.3, 0.06, -0.2, {1, 0, -1}, 20)),
-       coin, pose(0.3, 0.06, -0.2, {1, 0, -1}, 20), true},
-      {"leaning on its rim", coin, beside(-0.005, pose(1.3, 0.45, -0.2, {0, 0, 1}, 60)), coin,
-       below, true},
-      {"on edge, side to side", coin, beside(0, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90), x, standing),
+       beside(0.02, pose(1.1, 0.3, 0.4, {1, 0, 1}, 40), {1, 1, 1}, pose(0.3, 0.06, -0.2, {1, 0, -1}, 20)), coin,
+       pose(0.3, 0.06, -0.2, {1, 0, -1}, 20), true},
+      {"leaning on its rim", coin, beside(-0.005, pose(1.3, 0.45, -0.2, {0, 0, 1}, 60)), coin, below, true},
+      {"on edge, side to side", coin, beside(0, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90), x, standing), coin, standing,
+       true},
+      {"on edge beside one flat", coin, beside(0.005, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90, 90)), coin, below, true},
+      {"on edge, rims crossed", coin, beside(0.01, pose(1.0, 0.5, 0.5, {0, 0, 1}, 90), {1, 0, 1}, standing), coin,
+       standing, true},
+      {"on edge across one on edge", coin, beside(-0.005, pose(0.3, 1.5, -0.2, {0, 0, 1}, 90), {0, 1, 0}, standing),
        coin, standing, true},
-      {"on edge beside one flat", coin, beside(0.005, pose(1.3, 0.5, -0.2, {1, 0, 0}, 90, 90)),
-       coin, below, true},
-      {"on edge, rims crossed", coin,
-       beside(0.01, pose(1.0, 0.5, 0.5, {0, 0, 1}, 90), {1, 0, 1}, standing), coin, standing,
-       true},
-      {"on edge across one on edge", coin,
-       beside(-0.005, pose(0.3, 1.5, -0.2, {0, 0, 1}, 90), {0, 1, 0}, standing), coin, standing,
-       true},
       {"the tilted one second", coin, below, coin,
        movedTo(-0.01, pose(1.3, 0.13, -0.2, {0, 0, 1}, 15), x, *coin, *coin, below), true},
-      {"neighbours beyond the reach", coin, pose(1.4, 0.08, -0.2, {0, 0, 1}, 10), coin, below,
-       true, 0},
+      {"neighbours beyond the reach", coin, pose(1.4, 0.08, -0.2, {0, 0, 1}, 10), coin, below, true, 0},
       // Cores through each other: the penetration query's.
       {"rims through each other", coin, pose(1.25, 0.06, -0.2), coin, below, false},
   };
@@ -268,23 +243,21 @@ TEST(CoinContact, FlatCoinsGiveTheSamePointsFromSubstepToSubstep) {
     btTransform secondPose;
   };
   const std::vector<Move> moves = {
-      {"on the table", pose(1, 0.06, 1, {1, 0, 0}, 0, 10),
-       pose(1.02, 0.059, 1.01, {0, 1, 0}, 0.5, 12), &s.table, table},
-      {"on a coin", pose(0.35, 0.18, -0.2, {1, 0, 0}, 0, 50),
-       pose(0.36, 0.181, -0.19, {1, 0, 0}, 0.4, 52), &s.coin, below},
+      {"on the table", pose(1, 0.06, 1, {1, 0, 0}, 0, 10), pose(1.02, 0.059, 1.01, {0, 1, 0}, 0.5, 12), &s.table,
+       table},
+      {"on a coin", pose(0.35, 0.18, -0.2, {1, 0, 0}, 0, 50), pose(0.36, 0.181, -0.19, {1, 0, 0}, 0.4, 52), &s.coin,
+       below},
   };
   for (const Move& mv : moves) {
     SCOPED_TRACE(mv.name);
     std::vector<btVector3> kept;
     for (const btTransform& t : {mv.before, mv.after}) {
       bool answered = false;
-      const contact::Manifold m =
-          run(Case{mv.name, &s.coin, t, mv.second, mv.secondPose, true}, answered);
+      const contact::Manifold m = run(Case{mv.name, &s.coin, t, mv.second, mv.secondPose, true}, answered);
       ASSERT_TRUE(answered);
       ASSERT_EQ(m.count, 3);
       std::vector<btVector3> local;
-      for (int i = 0; i < m.count; ++i)
-        local.push_back(t.invXform(m.onSecond[i] + m.normal * m.depth[i]));
+      for (int i = 0; i < m.count; ++i) local.push_back(t.invXform(m.onSecond[i] + m.normal * m.depth[i]));
       if (kept.empty()) {
         kept = local;
         continue;
@@ -307,11 +280,9 @@ TEST(CoinContact, AFlatCoinsPointsHoldItsCentre) {
   const btTransform below = pose(0.3, 0.06, -0.2, {1, 0, 0}, 0, 20);
   const std::vector<Case> cases = {
       {"on the table", &s.coin, pose(1, 0.06, 1, {1, 0, 0}, 0, 10), &s.table, table, true},
-      {"nearly flat on the table", &s.coin, pose(1, 0.062, 1, {1, 0, 1}, 0.8, 70), &s.table,
-       table, true},
+      {"nearly flat on the table", &s.coin, pose(1, 0.062, 1, {1, 0, 1}, 0.8, 70), &s.table, table, true},
       {"stacked", &s.coin, pose(0.3, 0.18, -0.2, {1, 0, 0}, 0, 50), &s.coin, below, true},
-      {"stacked off centre", &s.coin, pose(0.52, 0.18, -0.1, {1, 0, 0}, 0, 80), &s.coin, below,
-       true},
+      {"stacked off centre", &s.coin, pose(0.52, 0.18, -0.1, {1, 0, 0}, 0, 80), &s.coin, below, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

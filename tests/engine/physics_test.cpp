@@ -17,8 +17,7 @@ constexpr float kCoinHalfHeight = 0.06f;
 struct Scene {
   explicit Scene(PhysicsSettings s = {}) : engine(EngineConfig{1, s}) {}
 
-  GameObject& box(const std::string& name, const Vec3& pos, const Vec3& half, BodyType type,
-                  bool trigger = false) {
+  GameObject& box(const std::string& name, const Vec3& pos, const Vec3& half, BodyType type, bool trigger = false) {
     GameObject& o = engine.create(name);
     o.setPosition(pos);
     BodyDef def;
@@ -81,15 +80,16 @@ PhysicsSettings weightless() {
   return s;
 }
 
-bool onTable(const Vec3& p) { return std::abs(p.x) < 8.0f && std::abs(p.z) < 6.0f; }
+bool onTable(const Vec3& p) {
+  return std::abs(p.x) < 8.0f && std::abs(p.z) < 6.0f;
+}
 
 // The pile holds on the single-thread world and, where Bullet was built with
 // threads, on the threaded one, whose contact order differs from run to run.
 class PhysicsPile : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    if (GetParam() > Physics::maxThreads())
-      GTEST_SKIP() << "this build's physics runs on one thread";
+    if (GetParam() > Physics::maxThreads()) GTEST_SKIP() << "this build's physics runs on one thread";
   }
   PhysicsSettings settings() const {
     PhysicsSettings p;
@@ -147,8 +147,7 @@ TEST_P(PhysicsPile, PushedCoinsMoveAheadOfThePusherAndStayOnTheTable) {
     const float front = blade.position().x + 2.0f;
     for (GameObject* c : coins) {
       const Vec3 p = c->position();
-      if (p.x < front && p.x > front - 4.0f && p.y > -0.3f && p.y < 1.7f && std::abs(p.z) < 5.95f)
-        ++inside;
+      if (p.x < front && p.x > front - 4.0f && p.y > -0.3f && p.y < 1.7f && std::abs(p.z) < 5.95f) ++inside;
       if (onTable(p) && std::abs(p.x) < 7.5f && std::abs(p.z) < 5.5f && p.y < 0.03f) ++sunk;
     }
   }
@@ -158,8 +157,7 @@ TEST_P(PhysicsPile, PushedCoinsMoveAheadOfThePusherAndStayOnTheTable) {
   int ahead = 0;
   for (GameObject* c : coins) {
     const Vec3 p = c->position();
-    EXPECT_FALSE(p.x < front - 4.0f && p.y > -0.5f && p.y < 1.7f) << "coin " << c->id()
-                                                                  << " got behind the pusher";
+    EXPECT_FALSE(p.x < front - 4.0f && p.y > -0.5f && p.y < 1.7f) << "coin " << c->id() << " got behind the pusher";
     if (p.x > front) ++ahead;
   }
   // Most were swept ahead, the rest off the front edge; none were left behind.
@@ -262,8 +260,7 @@ TEST(PhysicsSolver, ContactSolversAgreeOnSlidingStackingAndPushing) {
       settings.compactSolver = compact;
       Scene s(settings);
       s.table();
-      EXPECT_NEAR(c.run(s), c.expected, c.tolerance)
-          << c.what << (compact ? ", compact solver" : ", Bullet's solver");
+      EXPECT_NEAR(c.run(s), c.expected, c.tolerance) << c.what << (compact ? ", compact solver" : ", Bullet's solver");
     }
   }
 }
@@ -380,8 +377,7 @@ TEST(PhysicsTriggers, CoinsTouchZonesAtEveryAttitude) {
       {"face to rim", {}, {0, 0, 0}, {0, 0, 90}, {r + h, 0, 0}, {1, 0, 0}, 0.01f},
       {"tilted rim on a face", {}, {0, 0, 0}, {0, 0, 45}, {0, h + tilt, 0}, {0, 1, 0}, 0.01f},
       {"at a turned box's corner", {2, 1, 2}, {0, 45, 0}, {0, 0, 0}, {2.8284f + r, 0, 0}, {1, 0, 0}, 0.03f},
-      {"under a tilted box's edge", {2, 2, 2}, {45, 0, 0}, {0, 0, 0}, {0, -2.8284f - h, 0},
-       {0, -1, 0}, 0.03f},
+      {"under a tilted box's edge", {2, 2, 2}, {45, 0, 0}, {0, 0, 0}, {0, -2.8284f - h, 0}, {0, -1, 0}, 0.03f},
   };
   for (const Case& c : cases) {
     for (bool apart : {false, true}) {
@@ -399,8 +395,7 @@ TEST(PhysicsTriggers, CoinsTouchZonesAtEveryAttitude) {
       const Vec3 at = c.touching + c.outward * (apart ? c.by : -c.by);
       s.coin(at, eulerToQuat(c.coinEuler));
       s.engine.runSteps(1);
-      EXPECT_EQ(s.physics().triggerEvents().size(), apart ? 0u : 1u)
-          << c.what << (apart ? ", apart" : ", touching");
+      EXPECT_EQ(s.physics().triggerEvents().size(), apart ? 0u : 1u) << c.what << (apart ? ", apart" : ", touching");
     }
   }
 }

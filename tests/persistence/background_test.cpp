@@ -14,8 +14,8 @@ using namespace tv::testing;
 struct AwayCase {
   const char* name;
   std::int64_t awayMinutes;
-  bool left;      // the pause came first
-  bool stopSave;  // a delete or a cloud load holds the saves
+  bool left;       // the pause came first
+  bool stopSave;   // a delete or a cloud load holds the saves
   int expectCoin;  // from 10, at 20 minutes a coin, up to 30
   friend void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -53,13 +53,14 @@ TEST_P(Background, TheTimeAwayRefillsThePurseOnReturn) {
   EXPECT_EQ(gm.Coin, c.expectCoin);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Background,
-    ::testing::Values(AwayCase{"anHour_threeCoins", 60, true, false, 13}, AwayCase{"fifteenMinutes_nothing", 15, true, false, 10},
-                      AwayCase{"aDay_fillsToTheCap", 24 * 60, true, false, 30},
-                      AwayCase{"resumeWithoutLeaving_nothing", 24 * 60, false, false, 10},
-                      AwayCase{"savesHeld_nothingWrittenNothingCredited", 24 * 60, true, true, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Background,
+                         ::testing::Values(AwayCase{"anHour_threeCoins", 60, true, false, 13},
+                                           AwayCase{"fifteenMinutes_nothing", 15, true, false, 10},
+                                           AwayCase{"aDay_fillsToTheCap", 24 * 60, true, false, 30},
+                                           AwayCase{"resumeWithoutLeaving_nothing", 24 * 60, false, false, 10},
+                                           AwayCase{"savesHeld_nothingWrittenNothingCredited", 24 * 60, true, true,
+                                                    10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tv

@@ -32,9 +32,12 @@ const std::int64_t kYesterday = ticksFromLocalTime(LocalTime{2025, 3, 4, 12, 0, 
 void writeStats(const fs::path& dataDir, int level, std::int64_t savedAt = kYesterday) {
   SaveStore store(dataDir);
   const SaveStore::Entries entries{
-      {"livello", std::int32_t{level}},     {"exp", std::int32_t{level * 10}},
-      {"expobiettivo", std::int32_t{100}}, {"coin", std::int32_t{40}},
-      {"timeofsave", savedAt},              {"prizeslist", RecordList<PrizesList>(std::vector<PrizesList>{})},
+      {"livello", std::int32_t{level}},
+      {"exp", std::int32_t{level * 10}},
+      {"expobiettivo", std::int32_t{100}},
+      {"coin", std::int32_t{40}},
+      {"timeofsave", savedAt},
+      {"prizeslist", RecordList<PrizesList>(std::vector<PrizesList>{})},
   };
   ASSERT_TRUE(store.writeKeys("Save/tillvaner.kvx", entries));
 }
@@ -93,11 +96,11 @@ struct Cloud {
 TEST(CloudSave, TheDecisionForEachCaseOfDeviceAndCloud) {
   struct Case {
     const char* what;
-    int device;          // -1: no stats file
-    int cloud;           // -1: nothing in the cloud; -2: not a saved game
-    const char* debug;   // the status line afterwards
-    int deviceAfter;     // level the game holds afterwards
-    int cloudAfter;      // level in the cloud afterwards
+    int device;         // -1: no stats file
+    int cloud;          // -1: nothing in the cloud; -2: not a saved game
+    const char* debug;  // the status line afterwards
+    int deviceAfter;    // level the game holds afterwards
+    int cloudAfter;     // level in the cloud afterwards
     bool asked;
   };
   const Case cases[] = {
@@ -106,7 +109,8 @@ TEST(CloudSave, TheDecisionForEachCaseOfDeviceAndCloud) {
       {"the device ahead", 20, 12, "Carico savagame in cloud", 20, 20, false},
       {"the cloud ahead", 5, 12, "Chiedo cambio di savegame", 5, 12, true},
       {"no stats file on the device", -1, 12, "", 12, 12, false},
-      {"a cloud copy that is no saved game", 5, -2, "Carico savegame nel cloud perchè non ho trovato un savegame", 5, 5, false},
+      {"a cloud copy that is no saved game", 5, -2, "Carico savegame nel cloud perchè non ho trovato un savegame", 5, 5,
+       false},
   };
   for (const Case& c : cases) {
     std::string content;

@@ -6,8 +6,8 @@
 // TILLVANE_CRASH_KILLS sets the number of kills (scripts/crash-kill.sh runs
 // many); TILLVANE_CRASH_SEED the seed of the kill moments.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

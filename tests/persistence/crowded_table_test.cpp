@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "app/app.h"
-#include "support/temp_dir.h"
 #include "save_game_fixture.h"
-#include "table/piece_spacing.h"
 #include "support/fork_check.h"
+#include "support/temp_dir.h"
+#include "table/piece_spacing.h"
 
 namespace tv {
 namespace {
@@ -63,7 +63,8 @@ TEST(CrowdedTable, TenThousandRecordsAtOnePointLoadLiftedApartInBoundedMemory) {
       const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       rusage loaded{};
       ::getrusage(RUSAGE_SELF, &loaded);
-      std::printf("[ crowd    ] 10000 records at one point: loaded in %.0f ms, %ld MB\n", loadMs, loaded.ru_maxrss / 1024);
+      std::printf("[ crowd    ] 10000 records at one point: loaded in %.0f ms, %ld MB\n", loadMs,
+                  loaded.ru_maxrss / 1024);
       std::fflush(stdout);
       const auto pieces = g.pieces();
       if (pieces.size() != kMaxTablePieces) code = 10;
@@ -71,7 +72,8 @@ TEST(CrowdedTable, TenThousandRecordsAtOnePointLoadLiftedApartInBoundedMemory) {
       std::size_t atThePoint = 0;
       for (GameObject* p : pieces) {
         const Vec3 at = p->position();
-        if (std::abs(at.x + 1.0f) < 0.01f && std::abs(at.z - 0.5f) < 0.01f && std::abs(at.y - 0.06f) < 0.01f) ++atThePoint;
+        if (std::abs(at.x + 1.0f) < 0.01f && std::abs(at.z - 0.5f) < 0.01f && std::abs(at.y - 0.06f) < 0.01f)
+          ++atThePoint;
       }
       if (atThePoint > 3) code = 11;
       if (!g.logged("lifted apart") || !g.logged("8000 more pieces than the 2000 a table takes")) code = 12;

@@ -22,7 +22,9 @@ using namespace tv::testing;
 
 constexpr std::int64_t kMidgameSavedAt = 638463048691234567;
 
-fs::path fixture(const char* name) { return testing::dataDir() / "kvx" / name; }
+fs::path fixture(const char* name) {
+  return testing::dataDir() / "kvx" / name;
+}
 
 KvDocument plainDoc(const char* name) {
   auto doc = KvDocument::parse(readBytes(fixture(name)));
@@ -64,7 +66,8 @@ GameObjectsList piece(const char* tipo, float x, float z) {
 
 std::string tableText(std::size_t n) {
   std::vector<GameObjectsList> list;
-  for (std::size_t i = 0; i < n; ++i) list.push_back(piece("Coin", -2.0f + float(i % 5) * 1.1f, -4.4f + float(i / 5 % 9) * 1.1f));
+  for (std::size_t i = 0; i < n; ++i)
+    list.push_back(piece("Coin", -2.0f + float(i % 5) * 1.1f, -4.4f + float(i / 5 % 9) * 1.1f));
   KvDocument d;
   d.set("coinlist", RecordList<GameObjectsList>(list));
   return d.text();
@@ -78,7 +81,7 @@ struct DamagedCase {
   std::function<std::string()> plain;  // the decrypted content of the damaged file
   Outcome outcome;
   std::function<void(const SaveGame&)> check = {};  // after loading
-  bool tagged = true;  // written as the game writes, with a good tag over the damage
+  bool tagged = true;                               // written as the game writes, with a good tag over the damage
   friend void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -161,16 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
     Stats, DamagedFile,
     ::testing::Values(
         DamagedCase{"emptyDocument", kStatsPath, [] { return std::string("{}"); }, Outcome::SetAside},
-        DamagedCase{"emptyDocumentWithoutTag", kStatsPath, [] { return std::string("{}"); }, Outcome::SetAside, {},
-                    false},
+        DamagedCase{
+            "emptyDocumentWithoutTag", kStatsPath, [] { return std::string("{}"); }, Outcome::SetAside, {}, false},
         DamagedCase{"livelloMissing", kStatsPath, [] { return stats([](KvDocument& d) { d.erase("livello"); }); },
                     Outcome::SetAside},
-        DamagedCase{"prizeslistMissing", kStatsPath,
-                    [] { return stats([](KvDocument& d) { d.erase("prizeslist"); }); }, Outcome::SetAside},
-        DamagedCase{"coinHoldsText", kStatsPath, [] { return stats([](KvDocument& d) { d.set("coin", Text("lots")); }); },
+        DamagedCase{"prizeslistMissing", kStatsPath, [] { return stats([](KvDocument& d) { d.erase("prizeslist"); }); },
                     Outcome::SetAside},
+        DamagedCase{"coinHoldsText", kStatsPath,
+                    [] { return stats([](KvDocument& d) { d.set("coin", Text("lots")); }); }, Outcome::SetAside},
         DamagedCase{"onePrizeRecordMistyped", kStatsPath,
-                    [] { return withMember(stats([](KvDocument&) {}), "\"q2\":2", "\"q2\":\"2\""); }, Outcome::SetAside},
+                    [] { return withMember(stats([](KvDocument&) {}), "\"q2\":2", "\"q2\":\"2\""); },
+                    Outcome::SetAside},
         DamagedCase{"dailyquestlistHoldsANumber", kStatsPath,
                     [] { return stats([](KvDocument& d) { d.set("dailyquestlist", std::int32_t{3}); }); },
                     Outcome::SetAside},
@@ -218,20 +222,26 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"getAllTimeHuge", kStatsPath,
                     [] { return stats([](KvDocument& d) { d.set("getalltime", 3.0e38f); }); }, Outcome::SetAside},
         // The tag is over the document as written: a value changed after it is damage.
-        DamagedCase{"tagDoesNotMatch", kStatsPath,
+        DamagedCase{"tagDoesNotMatch",
+                    kStatsPath,
                     [] {
                       const std::string good = sealDocument(stats([](KvDocument&) {}), kDefaultSavePassword);
                       return withMember(good, "\"value\":14", "\"value\":15");
                     },
-                    Outcome::SetAside, {}, false},
-        DamagedCase{"tagNotLast", kStatsPath,
+                    Outcome::SetAside,
+                    {},
+                    false},
+        DamagedCase{"tagNotLast",
+                    kStatsPath,
                     [] {
                       KvDocument d = plainDoc("stats-midgame.plain.json");
                       const std::string tagged = sealDocument(d.text(), kDefaultSavePassword);
                       const std::string tag = tagged.substr(tagged.find(",\"sigillo\""));
                       return "{" + tag.substr(1, tag.size() - 2) + "," + d.text().substr(1);
                     },
-                    Outcome::SetAside, {}, false},
+                    Outcome::SetAside,
+                    {},
+                    false},
         DamagedCase{"largerThanTheCap", kStatsPath,
                     [] {
                       return stats([](KvDocument& d) {
@@ -275,7 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return preference([](KvDocument& d) { d.set("snowactive", std::int32_t{1}); }); },
                     Outcome::SetAside},
         DamagedCase{"dateOfAThousandBytes", kPreferencePath,
-                    [] { return preference([](KvDocument& d) { d.set("datainstallazionegioco", Text(std::string(1000, '7'))); }); },
+                    [] {
+                      return preference(
+                          [](KvDocument& d) { d.set("datainstallazionegioco", Text(std::string(1000, '7'))); });
+                    },
                     Outcome::SetAside},
         DamagedCase{"escapedDateUntagged", kPreferencePath,
                     [] { return readBytes(fixture("preference-escapes.plain.json")); }, Outcome::Loaded,
@@ -291,33 +304,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedFile,
-    ::testing::Values(
-        DamagedCase{"listHoldsANumber", kTablePath,
-                    [] {
-                      KvDocument d;
-                      d.set("coinlist", std::int32_t{5});
-                      return d.text();
-                    },
-                    Outcome::SetAside},
-        DamagedCase{"oneRecordMistyped", kTablePath,
-                    [] { return withMember(tableText(108), "\"pZ\":-4.4", "\"pZ\":\"-4.4\""); },
-                    Outcome::RecordSkipped,
-                    [](const SaveGame& g) {
-                      EXPECT_EQ(g.pieces().size(), 107u);
-                      EXPECT_FALSE(g.startPileShown());
-                    }},
-        DamagedCase{"oneRecordUnderTheTable", kTablePath,
-                    [] { return withMember(tableText(20), "\"pY\":0.06", "\"pY\":-3"); }, Outcome::RecordSkipped,
-                    [](const SaveGame& g) { EXPECT_EQ(g.pieces().size(), 19u); }},
-        DamagedCase{"morePiecesThanATableTakes", kTablePath,
-                    [] { return tableText(saved::kMaxTablePieces + 500); }, Outcome::RecordSkipped,
-                    [](const SaveGame& g) {
-                      EXPECT_EQ(g.pieces().size(), saved::kMaxTablePieces);
-                      EXPECT_TRUE(g.logged("500 more pieces than the 2000 a table takes"));
-                    },
-                    false},
-        DamagedCase{"manyRecordsUntagged", kTablePath, [] { return readBytes(fixture("table-many.plain.json")); },
-                    Outcome::Loaded, [](const SaveGame& g) { EXPECT_EQ(g.pieces().size(), 378u); }, false}),
+    ::testing::Values(DamagedCase{"listHoldsANumber", kTablePath,
+                                  [] {
+                                    KvDocument d;
+                                    d.set("coinlist", std::int32_t{5});
+                                    return d.text();
+                                  },
+                                  Outcome::SetAside},
+                      DamagedCase{"oneRecordMistyped", kTablePath,
+                                  [] { return withMember(tableText(108), "\"pZ\":-4.4", "\"pZ\":\"-4.4\""); },
+                                  Outcome::RecordSkipped,
+                                  [](const SaveGame& g) {
+                                    EXPECT_EQ(g.pieces().size(), 107u);
+                                    EXPECT_FALSE(g.startPileShown());
+                                  }},
+                      DamagedCase{"oneRecordUnderTheTable", kTablePath,
+                                  [] { return withMember(tableText(20), "\"pY\":0.06", "\"pY\":-3"); },
+                                  Outcome::RecordSkipped, [](const SaveGame& g) { EXPECT_EQ(g.pieces().size(), 19u); }},
+                      DamagedCase{"morePiecesThanATableTakes", kTablePath,
+                                  [] { return tableText(saved::kMaxTablePieces + 500); }, Outcome::RecordSkipped,
+                                  [](const SaveGame& g) {
+                                    EXPECT_EQ(g.pieces().size(), saved::kMaxTablePieces);
+                                    EXPECT_TRUE(g.logged("500 more pieces than the 2000 a table takes"));
+                                  },
+                                  false},
+                      DamagedCase{"manyRecordsUntagged", kTablePath,
+                                  [] { return readBytes(fixture("table-many.plain.json")); }, Outcome::Loaded,
+                                  [](const SaveGame& g) { EXPECT_EQ(g.pieces().size(), 378u); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -395,7 +408,7 @@ TEST(SavedFile, MembersTheGameDoesNotKnowAreDroppedOnTheNextSave) {
   g.sgs->Save();
   const KvDocument doc = readDoc(dir.path(), kStatsPath);
   EXPECT_EQ(doc.keys(), (std::vector<std::string>{"livello", "exp", "expobiettivo", "coin", "timeofsave", "prizeslist",
-                                                   "dailyquestlist", "timewallupeffective", "getalltime"}));
+                                                  "dailyquestlist", "timewallupeffective", "getalltime"}));
   EXPECT_EQ(doc.text().find("q4"), std::string::npos);
   EXPECT_EQ(*doc.get<std::int32_t>("livello"), 22);
 }

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "save_game_fixture.h"
 #include "fixture_support.h"
+#include "save_game_fixture.h"
 
 namespace tv {
 namespace {

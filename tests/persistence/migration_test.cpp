@@ -16,7 +16,9 @@ namespace {
 
 using namespace tv::testing;
 
-fs::path legacyFixture(const std::string& name) { return testing::dataDir() / "legacy" / name; }
+fs::path legacyFixture(const std::string& name) {
+  return testing::dataDir() / "legacy" / name;
+}
 
 std::vector<fs::path> legacySidecars(const char* expect) {
   std::vector<fs::path> out;
@@ -35,7 +37,9 @@ DailyQuestsList item(const KvDocument& stats, const char* tipo) {
   return {};
 }
 
-int inRangeOr(int v, int lo, int hi, int otherwise) { return v >= lo && v <= hi ? v : otherwise; }
+int inRangeOr(int v, int lo, int hi, int otherwise) {
+  return v >= lo && v <= hi ? v : otherwise;
+}
 
 class Migration : public ::testing::TestWithParam<fs::path> {};
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "support/event_recorder.h"
 #include "app/scene.h"
 #include "engine/engine.h"
 #include "persistence/cloud_save_game.h"
@@ -22,6 +21,7 @@
 #include "presentation/audio.h"
 #include "presentation/text_manager.h"
 #include "progression/daily_quest.h"
+#include "support/event_recorder.h"
 #include "table/exp_control.h"
 #include "table/game_manager.h"
 #include "table/piece_kinds.h"
@@ -132,7 +132,8 @@ inline const char* kStatsPath = "Save/tillvaner.kvx";
 inline const char* kTablePath = "Save/table.kvx";
 inline const char* kPreferencePath = "Save/preference.kvx";
 
-inline KvDocument readDoc(const fs::path& dataDir, const char* path, const std::string& password = std::string(kDefaultSavePassword)) {
+inline KvDocument readDoc(const fs::path& dataDir, const char* path,
+                          const std::string& password = std::string(kDefaultSavePassword)) {
   SaveStore store(dataDir);
   SaveSettings s;
   s.password = password;

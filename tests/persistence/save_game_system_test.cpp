@@ -62,28 +62,30 @@ constexpr std::int64_t kHour = 3600;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OfflineRefill,
-    ::testing::Values(
-        RefillCase{"combine2_185min_gives10", 10, 20, 2, 0, 185 * kMin, 20, 10, true},
-        RefillCase{"after30h_fillsToTheCap", 10, 20, 2, 0, 30 * kHour, 30, -1, true},
-        RefillCase{"exactlyEnoughToFill_fills", 10, 20, 0, 0, 20 * 20 * kMin, 30, -1, true},
-        RefillCase{"oneShortOfFull_adds", 10, 20, 0, 0, 19 * 20 * kMin + 1199, 29, 19, true},
-        RefillCase{"baler2_capIs34", 30, 20, 0, 2, 3 * 20 * kMin, 33, 3, true},
-        RefillCase{"baler2_fillsTo34", 30, 20, 0, 2, 10 * kHour, 34, -1, true},
-        RefillCase{"purseAtTheCap_nothing", 30, 20, 0, 0, 1000 * kHour, 30, 0, false},
-        RefillCase{"purseAboveTheCap_nothing", 40, 20, 0, 0, 1000 * kHour, 40, 0, false},
-        RefillCase{"15minAt20min_nothing", 10, 20, 0, 0, 15 * kMin, 10, 0, false},
-        RefillCase{"clockEarlierThanTheSave_nothing", 10, 20, 0, 0, -5 * kHour, 10, 0, false},
-        RefillCase{"clockAtTheSave_nothing", 10, 20, 0, 0, 0, 10, 0, false},
-        RefillCase{"zeroInterval_nothing", 10, 6, 6, 0, 10 * kHour, 10, 0, false},
-        RefillCase{"negativeInterval_nothing", 10, 3, 6, 0, 10 * kHour, 10, 0, false},
-        RefillCase{"savedAtTheSmallestTick_fills", 5, 20, 0, 0, 0, 30, -1, true, INT64_MIN},
-        RefillCase{"savedAtTheLargestTick_nothing", 5, 20, 0, 0, 0, 5, 0, false, INT64_MAX},
-        RefillCase{"purseFarBelowZero_addsWithoutOverflow", INT_MIN, 20, 0, 0, 2 * kHour, INT_MIN + 6, 6, true}),
+    ::testing::Values(RefillCase{"combine2_185min_gives10", 10, 20, 2, 0, 185 * kMin, 20, 10, true},
+                      RefillCase{"after30h_fillsToTheCap", 10, 20, 2, 0, 30 * kHour, 30, -1, true},
+                      RefillCase{"exactlyEnoughToFill_fills", 10, 20, 0, 0, 20 * 20 * kMin, 30, -1, true},
+                      RefillCase{"oneShortOfFull_adds", 10, 20, 0, 0, 19 * 20 * kMin + 1199, 29, 19, true},
+                      RefillCase{"baler2_capIs34", 30, 20, 0, 2, 3 * 20 * kMin, 33, 3, true},
+                      RefillCase{"baler2_fillsTo34", 30, 20, 0, 2, 10 * kHour, 34, -1, true},
+                      RefillCase{"purseAtTheCap_nothing", 30, 20, 0, 0, 1000 * kHour, 30, 0, false},
+                      RefillCase{"purseAboveTheCap_nothing", 40, 20, 0, 0, 1000 * kHour, 40, 0, false},
+                      RefillCase{"15minAt20min_nothing", 10, 20, 0, 0, 15 * kMin, 10, 0, false},
+                      RefillCase{"clockEarlierThanTheSave_nothing", 10, 20, 0, 0, -5 * kHour, 10, 0, false},
+                      RefillCase{"clockAtTheSave_nothing", 10, 20, 0, 0, 0, 10, 0, false},
+                      RefillCase{"zeroInterval_nothing", 10, 6, 6, 0, 10 * kHour, 10, 0, false},
+                      RefillCase{"negativeInterval_nothing", 10, 3, 6, 0, 10 * kHour, 10, 0, false},
+                      RefillCase{"savedAtTheSmallestTick_fills", 5, 20, 0, 0, 0, 30, -1, true, INT64_MIN},
+                      RefillCase{"savedAtTheLargestTick_nothing", 5, 20, 0, 0, 0, 5, 0, false, INT64_MAX},
+                      RefillCase{"purseFarBelowZero_addsWithoutOverflow", INT_MIN, 20, 0, 0, 2 * kHour, INT_MIN + 6, 6,
+                                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- stats file
 
-fs::path fixture(const char* name) { return testing::dataDir() / "kvx" / name; }
+fs::path fixture(const char* name) {
+  return testing::dataDir() / "kvx" / name;
+}
 
 KvDocument fixtureDoc(const char* plainName) {
   auto doc = KvDocument::parse(readBytes(fixture(plainName)));
@@ -193,7 +195,10 @@ TEST_P(UnreadableFile, IsMovedAsideAndTheLoadGoesOnFromTheBackupOrAfresh) {
 
   // The next saves write a good file and leave the moved copy alone.
   g->sgs->SaveAll();
-  EXPECT_TRUE(readDoc(dir.path(), c.path).has(path == kStatsPath ? "coin" : path == kTablePath ? "coinlist" : "bgvolume"));
+  EXPECT_TRUE(readDoc(dir.path(), c.path)
+                  .has(path == kStatsPath   ? "coin"
+                       : path == kTablePath ? "coinlist"
+                                            : "bgvolume"));
   EXPECT_EQ(readBytes(mainAside), bad);
 }
 
@@ -218,10 +223,8 @@ struct Placed {
 TEST(TableFile, PiecesComeBackWhereTheyLayPrizesOneUnitHigher) {
   TempDir dir;
   const std::vector<Placed> placed = {
-      {"Coin", {1.0f, 0.5f, 2.0f}, {0.0f, 90.0f, 0.0f}},
-      {"Coin5xp", {-3.0f, 0.2f, 1.5f}, {10.0f, 20.0f, 30.0f}},
-      {"CoinGiant", {0.0f, 0.4f, -2.0f}, {0.0f, 0.0f, 0.0f}},
-      {"Car2", {2.5f, 0.5f, -1.0f}, {0.0f, 270.0f, 5.0f}},
+      {"Coin", {1.0f, 0.5f, 2.0f}, {0.0f, 90.0f, 0.0f}},       {"Coin5xp", {-3.0f, 0.2f, 1.5f}, {10.0f, 20.0f, 30.0f}},
+      {"CoinGiant", {0.0f, 0.4f, -2.0f}, {0.0f, 0.0f, 0.0f}},  {"Car2", {2.5f, 0.5f, -1.0f}, {0.0f, 270.0f, 5.0f}},
       {"Aratro3", {-1.0f, 0.3f, 0.0f}, {350.0f, 45.0f, 0.0f}},
   };
   std::vector<GameObjectsList> saved;
@@ -332,7 +335,9 @@ TEST_P(TableList, AnEmptyListLeavesTheTableEmptyAnAbsentOneShowsTheStartPile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableList,
     ::testing::Values(
-        ListCase{"emptyList", [](KvDocument& d) { d.set("coinlist", RecordList<GameObjectsList>(std::vector<GameObjectsList>{})); }, false},
+        ListCase{"emptyList",
+                 [](KvDocument& d) { d.set("coinlist", RecordList<GameObjectsList>(std::vector<GameObjectsList>{})); },
+                 false},
         ListCase{"nullList", [](KvDocument& d) { d.set("coinlist", RecordList<GameObjectsList>()); }, true},
         ListCase{"noListKey", [](KvDocument& d) { d.set("something", true); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -353,12 +358,14 @@ TEST(FirstStart, WritesPreferencesAndTableAtOnceAndTheStatsAtFiveSeconds) {
   EXPECT_EQ(g.events.count(GameEvent::FirstStart), 1u);
 
   const KvDocument pref = readDoc(dir.path(), kPreferencePath);
-  EXPECT_EQ(pref.keys(), (std::vector<std::string>{"dbversion", "bgvolume", "effectsvolume", "backgroundactive",
-                                                   "effectsactive", "snowactive", "datainstallazionegioco",
-                                                   "tutprizesinfo"}));
+  EXPECT_EQ(pref.keys(),
+            (std::vector<std::string>{"dbversion", "bgvolume", "effectsvolume", "backgroundactive", "effectsactive",
+                                      "snowactive", "datainstallazionegioco", "tutprizesinfo"}));
   EXPECT_EQ(*pref.get<Text>("datainstallazionegioco"), "1-6-2024");
   EXPECT_FALSE(*pref.get<bool>("snowactive"));
-  EXPECT_EQ(readKey<RecordList<GameObjectsList>>(dir.path(), kTablePath, "coinlist").value_or(std::vector<GameObjectsList>{}).size(),
+  EXPECT_EQ(readKey<RecordList<GameObjectsList>>(dir.path(), kTablePath, "coinlist")
+                .value_or(std::vector<GameObjectsList>{})
+                .size(),
             std::size_t(SaveGame::kPileCoins));
 
   EXPECT_FALSE(fs::exists(dir / kStatsPath));
@@ -376,8 +383,7 @@ TEST(FirstStart, WritesPreferencesAndTableAtOnceAndTheStatsAtFiveSeconds) {
 }
 
 // Seconds after start at which each autosave ran, up to `seconds`.
-std::vector<int> saveTimes(SaveGame& g, GameEvent call, int seconds,
-                           const std::function<void(int)>& atSecond = {}) {
+std::vector<int> saveTimes(SaveGame& g, GameEvent call, int seconds, const std::function<void(int)>& atSecond = {}) {
   std::vector<int> out;
   std::size_t seen = g.events.count(call);
   for (int s = 1; s <= seconds; ++s) {
@@ -416,7 +422,8 @@ TEST(Autosave, TableAtSixtySecondsPreferencesAtThirty) {
   for (int s = 1; s <= 125; ++s) {
     g.engine.runSeconds(1.0);
     if (g.events.count(GameEvent::SaveTable) != t) table.push_back(s), t = g.events.count(GameEvent::SaveTable);
-    if (g.events.count(GameEvent::SavePreference) != p) pref.push_back(s), p = g.events.count(GameEvent::SavePreference);
+    if (g.events.count(GameEvent::SavePreference) != p)
+      pref.push_back(s), p = g.events.count(GameEvent::SavePreference);
   }
   EXPECT_EQ(table, (std::vector<int>{60, 121}));
   EXPECT_EQ(pref, (std::vector<int>{30, 61, 92, 123}));

@@ -16,14 +16,30 @@ TEST(SoundTable, EveryNamePlaysItsClipAndNothingElsePlays) {
     const char* clip;  // empty: nothing plays
   };
   const Case cases[] = {
-      {"coindrop", "coindrop"},         {"coingiant", "bigcoin"},       {"coinshower", "coinshower"},
-      {"collect", "collect"},           {"destroy", "destroy"},         {"harvesting", "harvesting"},
-      {"levelup", "levelup"},           {"prizecollect", "prizecollect"}, {"prizedrop", "prizedrop"},
-      {"sostituzionecoin", "sostituzioneCoin"}, {"wallup", "wallup"},   {"walldown", "walldown"},
-      {"megacoinshower", "megacoinshower"}, {"prizelost", "prizelost"}, {"fulmine", "thunder"},
-      {"tornado", "tornado"},           {"adfinished", "adfinished"},
+      {"coindrop", "coindrop"},
+      {"coingiant", "bigcoin"},
+      {"coinshower", "coinshower"},
+      {"collect", "collect"},
+      {"destroy", "destroy"},
+      {"harvesting", "harvesting"},
+      {"levelup", "levelup"},
+      {"prizecollect", "prizecollect"},
+      {"prizedrop", "prizedrop"},
+      {"sostituzionecoin", "sostituzioneCoin"},
+      {"wallup", "wallup"},
+      {"walldown", "walldown"},
+      {"megacoinshower", "megacoinshower"},
+      {"prizelost", "prizelost"},
+      {"fulmine", "thunder"},
+      {"tornado", "tornado"},
+      {"adfinished", "adfinished"},
       // Exact, case-sensitive names only; the clip field's own name is not a sound name.
-      {"Collect", ""}, {"sostituzioneCoin", ""}, {"thunder", ""}, {"bigcoin", ""}, {"", ""}, {"coindrop ", ""},
+      {"Collect", ""},
+      {"sostituzioneCoin", ""},
+      {"thunder", ""},
+      {"bigcoin", ""},
+      {"", ""},
+      {"coindrop ", ""},
   };
   for (const auto& c : cases) {
     HudFixture f;
@@ -156,9 +172,9 @@ TEST(Music, AMusicStartedBeforeTheDeviceCarriesOverToIt) {
 }
 
 TEST(SoundSynth, EveryClipIsAudibleAndWithinRange) {
-  const char* names[] = {"coindrop", "bigcoin", "coinshower", "collect", "destroy", "harvesting",
-                         "levelup", "prizecollect", "prizedrop", "sostituzioneCoin", "wallup", "walldown",
-                         "megacoinshower", "prizelost", "thunder", "tornado", "adfinished", "music"};
+  const char* names[] = {"coindrop",       "bigcoin",      "coinshower", "collect",          "destroy",    "harvesting",
+                         "levelup",        "prizecollect", "prizedrop",  "sostituzioneCoin", "wallup",     "walldown",
+                         "megacoinshower", "prizelost",    "thunder",    "tornado",          "adfinished", "music"};
   for (const char* n : names) {
     EXPECT_TRUE(knownSound(n)) << n;
     AudioClip c(n);
@@ -174,9 +190,9 @@ TEST(SoundSynth, EveryClipIsAudibleAndWithinRange) {
       peak = std::max(peak, std::abs(int(s)));
     }
     const double rms = std::sqrt(sum / double(c.samples.size()));
-    EXPECT_GT(rms, 300.0) << n;      // audible
+    EXPECT_GT(rms, 300.0) << n;  // audible
     EXPECT_LE(peak, 32767) << n;
-    EXPECT_GT(peak, 20000) << n;     // mastered, not left quiet
+    EXPECT_GT(peak, 20000) << n;  // mastered, not left quiet
   }
   AudioClip unknown("nosuchsound");
   synthesizeClip(unknown);
@@ -190,7 +206,8 @@ TEST(SoundSynth, TheMusicLoopsWithoutASeam) {
   // The last frame leads into the first as any two neighbours do.
   const std::size_t n = m.samples.size() / 2;
   int worstStep = 0;
-  for (std::size_t i = 1; i < n; ++i) worstStep = std::max(worstStep, std::abs(m.samples[2 * i] - m.samples[2 * i - 2]));
+  for (std::size_t i = 1; i < n; ++i)
+    worstStep = std::max(worstStep, std::abs(m.samples[2 * i] - m.samples[2 * i - 2]));
   const int seam = std::abs(m.samples[0] - m.samples[2 * (n - 1)]);
   EXPECT_LE(seam, worstStep);
   EXPECT_NEAR(m.seconds(), 16.0, 0.01);

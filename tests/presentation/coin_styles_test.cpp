@@ -15,7 +15,9 @@ namespace {
 struct Rgb {
   float r, g, b;
 };
-Rgb rgbOf(int c) { return {float(c >> 16 & 255), float(c >> 8 & 255), float(c & 255)}; }
+Rgb rgbOf(int c) {
+  return {float(c >> 16 & 255), float(c >> 8 & 255), float(c & 255)};
+}
 
 TEST(CoinStyles, KindsDifferInColourTheMoreWhereTheirRimsMatch) {
   // A weighted distance in RGB: near enough to how far apart two paints look.

@@ -19,8 +19,7 @@ struct AdHud {
   HudPainter painter;
   test::RecordingPainter canvas;
 
-  explicit AdHud(const char* lang = "ENG")
-      : f(lang), net(sure(), &log), painter(refs()) {
+  explicit AdHud(const char* lang = "ENG") : f(lang), net(sure(), &log), painter(refs()) {
     log.setStderr(false);
     net.initialize("1234567", false);
     for (int i = 0; i < 200; ++i) net.update(1.0 / 60);  // loaded

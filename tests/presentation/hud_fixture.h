@@ -2,15 +2,15 @@
 // The HUD's components on their own, without the table: GameManager and
 // FingerTrigger sit on inactive objects so nothing but the test changes their
 // fields, while TextManager, ScreenEffects and audio run their handlers.
-#include "engine/audio_backend.h"
-#include "support/recording_audio.h"
 #include "app/scene.h"
+#include "engine/audio_backend.h"
 #include "engine/engine.h"
 #include "presentation/audio.h"
 #include "presentation/screen_effects.h"
 #include "presentation/text_manager.h"
 #include "progression/prizes_info.h"
 #include "services/ads.h"
+#include "support/recording_audio.h"
 #include "table/finger_trigger.h"
 #include "table/game_manager.h"
 

@@ -5,10 +5,10 @@
 
 #include "hud_fixture.h"
 #include "presentation/hud_painter.h"
-#include "support/event_recorder.h"
-#include "support/recording_painter.h"
 #include "progression/daily_quest.h"
 #include "progression/game_services.h"
+#include "support/event_recorder.h"
+#include "support/recording_painter.h"
 #include "world/snow.h"
 
 namespace tv {
@@ -56,20 +56,75 @@ TEST(HudArt, PanelsSpeakThePlayersLanguage) {
     std::vector<const char*> words;
   };
   const std::vector<Case> cases = {
-      {"ITA", [](Hud& h) { h.f.tm->OpenMenu(); h.f.steps(1); }, {"Musica", "Effetti", "Chiudi", "Cancella partita", "V. 0.8"}},
-      {"ENG", [](Hud& h) { h.f.tm->OpenMenu(); h.f.steps(1); }, {"Music", "Sound effects", "Close", "Delete saved game"}},
-      {"ITA", [](Hud& h) { h.f.tm->OpenMenu(); h.f.steps(1); h.f.tm->OpenDeleteMenu(); }, {"Sì, cancella", "No"}},
+      {"ITA",
+       [](Hud& h) {
+         h.f.tm->OpenMenu();
+         h.f.steps(1);
+       },
+       {"Musica", "Effetti", "Chiudi", "Cancella partita", "V. 0.8"}},
+      {"ENG",
+       [](Hud& h) {
+         h.f.tm->OpenMenu();
+         h.f.steps(1);
+       },
+       {"Music", "Sound effects", "Close", "Delete saved game"}},
+      {"ITA",
+       [](Hud& h) {
+         h.f.tm->OpenMenu();
+         h.f.steps(1);
+         h.f.tm->OpenDeleteMenu();
+       },
+       {"Sì, cancella", "No"}},
       {"ITA", [](Hud& h) { h.f.tm->OpenCoinsInfo(); }, {"Le monete", "Chiudi"}},
       {"ENG", [](Hud& h) { h.f.tm->OpenCoinsInfo(); }, {"The coins", "Close"}},
-      {"ITA", [](Hud& h) { h.f.tm->OpenPrizesMenu(); h.f.steps(1); }, {"I tuoi premi", "Trattore", "Aratro", "Livello 0/6"}},
-      {"ENG", [](Hud& h) { h.f.tm->OpenPrizesMenu(); h.f.steps(1); }, {"Your prizes", "Tractor", "Plough", "Level 0/6"}},
-      {"ENG", [](Hud& h) { h.f.ads->AdsIsReady = true; h.f.tm->AskForWallUp = true; h.f.steps(1); }, {"Offer", "No, thanks"}},
-      {"ITA", [](Hud& h) { h.f.ads->AdsIsReady = true; h.f.tm->AskForBigDrop = true; h.f.steps(1); }, {"Offerta", "No, grazie"}},
-      {"ITA", [](Hud& h) { h.f.gm->Livello = 2; h.f.tm->StopTutorials(); h.f.steps(1); }, {"Premio livello", "OK"}},
+      {"ITA",
+       [](Hud& h) {
+         h.f.tm->OpenPrizesMenu();
+         h.f.steps(1);
+       },
+       {"I tuoi premi", "Trattore", "Aratro", "Livello 0/6"}},
+      {"ENG",
+       [](Hud& h) {
+         h.f.tm->OpenPrizesMenu();
+         h.f.steps(1);
+       },
+       {"Your prizes", "Tractor", "Plough", "Level 0/6"}},
+      {"ENG",
+       [](Hud& h) {
+         h.f.ads->AdsIsReady = true;
+         h.f.tm->AskForWallUp = true;
+         h.f.steps(1);
+       },
+       {"Offer", "No, thanks"}},
+      {"ITA",
+       [](Hud& h) {
+         h.f.ads->AdsIsReady = true;
+         h.f.tm->AskForBigDrop = true;
+         h.f.steps(1);
+       },
+       {"Offerta", "No, grazie"}},
+      {"ITA",
+       [](Hud& h) {
+         h.f.gm->Livello = 2;
+         h.f.tm->StopTutorials();
+         h.f.steps(1);
+       },
+       {"Premio livello", "OK"}},
       {"ENG", [](Hud&) {}, {"Tap here to drop a coin", "Prizes", "Quests", "Coins", "REWARD"}},
       {"ITA", [](Hud&) {}, {"Tocca qui per far cadere una moneta", "Premi", "Missioni", "Monete", "PREMIO"}},
-      {"ITA", [](Hud& h) { h.f.sceff->AddShower(); h.f.sceff->AddCoinCombo(); h.f.steps(1); }, {"Pioggia di monete!", "MONETA!"}},
-      {"ENG", [](Hud& h) { h.f.sceff->AddHarvesting(); h.f.steps(1); }, {"Full harvest!"}},
+      {"ITA",
+       [](Hud& h) {
+         h.f.sceff->AddShower();
+         h.f.sceff->AddCoinCombo();
+         h.f.steps(1);
+       },
+       {"Pioggia di monete!", "MONETA!"}},
+      {"ENG",
+       [](Hud& h) {
+         h.f.sceff->AddHarvesting();
+         h.f.steps(1);
+       },
+       {"Full harvest!"}},
   };
   for (const auto& c : cases) {
     Hud h(c.lang);
@@ -300,7 +355,8 @@ TEST(HudArt, EscClosesThePanelOnTopFirst) {
   EXPECT_FALSE(h.f.tm->StopControl);
   EXPECT_FALSE(h.painter.closeTopPanel());  // nothing left: the caller opens the menu
 
-  for (const auto& open : std::vector<std::function<void()>>{[&h] { h.f.tm->OpenCoinsInfo(); }, [&h] { h.dq->OpenUI(); }}) {
+  for (const auto& open :
+       std::vector<std::function<void()>>{[&h] { h.f.tm->OpenCoinsInfo(); }, [&h] { h.dq->OpenUI(); }}) {
     open();
     h.f.steps(1);
     h.paint();
@@ -339,7 +395,8 @@ TEST(HudArt, TheMenuShowsTheSnowControlOnlyInWinterAndItFlipsTheSwitch) {
     snow& sn = h.f.gm->gameObject().add<snow>();
     sn.SnowUI.setActive(winter);
     sn.SnowButton.setSprite(sn.On);
-    HudPainter::Refs refs{h.f.tm, h.f.sceff, h.f.gm, h.f.sound, h.f.ads, h.dq, h.services, h.f.pi, &h.f.engine.camera()};
+    HudPainter::Refs refs{h.f.tm, h.f.sceff,  h.f.gm, h.f.sound,           h.f.ads,
+                          h.dq,   h.services, h.f.pi, &h.f.engine.camera()};
     refs.snowFx = &sn;
     h.painter = HudPainter(refs);
     h.f.tm->OpenMenu();

@@ -11,8 +11,8 @@
 
 #include "hud_fixture.h"
 #include "persistence/cloud_save_game.h"
-#include "progression/rate_request.h"
 #include "presentation/hud_painter.h"
+#include "progression/rate_request.h"
 #include "services/desktop_game_services.h"
 #include "services/desktop_store_review.h"
 #include "support/recording_painter.h"

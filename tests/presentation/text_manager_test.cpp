@@ -15,9 +15,18 @@ TEST(HudNumbers, RoundingAndTruncation) {
     double in;
     int even, trunc;
   };
-  const Case cases[] = {{2.5, 2, 2},   {3.5, 4, 3},     {0.5, 0, 0},      {1.5, 2, 1},      {2.49, 2, 2},
-                        {9.99, 10, 9}, {-0.5, 0, 0},    {-1.5, -2, -1},   {-2.7, -3, -2},   {0.0, 0, 0},
-                        {1e12, 2147483647, 2147483647}, {-1e12, -2147483647 - 1, -2147483647 - 1}};
+  const Case cases[] = {{2.5, 2, 2},
+                        {3.5, 4, 3},
+                        {0.5, 0, 0},
+                        {1.5, 2, 1},
+                        {2.49, 2, 2},
+                        {9.99, 10, 9},
+                        {-0.5, 0, 0},
+                        {-1.5, -2, -1},
+                        {-2.7, -3, -2},
+                        {0.0, 0, 0},
+                        {1e12, 2147483647, 2147483647},
+                        {-1e12, -2147483647 - 1, -2147483647 - 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(roundHalfEven(c.in), c.even) << c.in;
     EXPECT_EQ(truncateToInt(c.in), c.trunc) << c.in;
@@ -37,7 +46,7 @@ TEST(HudText, LabelsFollowTheGameStateInBothLanguages) {
       {"ENG", 2.5f, 7, 10, 3, 30, "Next in: 2", "XP: 7/10"},
       {"ENG", 3.5f, 0, 10, 0, 0, "Next in: 4", "XP: 0/10"},
       {"ITA", 3.5f, 12, 40, 5, 99999, "Prossimo: 4", "XP: 12/40"},
-      {"ITA", 9.6f, 3, 0, 1, 5, "Prossimo: 10", ""},   // no target: empty experience text
+      {"ITA", 9.6f, 3, 0, 1, 5, "Prossimo: 10", ""},  // no target: empty experience text
       {"ENG", 0.2f, 3, -5, 1, 5, "Next in: 0", ""},
       {"eng", 1.0f, 1, 2, 1, 5, "Next in: 1", "XP: 1/2"},  // only "ITA" is Italian
   };
@@ -77,7 +86,8 @@ TEST(HudBadges, WallUpAndGetAllShowWholeSeconds) {
     bool shown;
     const char* text;
   };
-  const Case cases[] = {{0.9f, false, ""}, {1.0f, true, "1"}, {12.7f, true, "12"}, {0.0f, false, ""}, {-3.0f, false, ""}};
+  const Case cases[] = {
+      {0.9f, false, ""}, {1.0f, true, "1"}, {12.7f, true, "12"}, {0.0f, false, ""}, {-3.0f, false, ""}};
   for (const auto& c : cases) {
     HudFixture f;
     f.gm->TimeWallUpEffective = c.wall;

@@ -26,9 +26,7 @@ std::int64_t at(int year, int month, int day, int hour = 12, int minute = 0, int
 // The scene with its clock pinned, the services recording.
 struct Quests : TableScene {
   DailyQuest& dq;
-  explicit Quests(std::int64_t clock = at(2025, 3, 5)) : dq(*scene.dq) {
-    engine.platform().setClock(clock, true);
-  }
+  explicit Quests(std::int64_t clock = at(2025, 3, 5)) : dq(*scene.dq) { engine.platform().setClock(clock, true); }
   // One logic frame (and the physics step that may fall in it).
   void frame() { engine.runTicks(5); }
   void frames(int n) {
@@ -119,10 +117,10 @@ TEST(DailyQuestGoals, EveryCollectionAndTheTapReachTheirQuests) {
     int ownType;  // the event's own goal; -1 for none
   };
   const Case cases[] = {
-      {"Coin", 1, 1, -1},        {"CoinGift", 10, 1, 7},    {"CoinWall", 5, 3, 8},       {"CoinShower", 3, 1, 4},
-      {"CoinGiant", 4, 1, -1},   {"CoinGS", 4, 1, 9},       {"CoinCombine", 20, 10, 5},  {"Coin5xp", 5, 1, -1},
-      {"Coin10xp", 10, 1, -1},   {"Coin20xp", 20, 1, -1},   {"Coin50xp", 50, 1, -1},     {"Coin100xp", 100, 1, -1},
-      {"CoinTornado", 10, 5, 6}, {"Trattore1", 100, 0, 2},  {"Car2", 200, 0, 2},         {"Aratro3", 500, 0, 2},
+      {"Coin", 1, 1, -1},        {"CoinGift", 10, 1, 7},   {"CoinWall", 5, 3, 8},      {"CoinShower", 3, 1, 4},
+      {"CoinGiant", 4, 1, -1},   {"CoinGS", 4, 1, 9},      {"CoinCombine", 20, 10, 5}, {"Coin5xp", 5, 1, -1},
+      {"Coin10xp", 10, 1, -1},   {"Coin20xp", 20, 1, -1},  {"Coin50xp", 50, 1, -1},    {"Coin100xp", 100, 1, -1},
+      {"CoinTornado", 10, 5, 6}, {"Trattore1", 100, 0, 2}, {"Car2", 200, 0, 2},        {"Aratro3", 500, 0, 2},
   };
   for (const Case& c : cases) {
     Quests q;
@@ -182,9 +180,9 @@ TEST(DailyQuestGoals, TenTapsFinishTheSecondQuestAndFiftyCoinsTheDay) {
 TEST(DailyQuestReward, EachRewardIsPaidOnceWhenTheDayIsDone) {
   struct Case {
     int reward;
-    int coins;                 // added to the purse
-    int rare, legendary;       // prizes dropped onto the table
-    float getAll;              // get-all seconds after the payment, from 5 left
+    int coins;            // added to the purse
+    int rare, legendary;  // prizes dropped onto the table
+    float getAll;         // get-all seconds after the payment, from 5 left
   };
   const Case cases[] = {{0, 100, 0, 0, 5}, {1, 0, 1, 0, 5}, {2, 0, 0, 1, 5}, {3, 0, 0, 0, 185}};
   for (const Case& c : cases) {
@@ -207,8 +205,8 @@ TEST(DailyQuestReward, EachRewardIsPaidOnceWhenTheDayIsDone) {
     EXPECT_EQ(q.gm().Coin - coin0, c.coins) << c.reward;
     EXPECT_EQ(q.prizesOfTier(2) + q.prizesOfTier(3), c.rare + c.legendary) << c.reward;
     EXPECT_LE(q.gm().GetAllTime, c.getAll) << c.reward;
-    EXPECT_EQ(q.serviceCalls(), (std::vector<std::string>{"UnlockAchievement(DailyQuests)",
-                                                          "SetLeaderboard(topdailyquester,0)"}))
+    EXPECT_EQ(q.serviceCalls(),
+              (std::vector<std::string>{"UnlockAchievement(DailyQuests)", "SetLeaderboard(topdailyquester,0)"}))
         << c.reward;
   }
 }
@@ -401,11 +399,16 @@ TEST(DailyQuestPanel, GoalTextsIconsAndRewardArtworkInBothLanguages) {
     const char* icon;
   };
   const Case cases[] = {
-      {0, "Accumula 300 XP", "Collect 300 XP", ""},   {1, "Accumula 300 Gettoni", "Collect 300 Coins", ""},
-      {2, "Raccogli 300 Prize", "Collect 300 Prizes", ""}, {3, "Spendi 300 Gettoni", "Use 300 Coins", ""},
-      {4, "Accumula 300", "Collect 300", "CShower"},   {5, "Accumula 300", "Collect 300", "CCombine"},
-      {6, "Accumula 300", "Collect 300", "CTornado"}, {7, "Accumula 300", "Collect 300", "CGift"},
-      {8, "Accumula 300", "Collect 300", "CWall"},    {9, "Accumula 300", "Collect 300", "CGiantCoin"},
+      {0, "Accumula 300 XP", "Collect 300 XP", ""},
+      {1, "Accumula 300 Gettoni", "Collect 300 Coins", ""},
+      {2, "Raccogli 300 Prize", "Collect 300 Prizes", ""},
+      {3, "Spendi 300 Gettoni", "Use 300 Coins", ""},
+      {4, "Accumula 300", "Collect 300", "CShower"},
+      {5, "Accumula 300", "Collect 300", "CCombine"},
+      {6, "Accumula 300", "Collect 300", "CTornado"},
+      {7, "Accumula 300", "Collect 300", "CGift"},
+      {8, "Accumula 300", "Collect 300", "CWall"},
+      {9, "Accumula 300", "Collect 300", "CGiantCoin"},
       {10, "", "", ""},
   };
   Quests q;
@@ -416,7 +419,8 @@ TEST(DailyQuestPanel, GoalTextsIconsAndRewardArtworkInBothLanguages) {
     EXPECT_EQ(q.dq.ReturnText(c.type, 300), c.english);
     EXPECT_EQ(q.dq.ReturnSprite(c.type).name, c.icon);
   }
-  const char* art[4][2] = {{"Coins100ITA", "Coins100ENG"}, {"RareITA", "RareENG"}, {"LegITA", "LegENG"}, {"Min3ITA", "Min3ENG"}};
+  const char* art[4][2] = {
+      {"Coins100ITA", "Coins100ENG"}, {"RareITA", "RareENG"}, {"LegITA", "LegENG"}, {"Min3ITA", "Min3ENG"}};
   for (int reward = 0; reward < 4; ++reward) {
     for (int lang = 0; lang < 2; ++lang) {
       q.dq.Lang = lang == 0 ? "Italian" : "English";

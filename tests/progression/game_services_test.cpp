@@ -18,7 +18,9 @@ namespace {
 
 using test::FakeGameServices;
 
-std::int64_t at(int year, int month, int day) { return ticksFromLocalTime(LocalTime{year, month, day, 12, 0, 0}); }
+std::int64_t at(int year, int month, int day) {
+  return ticksFromLocalTime(LocalTime{year, month, day, 12, 0, 0});
+}
 
 struct Services {
   test::TempDir dir;
@@ -49,13 +51,20 @@ struct Services {
 
 TEST(GameServices, EachAchievementGoesOutOnceUnderItsPlatformName) {
   const std::pair<const char*, const char*> table[] = {
-      {"Level1", "Level 1"},         {"Level10", "Level 10"},
-      {"Level25", "Level 25"},       {"Level50", "Level 50"},
-      {"Level100", "Level 100"},     {"Tornado", "Tornado"},
-      {"Combine", "Combine Harvesting"}, {"DailyQuests", "Daily Quests"},
-      {"DailyQuestsX10", "Daily Quests x10"}, {"FirstPrize", "First Prize"},
-      {"PrizeLevel1", "Prize Level 1"}, {"PrizeLevel6", "Prize Level 6"},
-      {"WallUp", "Wall Up"},         {"RarePrize", "Rare Prize"},
+      {"Level1", "Level 1"},
+      {"Level10", "Level 10"},
+      {"Level25", "Level 25"},
+      {"Level50", "Level 50"},
+      {"Level100", "Level 100"},
+      {"Tornado", "Tornado"},
+      {"Combine", "Combine Harvesting"},
+      {"DailyQuests", "Daily Quests"},
+      {"DailyQuestsX10", "Daily Quests x10"},
+      {"FirstPrize", "First Prize"},
+      {"PrizeLevel1", "Prize Level 1"},
+      {"PrizeLevel6", "Prize Level 6"},
+      {"WallUp", "Wall Up"},
+      {"RarePrize", "Rare Prize"},
       {"LegendaryPrize", "Legendary Prize"},
   };
   Services s;
@@ -141,7 +150,8 @@ TEST(GameServices, CompletedDaysCountFromTheDayAfterInstallation) {
   s.gs.SetLeaderboard("topdailyquester", 0);
   s.gs.SetLeaderboard("topdailyquester", 0);
   EXPECT_EQ(s.client.count("unlock Daily Quests x10"), 1u);
-  EXPECT_EQ(s.sent("score TopDailyQuests"), (std::vector<std::string>{"score TopDailyQuests 11", "score TopDailyQuests 12"}));
+  EXPECT_EQ(s.sent("score TopDailyQuests"),
+            (std::vector<std::string>{"score TopDailyQuests 11", "score TopDailyQuests 12"}));
 }
 
 TEST(GameServices, TheStartUpLevelGoesOutAfterTwentySecondsOnceSignedIn) {

@@ -49,29 +49,53 @@ TEST(PrizePanels, EachBonusTextShowsTheLiveValueInBothLanguages) {
     const char* level6;
   };
   const Case cases[] = {
-      {K::PlowPanel, "ITA", "Ogni livello aumenta del 2% lo spawn di rari e leggendari. Attualmente 25% possibilità di rari e 5% leggendari.",
-       "Ogni livello aumenta del 2% lo spawn di rari e leggendari. Attualmente 37% possibilità di rari e 17% leggendari."},
-      {K::PlowPanel, "ENG", "Every level add 2% more chance of spawn rare and legendary. At the moments 25% chance of rare and 5% of legendary.",
-       "Every level add 2% more chance of spawn rare and legendary. At the moments 37% chance of rare and 17% of legendary."},
-      {K::CarPanel, "ITA", "Ogni livello aumenta di 2 secondi la durata del muro. Al momento i muri rimangono alzati per 10 secondi.",
+      {K::PlowPanel, "ITA",
+       "Ogni livello aumenta del 2% lo spawn di rari e leggendari. Attualmente 25% possibilità di rari e 5% "
+       "leggendari.",
+       "Ogni livello aumenta del 2% lo spawn di rari e leggendari. Attualmente 37% possibilità di rari e 17% "
+       "leggendari."},
+      {K::PlowPanel, "ENG",
+       "Every level add 2% more chance of spawn rare and legendary. At the moments 25% chance of rare and 5% of "
+       "legendary.",
+       "Every level add 2% more chance of spawn rare and legendary. At the moments 37% chance of rare and 17% of "
+       "legendary."},
+      {K::CarPanel, "ITA",
+       "Ogni livello aumenta di 2 secondi la durata del muro. Al momento i muri rimangono alzati per 10 secondi.",
        "Ogni livello aumenta di 2 secondi la durata del muro. Al momento i muri rimangono alzati per 22 secondi."},
-      {K::CarPanel, "ENG", "Every level add 2 seconds to the wall. At the moments the wall remains raised for 10 seconds.",
+      {K::CarPanel, "ENG",
+       "Every level add 2 seconds to the wall. At the moments the wall remains raised for 10 seconds.",
        "Every level add 2 seconds to the wall. At the moments the wall remains raised for 22 seconds."},
-      {K::BarnPanel, "ITA", "Ogni livello abbassa di 5 secondi l'apparizione di nuovi premi. Attualmente i premi appaiono ogni 300 secondi",
+      {K::BarnPanel, "ITA",
+       "Ogni livello abbassa di 5 secondi l'apparizione di nuovi premi. Attualmente i premi appaiono ogni 300 secondi",
        "Ogni livello abbassa di 5 secondi l'apparizione di nuovi premi. Attualmente i premi appaiono ogni 270 secondi"},
-      {K::BarnPanel, "ENG", "Every level remove 5 seconds to the Prize spawn timer. At the moments Prize spawn every 300 seconds.",
+      {K::BarnPanel, "ENG",
+       "Every level remove 5 seconds to the Prize spawn timer. At the moments Prize spawn every 300 seconds.",
        "Every level remove 5 seconds to the Prize spawn timer. At the moments Prize spawn every 270 seconds."},
-      {K::BalerPanel, "ITA", "Le imballatrici aumentano di 2 per livello i gettoni accumulabili. Attualmente puoi accumulare massimo 30 gettoni.",
-       "Le imballatrici aumentano di 2 per livello i gettoni accumulabili. Attualmente puoi accumulare massimo 42 gettoni."},
-      {K::BalerPanel, "ENG", "Baler increases by 2 every level the maximum coins accumulable. At the moments you can store max 30 coins.",
+      {K::BalerPanel, "ITA",
+       "Le imballatrici aumentano di 2 per livello i gettoni accumulabili. Attualmente puoi accumulare massimo 30 "
+       "gettoni.",
+       "Le imballatrici aumentano di 2 per livello i gettoni accumulabili. Attualmente puoi accumulare massimo 42 "
+       "gettoni."},
+      {K::BalerPanel, "ENG",
+       "Baler increases by 2 every level the maximum coins accumulable. At the moments you can store max 30 coins.",
        "Baler increases by 2 every level the maximum coins accumulable. At the moments you can store max 42 coins."},
-      {K::CombinePanel, "ITA", "Abbassa di un minuto per livello il tempo per ricevere gettoni quando non giochi, attualmente ogni 20 minuti un gettone.",
-       "Abbassa di un minuto per livello il tempo per ricevere gettoni quando non giochi, attualmente ogni 14 minuti un gettone."},
-      {K::CombinePanel, "ENG", "Decreases one minute per level the time necessary for receive coins while offline, right now 20 minute for every coin.",
-       "Decreases one minute per level the time necessary for receive coins while offline, right now 14 minute for every coin."},
-      {K::TractorPanel, "ITA", "Diminuisce di 2 secondi per livello il tempo necessario per ricevere gettoni, attualmente un gettone ogni 10 secondi.",
-       "Diminuisce di 2 secondi per livello il tempo necessario per ricevere gettoni, attualmente un gettone ogni -2 secondi."},
-      {K::TractorPanel, "ENG", "Decreases 2 seconds per level the time necessary for receive new coin, right now one coin every 10 seconds.",
+      {K::CombinePanel, "ITA",
+       "Abbassa di un minuto per livello il tempo per ricevere gettoni quando non giochi, attualmente ogni 20 minuti "
+       "un gettone.",
+       "Abbassa di un minuto per livello il tempo per ricevere gettoni quando non giochi, attualmente ogni 14 minuti "
+       "un gettone."},
+      {K::CombinePanel, "ENG",
+       "Decreases one minute per level the time necessary for receive coins while offline, right now 20 minute for "
+       "every coin.",
+       "Decreases one minute per level the time necessary for receive coins while offline, right now 14 minute for "
+       "every coin."},
+      {K::TractorPanel, "ITA",
+       "Diminuisce di 2 secondi per livello il tempo necessario per ricevere gettoni, attualmente un gettone ogni 10 "
+       "secondi.",
+       "Diminuisce di 2 secondi per livello il tempo necessario per ricevere gettoni, attualmente un gettone ogni -2 "
+       "secondi."},
+      {K::TractorPanel, "ENG",
+       "Decreases 2 seconds per level the time necessary for receive new coin, right now one coin every 10 seconds.",
        "Decreases 2 seconds per level the time necessary for receive new coin, right now one coin every -2 seconds."},
   };
   for (const Case& c : cases) {
@@ -194,7 +218,6 @@ TEST(PrizePanels, TheFirstPrizeOpensTheTutorialOncePerSavedGame) {
   s.gm().WinTrigger(*s.spawn("Car2", Vec3(0, 40, 0)));
   s.step();
   EXPECT_FALSE(s.pi.TutPrizes.showing());
-
 }
 
 // The tutorial's flag goes with the saved game: a game loaded with it shows
@@ -234,7 +257,8 @@ TEST(PrizePanels, TheTutorialFlagIsKeptWithTheSave) {
 }
 
 TEST(PrizePanels, TheLanguageComesFromTheSystem) {
-  for (const auto& [system, lang] : {std::pair{"Italian", "ITA"}, std::pair{"English", "ENG"}, std::pair{"German", "ENG"}}) {
+  for (const auto& [system, lang] :
+       {std::pair{"Italian", "ITA"}, std::pair{"English", "ENG"}, std::pair{"German", "ENG"}}) {
     Engine e;
     e.log().setStderr(false);
     e.platform().setSystemLanguage(system);

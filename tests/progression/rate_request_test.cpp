@@ -95,9 +95,9 @@ TEST(RateRequest, TheSystemLanguagePicksTheTexts) {
 
 TEST(Platform, LocaleNamesGiveTheLanguage) {
   const std::pair<const char*, const char*> cases[] = {
-      {"it_IT.UTF-8", "Italian"}, {"it", "Italian"},       {"fr_CA.UTF-8", "French"}, {"de_CH@euro", "German"},
-      {"es_ES.UTF-8", "Spanish"}, {"es", "Spanish"},       {"en_GB.UTF-8", "English"}, {"ja_JP.UTF-8", "English"},
-      {"C.UTF-8", "English"},     {"POSIX", "English"},    {"italian", "English"},    {"", "English"},
+      {"it_IT.UTF-8", "Italian"}, {"it", "Italian"},    {"fr_CA.UTF-8", "French"},  {"de_CH@euro", "German"},
+      {"es_ES.UTF-8", "Spanish"}, {"es", "Spanish"},    {"en_GB.UTF-8", "English"}, {"ja_JP.UTF-8", "English"},
+      {"C.UTF-8", "English"},     {"POSIX", "English"}, {"italian", "English"},     {"", "English"},
   };
   for (const auto& [locale, language] : cases) EXPECT_EQ(Platform::languageFromLocale(locale), language) << locale;
 }

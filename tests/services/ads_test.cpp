@@ -6,24 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "app/scene.h"
 #include "engine/audio_backend.h"
 #include "engine/engine.h"
-#include "support/recording_audio.h"
 #include "fake_ad_network.h"
 #include "presentation/audio.h"
 #include "presentation/text_manager.h"
 #include "services/ads.h"
+#include "services/house_ad_network.h"
+#include "support/recording_audio.h"
+#include "support/temp_dir.h"
+#include "table/events.h"
 #include "table/finger_trigger.h"
 #include "table/game_manager.h"
 #include "table/layout.h"
 #include "table/piece_kinds.h"
 #include "table/pieces.h"
-#include "table/events.h"
 #include "table/table_rig.h"
 #include "table/trebbia.h"
-#include "app/scene.h"
-#include "services/house_ad_network.h"
-#include "support/temp_dir.h"
 
 namespace tv {
 namespace {
@@ -180,9 +180,8 @@ TEST(AdsOffers, AGetAllRequestThatCannotBeOfferedIsDroppedNotKept) {
     double wait;  // seconds before the request
     float wallUp;
   };
-  const Case cases[] = {{"gate closed in the first 90 s", true, 10, 0},
-                        {"no video ready", false, 95, 0},
-                        {"walls up", true, 95, 2}};
+  const Case cases[] = {
+      {"gate closed in the first 90 s", true, 10, 0}, {"no video ready", false, 95, 0}, {"walls up", true, 95, 2}};
   for (const Case& c : cases) {
     AdsRig r(c.ready);
     r.seconds(c.wait);
@@ -246,7 +245,8 @@ TEST(AdsRewards, AWatchedVideoPaysItsRewardOnceAndNothingForSkippedOrFailed) {
     AdResult result;
     bool paid;
   };
-  for (const Case& c : {Case{AdResult::Finished, true}, Case{AdResult::Skipped, false}, Case{AdResult::Failed, false}}) {
+  for (const Case& c :
+       {Case{AdResult::Finished, true}, Case{AdResult::Skipped, false}, Case{AdResult::Failed, false}}) {
     for (int reward = 0; reward < 4; ++reward) {
       for (bool late : {false, true}) {
         Watch w(reward, c.result, !late);
@@ -345,16 +345,16 @@ TEST(AdsBigDrop, ThePieceTableByItsTwoDraws) {
     const char* piece;
   };
   const Case cases[] = {
-      {10, 0, "Coin"},          {11, 0, "Coin5xp"},        {50, 1, "Coin20xp"},      {30, 2, "Coin50xp"},
-      {30, 3, "Coin10xp"},      {30, 4, "Coin"},           {51, 0, "Coin"},          {71, 0, "CoinGS"},
-      {80, 1, "CoinWall"},      {90, 2, "CoinShower"},     {90, 3, "Coin100xp"},     {90, 9, "Coin"},
-      {98, 3, "Mietitrebbia3"}, {98, 6, "Mietitrebbia2"},  {98, 7, "Coin"},          {99, 0, "Coin"},
-      {130, 0, "Imballatrice3"}, {130, 1, "Imballatrice2"}, {130, 3, "Fienile2"},    {130, 4, "Fienile2"},
-      {130, 5, "Fienile1"},     {130, 6, "Fienile1"},      {130, 7, "Coin"},         {150, 0, "Car3"},
-      {150, 3, "Trattore1"},    {150, 4, "Coin"},          {187, 0, "Coin"},         {187, 3, "Mietitrebbia2"},
-      {187, 4, "Mietitrebbia1"}, {187, 8, "Coin"},         {250, 0, "CoinCombine"},  {250, 9, "CoinCombine"},
-      {280, 0, "Car1"},         {280, 3, "Trattore3"},     {290, 0, "Imballatrice1"}, {290, 3, "Fienile3"},
-      {290, 5, "Coin"},         {600, 0, "Coin"},
+      {10, 0, "Coin"},           {11, 0, "Coin5xp"},        {50, 1, "Coin20xp"},       {30, 2, "Coin50xp"},
+      {30, 3, "Coin10xp"},       {30, 4, "Coin"},           {51, 0, "Coin"},           {71, 0, "CoinGS"},
+      {80, 1, "CoinWall"},       {90, 2, "CoinShower"},     {90, 3, "Coin100xp"},      {90, 9, "Coin"},
+      {98, 3, "Mietitrebbia3"},  {98, 6, "Mietitrebbia2"},  {98, 7, "Coin"},           {99, 0, "Coin"},
+      {130, 0, "Imballatrice3"}, {130, 1, "Imballatrice2"}, {130, 3, "Fienile2"},      {130, 4, "Fienile2"},
+      {130, 5, "Fienile1"},      {130, 6, "Fienile1"},      {130, 7, "Coin"},          {150, 0, "Car3"},
+      {150, 3, "Trattore1"},     {150, 4, "Coin"},          {187, 0, "Coin"},          {187, 3, "Mietitrebbia2"},
+      {187, 4, "Mietitrebbia1"}, {187, 8, "Coin"},          {250, 0, "CoinCombine"},   {250, 9, "CoinCombine"},
+      {280, 0, "Car1"},          {280, 3, "Trattore3"},     {290, 0, "Imballatrice1"}, {290, 3, "Fienile3"},
+      {290, 5, "Coin"},          {600, 0, "Coin"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(Ads::BigDropPiece(c.a, c.b), c.piece) << c.a << "," << c.b;

@@ -17,9 +17,9 @@ class FakeGameServices : public GameServicesClient {
   enum class Op { Open, Read, Write };
 
   bool signedIn = true;
-  double delay = 0.5;                 // game seconds to an answer
-  std::map<Op, double> delays;        // per operation, over `delay`
-  std::set<Op> failing;               // answered with an error
+  double delay = 0.5;                        // game seconds to an answer
+  std::map<Op, double> delays;               // per operation, over `delay`
+  std::set<Op> failing;                      // answered with an error
   std::map<std::string, std::string> saved;  // saved game name -> content
   std::vector<std::string> calls;
 

@@ -3,11 +3,11 @@
 // commands, with one real round trip where the user's service manager runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/engine.h"

@@ -59,7 +59,9 @@ class EventRecorder : public EventObserver {
       if (eventSource(e.event) != source) continue;
       switch (e.event) {
         case GameEvent::UnlockAchievement: out.push_back("UnlockAchievement(" + e.text + ")"); break;
-        case GameEvent::SetLeaderboard: out.push_back("SetLeaderboard(" + e.text + "," + std::to_string(e.number) + ")"); break;
+        case GameEvent::SetLeaderboard:
+          out.push_back("SetLeaderboard(" + e.text + "," + std::to_string(e.number) + ")");
+          break;
         case GameEvent::ShowLeaderboard: out.push_back("ShowLeaderboard()"); break;
         case GameEvent::ShowAchievement: out.push_back("ShowAchievement()"); break;
         case GameEvent::UpdateCloudSaveGame: out.push_back("UpdateCloudSaveGame()"); break;

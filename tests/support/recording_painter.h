@@ -43,7 +43,7 @@ class RecordingPainter : public UiPainter {
   // The left and right ends of the i-th text, as textSize measures it.
   Vec2 textSpan(std::size_t i) {
     const float w = textSize(texts[i], textHeight[i], true).x;
-    const float left = textAlign[i] == Align::Centre ? textAt[i].x - w / 2
+    const float left = textAlign[i] == Align::Centre  ? textAt[i].x - w / 2
                        : textAlign[i] == Align::Right ? textAt[i].x - w
                                                       : textAt[i].x;
     return Vec2(left, left + w);

@@ -82,9 +82,9 @@ TEST(Tap, RefusedPressesChangeNothing) {
     float x;  // a press off the surface hits nothing
   };
   const Case cases[] = {
-      {"empty purse", 0, false, false, 6, -5},     {"negative purse", -2, false, false, 6, -5},
-      {"full sweep", 30, true, false, 6, -5},       {"menu open", 30, false, true, 6, -5},
-      {"no budget", 30, false, false, 0, -5},       {"nothing under the pointer", 30, false, false, 6, 40},
+      {"empty purse", 0, false, false, 6, -5}, {"negative purse", -2, false, false, 6, -5},
+      {"full sweep", 30, true, false, 6, -5},  {"menu open", 30, false, true, 6, -5},
+      {"no budget", 30, false, false, 0, -5},  {"nothing under the pointer", 30, false, false, 6, 40},
   };
   for (const Case& c : cases) {
     TapRig r;

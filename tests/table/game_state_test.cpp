@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-
 #include "engine/engine.h"
 #include "engine/reflect.h"
-#include "support/temp_dir.h"
 #include "persistence/save_game_system.h"
+#include "support/temp_dir.h"
 #include "table/game_manager.h"
 #include "table/pieces.h"
 #include "table/spawn_tables.h"
@@ -133,9 +132,8 @@ TEST(Scan, RecordsPositionAndEulerAnglesOfEachPiece) {
 
 TEST(Scan, IsAPrizeMatchesTheEighteenPrizeTagsOnly) {
   const std::pair<const char*, bool> cases[] = {
-      {"Fienile3", true}, {"Aratro1", true},   {"Trattore2", true}, {"Mietitrebbia1", true},
-      {"CoinGift", false}, {"Fienile", false}, {"", false},        {"fienile3", false},
-      {"5xp", false},     {"Car4", false}};
+      {"Fienile3", true}, {"Aratro1", true}, {"Trattore2", true}, {"Mietitrebbia1", true}, {"CoinGift", false},
+      {"Fienile", false}, {"", false},       {"fienile3", false}, {"5xp", false},          {"Car4", false}};
   for (auto [tag, expected] : cases) EXPECT_EQ(GameManager::IsAPrize(tag), expected) << tag;
 }
 

@@ -139,7 +139,8 @@ TEST(Levels, TractorLevelShortensTheRefillFromTheConfiguredInterval) {
   ASSERT_FLOAT_EQ(gm.nextCoinTimeRicordo, 10.0f);
   const std::pair<int, float> cases[] = {{0, 10.0f}, {3, 4.0f}, {6, -2.0f}};
   for (auto [level, interval] : cases) {
-    gm.prizeCounter(prize::Trattore, 1) = gm.prizeCounter(prize::Trattore, 2) = gm.prizeCounter(prize::Trattore, 3) = level;
+    gm.prizeCounter(prize::Trattore, 1) = gm.prizeCounter(prize::Trattore, 2) = gm.prizeCounter(prize::Trattore, 3) =
+        level;
     gm.PrizesActualLevel();
     EXPECT_FLOAT_EQ(gm.TimeNextCoin, interval) << level;
   }

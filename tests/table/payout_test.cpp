@@ -128,11 +128,8 @@ TEST(Payout, LostPiecesPlayTheirSoundOrArePaidWhileGetAllRuns) {
     int exp;
   };
   const Case cases[] = {
-      {"Coin", false, "destroy", 0},
-      {"Trattore1", false, "prizelost", 0},
-      {"Coin50xp", false, "destroy", 0},
-      {"Coin", true, "collect", 1},
-      {"Trattore1", true, "prizecollect", 100},
+      {"Coin", false, "destroy", 0}, {"Trattore1", false, "prizelost", 0},     {"Coin50xp", false, "destroy", 0},
+      {"Coin", true, "collect", 1},  {"Trattore1", true, "prizecollect", 100},
   };
   for (const Case& c : cases) {
     Rig rig;

@@ -113,7 +113,8 @@ TEST(Session, TenMinutesOfPlayWithEveryEventAccountForEveryPiece) {
   }
   EXPECT_TRUE(s.err.str().empty()) << s.err.str();
   for (const char* name : kEventCounters) EXPECT_GE(s.counter(name), 1) << name;
-  EXPECT_EQ(s.counter(kEntered), std::int64_t(s.onTable()) + s.counter(kCollected) + s.counter(kLost) + s.counter(kRemoved));
+  EXPECT_EQ(s.counter(kEntered),
+            std::int64_t(s.onTable()) + s.counter(kCollected) + s.counter(kLost) + s.counter(kRemoved));
   EXPECT_GT(s.counter(kCollected), 0);
   EXPECT_EQ(through, 0);
   EXPECT_EQ(s.engine().log().recent().find("left the world bounds"), std::string::npos);
@@ -161,9 +162,12 @@ TEST(Session, CollectAndLoseCreateThePieceInItsZoneForTheNextStep) {
     int coins, exp;
   };
   const Case cases[] = {
-      {"collect Coin", kCollected, 1, 1},        {"collect 5xp", kCollected, 1, 5},
-      {"collect Coin5xp", kCollected, 1, 5},     {"collect Car3", kCollected, 0, 500},
-      {"collect CoinCombine", kCollected, 10, 20}, {"lose Coin", kLost, 0, 0},
+      {"collect Coin", kCollected, 1, 1},
+      {"collect 5xp", kCollected, 1, 5},
+      {"collect Coin5xp", kCollected, 1, 5},
+      {"collect Car3", kCollected, 0, 500},
+      {"collect CoinCombine", kCollected, 10, 20},
+      {"lose Coin", kLost, 0, 0},
       {"lose Fienile2", kLost, 0, 0},
   };
   for (const Case& c : cases) {

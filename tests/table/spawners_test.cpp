@@ -115,14 +115,13 @@ TEST(Conversion, ACoinTheShowerDropsInTheSameTickIsNotConverted) {
 TEST(Conversion, TableGivesEachSpecialCoinItsShare) {
   std::map<std::string, int> share;
   for (int f = 0; f <= 49; ++f) ++share[conversionTemplate(f)];
-  const std::map<std::string, int> expected{{"Coin5xp", 8},  {"Coin10xp", 7},  {"Coin20xp", 5},    {"Coin50xp", 3},
-                                            {"Coin100xp", 2}, {"CoinWall", 6},  {"CoinGift", 5},    {"CoinCombine", 2},
-                                            {"CoinTornado", 2}, {"CoinGS", 4}, {"CoinShower", 6}};
+  const std::map<std::string, int> expected{{"Coin5xp", 8},     {"Coin10xp", 7}, {"Coin20xp", 5},  {"Coin50xp", 3},
+                                            {"Coin100xp", 2},   {"CoinWall", 6}, {"CoinGift", 5},  {"CoinCombine", 2},
+                                            {"CoinTornado", 2}, {"CoinGS", 4},   {"CoinShower", 6}};
   EXPECT_EQ(share, expected);
-  const std::pair<int, const char*> edges[] = {{0, "Coin5xp"},     {7, "Coin5xp"},      {8, "Coin10xp"},
-                                               {24, "Coin100xp"},  {25, "CoinWall"},    {36, "CoinCombine"},
-                                               {38, "CoinTornado"}, {43, "CoinGS"},     {44, "CoinShower"},
-                                               {49, "CoinShower"}};
+  const std::pair<int, const char*> edges[] = {
+      {0, "Coin5xp"},      {7, "Coin5xp"},      {8, "Coin10xp"}, {24, "Coin100xp"},  {25, "CoinWall"},
+      {36, "CoinCombine"}, {38, "CoinTornado"}, {43, "CoinGS"},  {44, "CoinShower"}, {49, "CoinShower"}};
   for (auto [f, name] : edges) EXPECT_STREQ(conversionTemplate(f), name) << f;
 }
 
@@ -159,11 +158,12 @@ TEST(PrizeDrop, TierFollowsTheDrawAndThePlowLevel) {
   struct Case {
     int a, plow, tier;
   };
-  const Case cases[] = {{69, 0, 1}, {70, 0, 2}, {95, 0, 2}, {96, 0, 3}, {0, 0, 1}, {100, 0, 3},
+  const Case cases[] = {{69, 0, 1}, {70, 0, 2}, {95, 0, 2}, {96, 0, 3}, {0, 0, 1},  {100, 0, 3},
                         {45, 6, 1}, {46, 6, 2}, {83, 6, 2}, {84, 6, 3}, {61, 2, 1}, {62, 2, 2}};
   for (const Case& c : cases) EXPECT_EQ(prizeTierFor(c.a, c.plow), c.tier) << c.a << " plow " << c.plow;
   // Counted over the 101 draws, as the chance table gives them.
-  const int table[7][3] = {{70, 26, 5}, {66, 28, 7}, {62, 30, 9}, {58, 32, 11}, {54, 34, 13}, {50, 36, 15}, {46, 38, 17}};
+  const int table[7][3] = {{70, 26, 5},  {66, 28, 7},  {62, 30, 9}, {58, 32, 11},
+                           {54, 34, 13}, {50, 36, 15}, {46, 38, 17}};
   for (int plow = 0; plow <= 6; ++plow) {
     int counts[4] = {};
     for (int a = 0; a <= 100; ++a) ++counts[prizeTierFor(a, plow)];
@@ -211,10 +211,8 @@ TEST(PrizeDrop, RandomDropsWaitWhileThePrizeLimitIsReached) {
     bool drops;
   };
   const Case cases[] = {
-      {4, 0, 0.01f, false},  // full: the countdown starts afresh
-      {3, 0, 0.01f, true},
-      {3, 0, 5.0f, false},
-      {0, 2, 10.01f, true},  // the barn brings it 5 s per level early
+      {4, 0, 0.01f, false},                                             // full: the countdown starts afresh
+      {3, 0, 0.01f, true},  {3, 0, 5.0f, false}, {0, 2, 10.01f, true},  // the barn brings it 5 s per level early
       {0, 2, 10.1f, false},
   };
   for (const Case& c : cases) {

@@ -125,7 +125,9 @@ TEST(Harvester, ADroppedCoinIsPushedThroughTheStartPileAndPaidOffTheFront) {
   const int limit = 400;
   int seconds = 0;
   for (; seconds < limit && track(); ++seconds) {
-    if (seconds % 3 == 0) t.spawn("Coin", Vec3(L::kDropX, 3.0f, t.engine.random().rangeFloat(L::kDropMinZ, L::kDropMaxZ)), Vec3(180, 0, 35));
+    if (seconds % 3 == 0)
+      t.spawn("Coin", Vec3(L::kDropX, 3.0f, t.engine.random().rangeFloat(L::kDropMinZ, L::kDropMaxZ)),
+              Vec3(180, 0, 35));
     for (int i = 0; i < 50 && track(); ++i) t.engine.runSteps(1);
   }
   EXPECT_LT(seconds, limit);

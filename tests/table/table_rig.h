@@ -103,8 +103,8 @@ struct Rig {
     return out;
   }
   GameObject* spawn(const std::string& name, Vec3 at = Vec3(0, 50, 0), Vec3 rot = Vec3(0)) {
-    return engine.instantiate(name.rfind("Prefabs/", 0) == 0 || engine.hasTemplate(name) ? name : "Prefabs/" + name,
-                              at, rot);
+    return engine.instantiate(name.rfind("Prefabs/", 0) == 0 || engine.hasTemplate(name) ? name : "Prefabs/" + name, at,
+                              rot);
   }
 };
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/event_recorder.h"
 #include "engine/engine.h"
 #include "presentation/audio.h"
 #include "presentation/screen_effects.h"
 #include "progression/game_services.h"
+#include "support/event_recorder.h"
 #include "table/events.h"
 #include "table/trebbia.h"
 
@@ -88,17 +88,18 @@ TEST(Trebbia, OneStepFollowsTheStateTable) {
        true, false, false, false},
       {"back end switches the colliders on again", -15.02f, false, true, false, true, +1, true, false, false, true,
        false},
-      {"a sweep drives on past endP with the lights on", 0, true, false, true, false, +1, true, false, true, true, true},
-      {"reaching fullP ends the sweep, still forward this step", layout::kHarvesterSweepEndX, true, false, true, false, +1, true, false, false,
-       true, false},
-      {"after fullP the return begins with colliders off", layout::kHarvesterSweepEndX + 0.06f, true, false, false, false, -1, false, true, false,
-       false, false},
+      {"a sweep drives on past endP with the lights on", 0, true, false, true, false, +1, true, false, true, true,
+       true},
+      {"reaching fullP ends the sweep, still forward this step", layout::kHarvesterSweepEndX, true, false, true, false,
+       +1, true, false, false, true, false},
+      {"after fullP the return begins with colliders off", layout::kHarvesterSweepEndX + 0.06f, true, false, false,
+       false, -1, false, true, false, false, false},
       {"a request while backing completes the stroke first", -8, false, true, true, false, -1, false, true, true, true,
        true},
       {"a request just after the turn completes the stroke first", -5.97f, false, true, true, false, -1, false, true,
        true, true, true},
-      {"a request during a return keeps the colliders off, lights on", -1, false, true, true, true, -1, false, true, true,
-       false, true},
+      {"a request during a return keeps the colliders off, lights on", -1, false, true, true, true, -1, false, true,
+       true, false, true},
   };
   for (const Case& c : cases) {
     Harvester h(c.x);

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "support/event_recorder.h"
 #include "engine/engine.h"
 #include "presentation/audio.h"
 #include "progression/game_services.h"
+#include "support/event_recorder.h"
 #include "table/events.h"
 #include "table/game_manager.h"
+#include "table/layout.h"
 #include "world/fulmine.h"
 #include "world/strike_flash.h"
 #include "world/tornado.h"
-#include "table/layout.h"
 
 namespace tv {
 namespace {

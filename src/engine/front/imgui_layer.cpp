@@ -25,8 +25,8 @@ ImU32 col(Colour c) {
 }
 
 // Latin with the accents Italian needs, and a few symbols the HUD uses.
-const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2022, 0x2022, 0x2190, 0x2193, 0x2605, 0x2606, 0x266A, 0x266B,
-                           0x2713, 0x2716, 0};
+const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2022, 0x2022, 0x2190, 0x2193, 0x2605,
+                           0x2606, 0x266A, 0x266B, 0x2713, 0x2716, 0};
 
 }  // namespace
 
@@ -195,7 +195,8 @@ void ImGuiLayer::text(Vec2 at, std::string_view text, float height, Colour c, bo
   float x = at.x * scale_;
   if (align == Align::Centre) x -= s.x / 2;
   if (align == Align::Right) x -= s.x;
-  list_->AddText(f, px, ImVec2(std::round(x), std::round(at.y * scale_)), col(c), text.data(), text.data() + text.size());
+  list_->AddText(f, px, ImVec2(std::round(x), std::round(at.y * scale_)), col(c), text.data(),
+                 text.data() + text.size());
 }
 
 }  // namespace tv

@@ -15,7 +15,9 @@ namespace {
 // takes the place of the oldest one still sounding.
 constexpr std::size_t kMaxSources = 48;
 
-ALCdevice* dev(void* d) { return static_cast<ALCdevice*>(d); }
+ALCdevice* dev(void* d) {
+  return static_cast<ALCdevice*>(d);
+}
 
 // Standard error sent to nowhere for as long as it lives.
 class QuietStderr {
@@ -67,7 +69,8 @@ std::unique_ptr<OpenALAudio> OpenALAudio::openLoopback(int sampleRate, std::stri
     why = "OpenAL has no loopback devices";
     return nullptr;
   }
-  auto openLoop = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto openLoop =
+      reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   if (!openLoop) {
     why = "OpenAL has no loopback devices";
     return nullptr;
@@ -81,8 +84,8 @@ std::unique_ptr<OpenALAudio> OpenALAudio::openLoopback(int sampleRate, std::stri
   a->device_ = d;
   a->loopback_ = true;
   a->deviceName_ = "loopback";
-  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                          ALC_FREQUENCY, sampleRate, 0};
+  const ALCint attrs[] = {
+      ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, ALC_FREQUENCY, sampleRate, 0};
   ALCcontext* c = alcCreateContext(d, attrs);
   if (!c || !alcMakeContextCurrent(c)) {
     why = "the loopback context could not be made";
@@ -184,9 +187,13 @@ void OpenALAudio::startMusic(const AudioClip& clip, bool loop, float volume) {
   if (state != AL_PLAYING) alSourcePlay(music_);
 }
 
-void OpenALAudio::stopMusic() { alSourceStop(music_); }
+void OpenALAudio::stopMusic() {
+  alSourceStop(music_);
+}
 
-void OpenALAudio::setMusicVolume(float volume) { alSourcef(music_, AL_GAIN, volume); }
+void OpenALAudio::setMusicVolume(float volume) {
+  alSourcef(music_, AL_GAIN, volume);
+}
 
 void OpenALAudio::update() {}
 
@@ -222,7 +229,8 @@ int OpenALAudio::playing() const {
 void OpenALAudio::render(std::vector<std::int16_t>& out, int frames) {
   out.assign(std::size_t(frames) * 2, 0);
   if (!loopback_) return;
-  auto renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(dev(device_), "alcRenderSamplesSOFT"));
+  auto renderSamples =
+      reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(dev(device_), "alcRenderSamplesSOFT"));
   if (renderSamples) renderSamples(dev(device_), out.data(), frames);
 }
 

@@ -133,7 +133,8 @@ bool ParticlePass::init(std::string& why) {
   glBindBuffer(GL_ARRAY_BUFFER, instances_);
   for (int i = 0; i < 3; ++i) {
     glEnableVertexAttribArray(GLuint(i));
-    glVertexAttribPointer(GLuint(i), 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(std::size_t(i) * 16));
+    glVertexAttribPointer(GLuint(i), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(std::size_t(i) * 16));
     glVertexAttribDivisor(GLuint(i), 1);
   }
   glBindVertexArray(0);

@@ -491,7 +491,9 @@ unsigned link(const std::string& vs, const std::string& fs, std::string& why) {
   return p;
 }
 
-int materialOf(const MeshVertex& v) { return int(v.material + 0.5f); }
+int materialOf(const MeshVertex& v) {
+  return int(v.material + 0.5f);
+}
 
 // Effects seen through: bursts and glows, drawn after the opaque scene with
 // blending (adding their light) and without writing depth.
@@ -543,7 +545,9 @@ std::string variantOf(const MeshData& m, int material = -1) {
 // reads, twice the step to the next texel across and along, as 0.5 + slope / 4.
 std::vector<std::uint8_t> decalWithSlopes(const DecalSet& d) {
   std::vector<std::uint8_t> out(std::size_t(d.size) * std::size_t(d.size) * std::size_t(d.layers) * 4);
-  auto slope = [](float a, float b) { return std::uint8_t(std::lround(std::clamp(0.5f + 0.5f * (b - a), 0.0f, 1.0f) * 255.0f)); };
+  auto slope = [](float a, float b) {
+    return std::uint8_t(std::lround(std::clamp(0.5f + 0.5f * (b - a), 0.0f, 1.0f) * 255.0f));
+  };
   std::size_t o = 0;
   for (int layer = 0; layer < d.layers; ++layer)
     for (int y = 0; y < d.size; ++y)
@@ -608,7 +612,8 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
       std::vector<std::vector<std::uint32_t>> byMaterial(16);
       for (std::uint32_t i = 0; i + 2 < m.drawCount; i += 3) {
         const int mat = std::clamp(materialOf(m.vertices[m.indices[i]]), 0, 15);
-        byMaterial[std::size_t(mat)].insert(byMaterial[std::size_t(mat)].end(), m.indices.begin() + i, m.indices.begin() + i + 3);
+        byMaterial[std::size_t(mat)].insert(byMaterial[std::size_t(mat)].end(), m.indices.begin() + i,
+                                            m.indices.begin() + i + 3);
       }
       indices.clear();
       for (int mat = 0; mat < 16; ++mat) {
@@ -620,7 +625,8 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
         indices.insert(indices.end(), tris.begin(), tris.end());
       }
       g.shadowFirst = std::uint32_t(indices.size());
-      indices.insert(indices.end(), m.indices.begin() + m.shadowFirst, m.indices.begin() + m.shadowFirst + m.shadowCount);
+      indices.insert(indices.end(), m.indices.begin() + m.shadowFirst,
+                     m.indices.begin() + m.shadowFirst + m.shadowCount);
     } else {
       const Program* prog = program(variantOf(m), why);
       if (!prog) return false;
@@ -633,7 +639,8 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
     glBindVertexArray(g.vao);
     glGenBuffers(1, &g.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(MeshVertex)), m.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(MeshVertex)), m.vertices.data(),
+                 GL_STATIC_DRAW);
     const GLsizei stride = sizeof(MeshVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
@@ -647,13 +654,15 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
     glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, material)));
     glGenBuffers(1, &g.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
     glGenBuffers(1, &g.instances);
     glBindBuffer(GL_ARRAY_BUFFER, g.instances);
     const GLsizei istride = sizeof(Instance);
     for (int i = 0; i < 5; ++i) {
       glEnableVertexAttribArray(GLuint(5 + i));
-      glVertexAttribPointer(GLuint(5 + i), 4, GL_FLOAT, GL_FALSE, istride, reinterpret_cast<void*>(std::size_t(i) * 16));
+      glVertexAttribPointer(GLuint(5 + i), 4, GL_FLOAT, GL_FALSE, istride,
+                            reinterpret_cast<void*>(std::size_t(i) * 16));
       glVertexAttribDivisor(GLuint(5 + i), 1);
     }
     glBindVertexArray(0);
@@ -663,7 +672,8 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   // The sun's shadow map.
   glGenTextures(1, &shadowTex_);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -735,7 +745,8 @@ const Renderer::Program* Renderer::program(const std::string& variant, std::stri
   if (known != programs_.end()) return &known->second;
   // The coins' rim colours, linear, from the coins' own table.
   auto vec = [](const float* c) {
-    return "vec3(" + std::to_string(c[0] * c[0]) + ", " + std::to_string(c[1] * c[1]) + ", " + std::to_string(c[2] * c[2]) + ")";
+    return "vec3(" + std::to_string(c[0] * c[0]) + ", " + std::to_string(c[1] * c[1]) + ", " +
+           std::to_string(c[2] * c[2]) + ")";
   };
   const std::string head =
       glslPreamble() + "#define RIM_GOLD " + vec(kRimGold) + "\n#define RIM_SILVER " + vec(kRimSilver) + "\n";
@@ -803,8 +814,7 @@ void Renderer::collect(Engine& engine, float alpha) {
     if (o.visual.mesh == "strike_flash") flash_ = std::max(flash_, std::exp(-age * 6.0f));
   }
   // Forget what has gone.
-  if (frame_ % 240 == 0)
-    std::erase_if(tracks_, [this](const auto& kv) { return kv.second.seen + 1 < frame_; });
+  if (frame_ % 240 == 0) std::erase_if(tracks_, [this](const auto& kv) { return kv.second.seen + 1 < frame_; });
 }
 
 void Renderer::upload(const Vec3& eye) {
@@ -821,7 +831,8 @@ void Renderer::upload(const Vec3& eye) {
       sorted_.resize(g.batch.size());
       index_.resize(g.batch.size());
       for (std::size_t i = 0; i < index_.size(); ++i) index_[i] = std::uint32_t(i);
-      std::sort(index_.begin(), index_.end(), [this](std::uint32_t a, std::uint32_t b) { return order_[a] < order_[b]; });
+      std::sort(index_.begin(), index_.end(),
+                [this](std::uint32_t a, std::uint32_t b) { return order_[a] < order_[b]; });
       for (std::size_t i = 0; i < index_.size(); ++i) sorted_[i] = g.batch[index_[i]];
       g.batch.swap(sorted_);
     }
@@ -886,49 +897,50 @@ void Renderer::mainPass(Engine& engine, const glm::mat4& lightVP, int width, int
   // The pieces first and the table last, so that most of the table hidden
   // under the pile is rejected by the depth test before it is shaded.
   for (int blended = 0; blended < 2; ++blended) {
-  if (blended) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-  }
-  for (auto it = geometries_.begin(); it != geometries_.end(); ++it) {
-    const Geometry& g = *it;
-    if (g.batch.empty() || g.blended != bool(blended)) continue;
-    if (g.twoSided)
-      glDisable(GL_CULL_FACE);
-    else
-      glEnable(GL_CULL_FACE);
-    glBindVertexArray(g.vao);
-    for (const Part& part : g.parts) {
-      if (part.program != current) {
-        current = part.program;
-        glUseProgram(current->id);
-        glUniformMatrix4fv(current->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniformMatrix4fv(current->lightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
-        glUniform3fv(current->camPos, 1, glm::value_ptr(cam.position));
-        glUniform3fv(current->sunDir, 1, glm::value_ptr(sun));
-        glUniform1f(current->time, time_);
-        glUniform1i(current->shadow, 0);
-        glUniform1i(current->decals, 1);
-        glUniform1i(current->noise, 2);
-      }
-      glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.count), GL_UNSIGNED_INT,
-                              reinterpret_cast<void*>(std::size_t(part.first) * 4), GLsizei(g.batch.size()));
-      ++stats_.drawCalls;
-      stats_.triangles += long(part.count / 3) * long(g.batch.size());
+    if (blended) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
     }
-    stats_.instances += int(g.batch.size());
-    // Hand the pile to the rasteriser's threads now: they shade it while this
-    // thread sets up the rest of the scene and the shadow map, where they
-    // would otherwise wait for the whole frame.
-    if (g.batch.size() >= kFlushAfter) glFlush();
-  }
+    for (auto it = geometries_.begin(); it != geometries_.end(); ++it) {
+      const Geometry& g = *it;
+      if (g.batch.empty() || g.blended != bool(blended)) continue;
+      if (g.twoSided)
+        glDisable(GL_CULL_FACE);
+      else
+        glEnable(GL_CULL_FACE);
+      glBindVertexArray(g.vao);
+      for (const Part& part : g.parts) {
+        if (part.program != current) {
+          current = part.program;
+          glUseProgram(current->id);
+          glUniformMatrix4fv(current->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+          glUniformMatrix4fv(current->lightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
+          glUniform3fv(current->camPos, 1, glm::value_ptr(cam.position));
+          glUniform3fv(current->sunDir, 1, glm::value_ptr(sun));
+          glUniform1f(current->time, time_);
+          glUniform1i(current->shadow, 0);
+          glUniform1i(current->decals, 1);
+          glUniform1i(current->noise, 2);
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.count), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(std::size_t(part.first) * 4), GLsizei(g.batch.size()));
+        ++stats_.drawCalls;
+        stats_.triangles += long(part.count / 3) * long(g.batch.size());
+      }
+      stats_.instances += int(g.batch.size());
+      // Hand the pile to the rasteriser's threads now: they shade it while this
+      // thread sets up the rest of the scene and the shadow map, where they
+      // would otherwise wait for the whole frame.
+      if (g.batch.size() >= kFlushAfter) glFlush();
+    }
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
-  stats_.particles = particles_.draw(engine.particles(), engine.time().seconds() + engine.stepAlpha() * engine.time().fixedDeltaTime,
-                                     cam.view(), cam.projection());
+  stats_.particles =
+      particles_.draw(engine.particles(), engine.time().seconds() + engine.stepAlpha() * engine.time().fixedDeltaTime,
+                      cam.view(), cam.projection());
   if (stats_.particles) ++stats_.drawCalls;
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);

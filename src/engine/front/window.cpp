@@ -27,8 +27,12 @@ namespace {
 // them: in a sanitizer build their set-up and tear-down are not leak-checked.
 struct DriverAllocations {
 #if TV_LEAK_CHECKED
-  DriverAllocations() { __lsan_disable(); }
-  ~DriverAllocations() { __lsan_enable(); }
+  DriverAllocations() {
+    __lsan_disable();
+  }
+  ~DriverAllocations() {
+    __lsan_enable();
+  }
 #endif
 };
 
@@ -74,8 +78,8 @@ SDL_Window* create(const WindowOptions& o, int samples) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                                   flags);
+  SDL_Window* w =
+      SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
   if (w) SDL_SetWindowMinimumSize(w, kMinWindowWidth, kMinWindowHeight);
   return w;
 }
@@ -110,7 +114,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     w->window_ = nullptr;
   }
   if (!w->window_ || !w->context_) {
-    why = std::string(options.gles ? "no OpenGL ES 3.0 context (" : "no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+    why = std::string(options.gles ? "no OpenGL ES 3.0 context (" : "no OpenGL 3.3 core context (") + SDL_GetError() +
+          ")";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
@@ -140,9 +145,7 @@ void Window::poll(std::vector<InputEvent>& events) {
   while (SDL_PollEvent(&e)) {
     InputEvent ev;
     switch (e.type) {
-      case SDL_QUIT:
-        ev.kind = InputEvent::Kind::Quit;
-        break;
+      case SDL_QUIT: ev.kind = InputEvent::Kind::Quit; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           ev.kind = InputEvent::Kind::Resized;
@@ -193,8 +196,7 @@ void Window::poll(std::vector<InputEvent>& events) {
           default: continue;
         }
         break;
-      default:
-        continue;
+      default: continue;
     }
     events.push_back(ev);
   }
@@ -202,7 +204,9 @@ void Window::poll(std::vector<InputEvent>& events) {
 
 void Window::pushFinger(InputEvent::Kind kind, long long finger, Vec2 normalised) {
   SDL_Event e{};
-  e.type = kind == InputEvent::Kind::PointerDown ? SDL_FINGERDOWN : kind == InputEvent::Kind::PointerUp ? SDL_FINGERUP : SDL_FINGERMOTION;
+  e.type = kind == InputEvent::Kind::PointerDown ? SDL_FINGERDOWN
+           : kind == InputEvent::Kind::PointerUp ? SDL_FINGERUP
+                                                 : SDL_FINGERMOTION;
   e.tfinger.timestamp = SDL_GetTicks();
   e.tfinger.touchId = 1;
   e.tfinger.fingerId = static_cast<SDL_FingerID>(finger);
@@ -215,14 +219,16 @@ void Window::pushFinger(InputEvent::Kind kind, long long finger, Vec2 normalised
 
 void Window::pushApplicationEvent(InputEvent::Kind kind) {
   SDL_Event e{};
-  e.type = kind == InputEvent::Kind::WillEnterBackground ? SDL_APP_WILLENTERBACKGROUND
+  e.type = kind == InputEvent::Kind::WillEnterBackground  ? SDL_APP_WILLENTERBACKGROUND
            : kind == InputEvent::Kind::DidEnterForeground ? SDL_APP_DIDENTERFOREGROUND
-                                                           : SDL_APP_LOWMEMORY;
+                                                          : SDL_APP_LOWMEMORY;
   e.common.timestamp = SDL_GetTicks();
   SDL_PushEvent(&e);
 }
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+  SDL_GL_SwapWindow(window_);
+}
 
 void Window::toggleFullscreen() {
   const bool on = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;

@@ -23,24 +23,35 @@ struct WindowOptions {
   int height = 960;
   bool fullscreen = false;
   bool vsync = true;
-  int samples = 4;  // multisampling asked for; fewer are taken if that is what is offered
+  int samples = 4;                     // multisampling asked for; fewer are taken if that is what is offered
   bool multisampleInSoftware = false;  // keep it on a software rasteriser too
-  bool gles = false;  // an OpenGL ES 3.0 context instead of OpenGL 3.3 core
+  bool gles = false;                   // an OpenGL ES 3.0 context instead of OpenGL 3.3 core
   std::string title = "Tillvane";
 };
 
 struct InputEvent {
   enum class Kind {
-    Quit, Resized, FocusLost, FocusGained, Minimized, Restored, PointerDown, PointerMove, PointerUp, Key,
+    Quit,
+    Resized,
+    FocusLost,
+    FocusGained,
+    Minimized,
+    Restored,
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    Key,
     // The system's word on the application: a phone sends it to the
     // background and back, and asks it to free memory.
-    WillEnterBackground, DidEnterForeground, LowMemory
+    WillEnterBackground,
+    DidEnterForeground,
+    LowMemory
   };
   enum class Key { None, Escape, Pause, FullScreen, Screenshot };
   static constexpr long long kMouse = -1;
   Kind kind = Kind::Quit;
   Key key = Key::None;
-  Vec2 point{0.0f};  // window points, origin top left
+  Vec2 point{0.0f};            // window points, origin top left
   long long pointer = kMouse;  // the mouse, or the finger's own id
 };
 
@@ -61,14 +72,14 @@ class Window {
   void swap();
   void toggleFullscreen();
 
-  int width() const;   // window size in points: pointer positions use it
+  int width() const;  // window size in points: pointer positions use it
   int height() const;
   int drawableWidth() const;  // framebuffer pixels
   int drawableHeight() const;
   ScreenMap screen() const;
   bool vsync() const { return vsync_; }
   int samples() const { return samples_; }
-  int refreshRate() const;  // the display's, 0 when unknown
+  int refreshRate() const;       // the display's, 0 when unknown
   std::string renderer() const;  // what the GL driver calls itself
   SDL_Window* sdl() const { return window_; }
   void* glContext() const { return context_; }

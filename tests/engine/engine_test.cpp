@@ -363,11 +363,12 @@ TEST(ObjectRefs, ReadNullOnceTheObjectIsDestroyedEvenWhenItsSlotIsReused) {
   EXPECT_EQ(ObjectRef(b)->name(), "B");
 }
 
-// Records the presses it gets.
+// Records the presses it gets where the test can still read them once the
+// probe's object is destroyed.
 struct PressProbe : Component {
-  std::vector<PressEvent> got;
+  std::vector<PressEvent>* got = nullptr;
   const char* typeName() const override { return "PressProbe"; }
-  void onPress(const PressEvent& p) override { got.push_back(p); }
+  void onPress(const PressEvent& p) override { got->push_back(p); }
 };
 
 TEST(Presses, LandAtTheEndOfTheNextStepWithTheirHitUnlessTheTargetIsGone) {
@@ -387,20 +388,21 @@ TEST(Presses, LandAtTheEndOfTheNextStepWithTheirHitUnlessTheTargetIsGone) {
     box.size = Vec3(5, 0.05f, 5);
     d.shapes = {box};
     e.physics().createBody(pad, d);
-    PressProbe& probe = pad.add<PressProbe>();
+    std::vector<PressEvent> got;
+    pad.add<PressProbe>().got = &got;
     e.camera().lookAt(Vec3(0, 20, 0.01f), Vec3(0, 0, 0));
     e.finishCreation();
     e.runStartHandlers();
     const Vec3 screen = e.camera().worldToScreen(Vec3(1, 1, -2));
     ASSERT_TRUE(e.press(Vec2(screen.x, screen.y))) << c.what;
-    EXPECT_TRUE(probe.got.empty()) << c.what << ": nothing before the step";
+    EXPECT_TRUE(got.empty()) << c.what << ": nothing before the step";
     if (c.destroyFirst) e.destroy(pad);
     e.runSteps(1);
-    ASSERT_EQ(probe.got.size(), c.delivered) << c.what;
+    ASSERT_EQ(got.size(), c.delivered) << c.what;
     if (c.delivered) {
-      EXPECT_NEAR(probe.got[0].point.x, 1.0f, 0.05f) << c.what;
-      EXPECT_NEAR(probe.got[0].point.y, 1.05f, 1e-3f) << c.what;
-      EXPECT_NEAR(probe.got[0].point.z, -2.0f, 0.05f) << c.what;
+      EXPECT_NEAR(got[0].point.x, 1.0f, 0.05f) << c.what;
+      EXPECT_NEAR(got[0].point.y, 1.05f, 1e-3f) << c.what;
+      EXPECT_NEAR(got[0].point.z, -2.0f, 0.05f) << c.what;
     }
   }
 }

@@ -21,4 +21,51 @@ std::string glslPreamble() {
          "precision highp sampler2DShadow;\n";
 }
 
+namespace {
+
+unsigned compileShader(GLenum type, const std::string& source, const char* what, std::string& why) {
+  const GLuint s = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[4096];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    why = std::string(what) + " shader: " + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+unsigned linkShaderProgram(const std::string& vertex, const std::string& fragment, const char* what, std::string& why) {
+  const GLuint v = compileShader(GL_VERTEX_SHADER, vertex, what, why);
+  if (!v) return 0;
+  const GLuint f = compileShader(GL_FRAGMENT_SHADER, fragment, what, why);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[4096];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    why = std::string(what) + " program: " + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
 }  // namespace tv

@@ -24,4 +24,8 @@ bool glIsEs();
 // written in the language both share.
 std::string glslPreamble();
 
+// A linked program of the two sources as they are given (the caller puts the
+// preamble first), or 0 with the reason, named after `what`, in `why`.
+unsigned linkShaderProgram(const std::string& vertex, const std::string& fragment, const char* what, std::string& why);
+
 }  // namespace tv

@@ -79,22 +79,6 @@ void main() {
 }
 )";
 
-unsigned compileShader(unsigned type, const char* src, std::string& why) {
-  const GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buf[2048];
-    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-    why = std::string("particle shader: ") + buf;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 }  // namespace
 
 ParticlePass::~ParticlePass() {
@@ -104,27 +88,8 @@ ParticlePass::~ParticlePass() {
 }
 
 bool ParticlePass::init(std::string& why) {
-  const GLuint v = compileShader(GL_VERTEX_SHADER, (glslPreamble() + kVertex).c_str(), why);
-  if (!v) return false;
-  const GLuint f = compileShader(GL_FRAGMENT_SHADER, (glslPreamble() + kFragment).c_str(), why);
-  if (!f) {
-    glDeleteShader(v);
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, v);
-  glAttachShader(program_, f);
-  glLinkProgram(program_);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buf[2048];
-    glGetProgramInfoLog(program_, sizeof buf, nullptr, buf);
-    why = std::string("particle program: ") + buf;
-    return false;
-  }
+  program_ = linkShaderProgram(glslPreamble() + kVertex, glslPreamble() + kFragment, "particle", why);
+  if (!program_) return false;
   viewLoc_ = glGetUniformLocation(program_, "uView");
   projLoc_ = glGetUniformLocation(program_, "uProj");
   glGenVertexArrays(1, &vao_);

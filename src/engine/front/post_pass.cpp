@@ -54,22 +54,6 @@ void main() {
 }
 )";
 
-unsigned compileShader(GLenum type, const char* src, std::string& why) {
-  const GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buf[2048];
-    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-    why = std::string("anti-aliasing shader: ") + buf;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 }  // namespace
 
 PostPass::~PostPass() {
@@ -81,25 +65,8 @@ PostPass::~PostPass() {
 }
 
 bool PostPass::init(std::string& why) {
-  const GLuint v = compileShader(GL_VERTEX_SHADER, (glslPreamble() + kVertex).c_str(), why);
-  if (!v) return false;
-  const GLuint f = compileShader(GL_FRAGMENT_SHADER, (glslPreamble() + kFragment).c_str(), why);
-  if (!f) {
-    glDeleteShader(v);
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, v);
-  glAttachShader(program_, f);
-  glLinkProgram(program_);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    why = "the anti-aliasing program does not link";
-    return false;
-  }
+  program_ = linkShaderProgram(glslPreamble() + kVertex, glslPreamble() + kFragment, "anti-aliasing", why);
+  if (!program_) return false;
   texelLoc_ = glGetUniformLocation(program_, "uTexel");
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "uScene"), 0);

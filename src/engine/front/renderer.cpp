@@ -449,48 +449,6 @@ const char* kShadowFragmentShader = R"(
 void main() {}
 )";
 
-unsigned compile(GLenum type, const char* src, std::string& why) {
-  const GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buf[4096];
-    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-    why = std::string("shader: ") + buf;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-unsigned link(const std::string& vs, const std::string& fs, std::string& why) {
-  const GLuint v = compile(GL_VERTEX_SHADER, vs.c_str(), why);
-  if (!v) return 0;
-  const GLuint f = compile(GL_FRAGMENT_SHADER, fs.c_str(), why);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
-  }
-  const GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buf[4096];
-    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-    why = std::string("program: ") + buf;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
-
 int materialOf(const MeshVertex& v) {
   return int(v.material + 0.5f);
 }
@@ -594,7 +552,7 @@ bool Renderer::init(const MeshLibrary& library, Log& log, std::string& why) {
   log_ = &log;
   es_ = glIsEs();
   const std::string head = glslPreamble();
-  shadowProgram_ = link(head + kShadowVertexShader, head + kShadowFragmentShader, why);
+  shadowProgram_ = linkShaderProgram(head + kShadowVertexShader, head + kShadowFragmentShader, "shadow", why);
   if (!shadowProgram_) return false;
   if (!particles_.init(why)) return false;
   std::string postWhy;
@@ -751,7 +709,7 @@ const Renderer::Program* Renderer::program(const std::string& variant, std::stri
   const std::string head =
       glslPreamble() + "#define RIM_GOLD " + vec(kRimGold) + "\n#define RIM_SILVER " + vec(kRimSilver) + "\n";
   Program prog;
-  prog.id = link(head + variant + kVertexShader, head + variant + kFragmentShader, why);
+  prog.id = linkShaderProgram(head + variant + kVertexShader, head + variant + kFragmentShader, "scene", why);
   if (!prog.id) return nullptr;
   prog.viewProj = glGetUniformLocation(prog.id, "uViewProj");
   prog.lightVP = glGetUniformLocation(prog.id, "uLightVP");

@@ -58,13 +58,14 @@ say "dump"
 lines 2 || { echo "no first dump" > fail.txt; kill $pid; exit 1; }
 pos=$(head -n 1 out.txt | tr -d '[]' | tr ',' ' ')
 x=$(echo $pos | cut -d' ' -f1 | cut -d. -f1); y=$(echo $pos | cut -d' ' -f2 | cut -d. -f1)
-win=$(xdotool search --sync --onlyvisible --name Tillvane | head -n 1)
-xdotool windowfocus --sync "$win" 2>/dev/null
-xdotool mousemove --window "$win" "$x" "$y" click 1
+win=$(xdotool search --sync --onlyvisible --name Tillvane 2>> xdo.txt | head -n 1)
+echo "window '$win', click at $x,$y from $(head -n 1 out.txt | cut -c1-60)" >> xdo.txt
+xdotool windowfocus --sync "$win" 2>> xdo.txt
+xdotool mousemove --window "$win" "$x" "$y" click 1 2>> xdo.txt
 say "wait 1.5"
 say "dump"
 lines 3 || { echo "no second dump" > fail.txt; kill $pid; exit 1; }
-xdotool key --window "$win" F12
+xdotool key --window "$win" F12 2>> xdo.txt
 say "wait 1"
 say "quit"
 wait $pid
@@ -94,6 +95,8 @@ TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   const auto err = lines(dir / "err.txt");
   std::string errText;
   for (const auto& l : err) errText += l + "\n";
+  // What xdotool saw and said: a lost click or key is told apart from a game that ignored it.
+  for (const auto& l : lines(dir / "xdo.txt")) errText += "xdotool: " + l + "\n";
   ASSERT_FALSE(fs::exists(dir / "fail.txt")) << lines(dir / "fail.txt")[0] << "\n" << errText;
   ASSERT_EQ(lines(dir / "code.txt"), std::vector<std::string>{"0"}) << errText;
   // The window opened and drew (it was not the headless fallback).

@@ -97,6 +97,7 @@ TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   for (const auto& l : err) errText += l + "\n";
   // What xdotool saw and said: a lost click or key is told apart from a game that ignored it.
   for (const auto& l : lines(dir / "xdo.txt")) errText += "xdotool: " + l + "\n";
+  for (const auto& l : lines(dir / "xvfb.txt")) errText += "driver: " + l + "\n";
   ASSERT_FALSE(fs::exists(dir / "fail.txt")) << lines(dir / "fail.txt")[0] << "\n" << errText;
   ASSERT_EQ(lines(dir / "code.txt"), std::vector<std::string>{"0"}) << errText;
   // The window opened and drew (it was not the headless fallback).

@@ -119,6 +119,7 @@ set(TILLVANE_TEST_SOURCES
   tests/app/command_line_test.cpp
   tests/app/console_tap_test.cpp
   tests/app/contexts_window_test.cpp
+  tests/app/exit_saves_test.cpp
   tests/app/feel_window_test.cpp
   tests/app/first_run_test.cpp
   tests/app/lifecycle_window_test.cpp

@@ -48,7 +48,10 @@ timeout 150 "$game" --data-dir "$dir/data" --no-reminders --seed 3 --window 540x
 pid=$!
 exec 3> in
 say() { echo "$1" >&3; }
-lines() { i=0; while [ "$(wc -l < out.txt)" -lt "$1" ]; do sleep 0.1; i=$((i + 1)); [ $i -gt 600 ] && return 1; done; return 0; }
+# The game opens out.txt only once it runs, which under load can be after
+# the first look: a missing file has no lines yet (a failed count would end
+# the wait at once, and the click would go nowhere).
+lines() { i=0; while [ "$(cat out.txt 2>/dev/null | wc -l)" -lt "$1" ]; do sleep 0.1; i=$((i + 1)); [ $i -gt 600 ] && return 1; done; return 0; }
 say "set Trebbia.Speed 0"
 say "set GameManager.TimeNextCoin 100000"
 say "set GameManager.nextCoinTime 100000"
@@ -58,6 +61,7 @@ say "dump"
 lines 2 || { echo "no first dump" > fail.txt; kill $pid; exit 1; }
 pos=$(head -n 1 out.txt | tr -d '[]' | tr ',' ' ')
 x=$(echo $pos | cut -d' ' -f1 | cut -d. -f1); y=$(echo $pos | cut -d' ' -f2 | cut -d. -f1)
+case "$x$y" in ''|*[!0-9-]*) echo "no screen point: '$pos'" > fail.txt; kill $pid; exit 1;; esac
 win=$(xdotool search --sync --onlyvisible --name Tillvane 2>> xdo.txt | head -n 1)
 echo "window '$win', click at $x,$y from $(head -n 1 out.txt | cut -c1-60)" >> xdo.txt
 xdotool windowfocus --sync "$win" 2>> xdo.txt

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "fixture_support.h"
 #include "persistence/float_text.h"
 #include "persistence/legacy_save.h"
 #include "persistence/save_system.h"
+#include "persistence/save_validation.h"
 #include "save_game_fixture.h"
 
 namespace tv {
@@ -41,6 +44,14 @@ int inRangeOr(int v, int lo, int hi, int otherwise) {
   return v >= lo && v <= hi ? v : otherwise;
 }
 
+// What the current files can hold; the migration takes the nearest such value.
+int inSaved(int v, int hi = saved::kMaxCounter) {
+  return std::clamp(v, 0, hi);
+}
+float savedTimer(float v) {
+  return std::clamp(v, saved::kMinTimer, saved::kMaxTimer);
+}
+
 class Migration : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne) {
@@ -70,33 +81,33 @@ TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne
   expectSame(after["DBVersion"], gm.DBVersion, "DBVersion");
   EXPECT_EQ(gm.DataInstallazioneGioco,
             after["DataInstallazioneGioco"].is_null() ? "" : after["DataInstallazioneGioco"].get<std::string>());
-  EXPECT_EQ(gm.Coin, d.Coin);
-  EXPECT_EQ(gm.Livello, d.Livello);
-  EXPECT_EQ(gm.Exp, d.Exp);
-  EXPECT_EQ(gm.ExpObiettivo, ExpControl::ExpForLevel(d.Livello));
+  EXPECT_EQ(gm.Coin, inSaved(d.Coin, saved::kMaxPurse));
+  EXPECT_EQ(gm.Livello, inSaved(d.Livello, saved::kMaxLevel));
+  EXPECT_EQ(gm.Exp, inSaved(d.Exp, saved::kMaxExp));
+  EXPECT_EQ(gm.ExpObiettivo, ExpControl::ExpForLevel(gm.Livello));
   EXPECT_EQ(gm.TutPrizesInfo, d.TutPrizesInfo);
   EXPECT_EQ(gm.SnowActive, d.SnowActive);
   EXPECT_EQ(g.snowFx->SnowActive, d.SnowActive);
-  EXPECT_EQ(bitsOf(gm.TimeWallUpEffective), bitsOf(d.TimeWallUpEffective));
-  EXPECT_EQ(bitsOf(gm.GetAllTime), bitsOf(d.GetAllTime));
+  EXPECT_EQ(bitsOf(gm.TimeWallUpEffective), bitsOf(savedTimer(d.TimeWallUpEffective)));
+  EXPECT_EQ(bitsOf(gm.GetAllTime), bitsOf(savedTimer(d.GetAllTime)));
   EXPECT_EQ(bitsOf(g.sound->bgVolume), bitsOf(d.bgVolume));
   EXPECT_EQ(bitsOf(g.sound->effectsVolume), bitsOf(d.effectsVolume));
   EXPECT_EQ(g.sound->backgroundActive, d.backgroundActive);
   EXPECT_EQ(g.sound->effectsActive, d.effectsActive);
-  EXPECT_EQ(gm.prizeCounter(prize::Trattore, 1), d.PrizeTrattoreQ1);
-  EXPECT_EQ(gm.prizeCounter(prize::Car, 2), d.PrizeCarQ2);
-  EXPECT_EQ(gm.prizeCounter(prize::Imballatrice, 3), d.PrizeImballatriceQ3);
-  EXPECT_EQ(gm.prizeCounter(prize::Mietitrebbia, 1), d.PrizeMietitrebbiaQ1);
-  EXPECT_EQ(gm.prizeCounter(prize::Fienile, 2), d.PrizeFienileQ2);
+  EXPECT_EQ(gm.prizeCounter(prize::Trattore, 1), inSaved(d.PrizeTrattoreQ1));
+  EXPECT_EQ(gm.prizeCounter(prize::Car, 2), inSaved(d.PrizeCarQ2));
+  EXPECT_EQ(gm.prizeCounter(prize::Imballatrice, 3), inSaved(d.PrizeImballatriceQ3));
+  EXPECT_EQ(gm.prizeCounter(prize::Mietitrebbia, 1), inSaved(d.PrizeMietitrebbiaQ1));
+  EXPECT_EQ(gm.prizeCounter(prize::Fienile, 2), inSaved(d.PrizeFienileQ2));
   // What the legacy format never held keeps its value.
   EXPECT_EQ(gm.prizeCounter(prize::Aratro, 2), 4);
   EXPECT_EQ(gm.DQ_Completed, 3);
   // The quests get the state, with indices no quest could use dropped.
   EXPECT_EQ(g.dq->Quests.DailyQuestFinished, d.DailyQuestFinished);
-  EXPECT_EQ(g.dq->Quests.DailyQuestDay, d.DailyQuestDay);
-  EXPECT_EQ(g.dq->Quests.DQ_Q1, d.DQ_Q1);
-  EXPECT_EQ(g.dq->Quests.DQ_A3, d.DQ_A3);
-  EXPECT_EQ(g.dq->Quests.DQ_QR, d.DQ_QR);
+  EXPECT_EQ(g.dq->Quests.DailyQuestDay, inSaved(d.DailyQuestDay, 31));
+  EXPECT_EQ(g.dq->Quests.DQ_Q1, inSaved(d.DQ_Q1));
+  EXPECT_EQ(g.dq->Quests.DQ_A3, inSaved(d.DQ_A3));
+  EXPECT_EQ(g.dq->Quests.DQ_QR, inSaved(d.DQ_QR, 3));
   EXPECT_EQ(g.dq->Quests.DQ_T3, inRangeOr(d.DQ_T3, 0, 9, 0));
   EXPECT_EQ(g.dq->Quests.DailyReward, inRangeOr(d.DailyReward, 0, 3, 0));
   EXPECT_GE(gm.PrizeTypeForLevel, 0);
@@ -128,14 +139,14 @@ TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne
   // The three files hold the migrated state.
   const KvDocument stats = readDoc(dir.path(), kStatsPath);
   EXPECT_EQ(*stats.get<std::int32_t>("coin"), gm.Coin);
-  EXPECT_EQ(*stats.get<std::int32_t>("livello"), d.Livello);
+  EXPECT_EQ(*stats.get<std::int32_t>("livello"), gm.Livello);
   EXPECT_EQ(*stats.get<std::int64_t>("timeofsave"), clock);
   // The quest items come from the state handed over, not a copy one step old.
   const DailyQuestsList q = item(stats, "q");
-  EXPECT_EQ(q.Q1, d.DQ_Q1);
-  EXPECT_EQ(q.Q3, d.DQ_Q3);
-  EXPECT_EQ(item(stats, "a").A2, d.DQ_A2);
-  EXPECT_EQ(item(stats, "dqd").DailyQuestDay, d.DailyQuestDay);
+  EXPECT_EQ(q.Q1, inSaved(d.DQ_Q1));
+  EXPECT_EQ(q.Q3, inSaved(d.DQ_Q3));
+  EXPECT_EQ(item(stats, "a").A2, inSaved(d.DQ_A2));
+  EXPECT_EQ(item(stats, "dqd").DailyQuestDay, inSaved(d.DailyQuestDay, 31));
   EXPECT_EQ(item(stats, "dqf").DailyQuestFinished, d.DailyQuestFinished);
   EXPECT_EQ(item(stats, "dqc").DailyQuestCompleted, 3);
   const KvDocument pref = readDoc(dir.path(), kPreferencePath);
@@ -145,6 +156,44 @@ TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne
   const auto table = readDoc(dir.path(), kTablePath).get<RecordList<GameObjectsList>>("coinlist");
   ASSERT_TRUE(table.ok() && table->has_value());
   EXPECT_EQ((*table)->size(), pieces.size() + (g.startPileShown() ? SaveGame::kPileCoins : 0));
+}
+
+// The progress a player would miss if the next start did not bring it back. A
+// start pile shown is saved as the table's coins and comes back as pieces.
+auto progress(const SaveGame& g) {
+  const GameManager& gm = *g.gm;
+  std::vector<int> prizes;
+  for (int k = 0; k < 6; ++k)
+    for (int t = 1; t <= 3; ++t) prizes.push_back(gm.prizeCounter(k, t));
+  return std::tuple(gm.Coin, gm.Livello, gm.Exp, gm.ExpObiettivo, prizes, gm.DQ_Completed, g.dq->Quests,
+                    bitsOf(gm.TimeWallUpEffective), bitsOf(gm.GetAllTime), gm.DataInstallazioneGioco, gm.TutPrizesInfo,
+                    gm.SnowActive, bitsOf(g.sound->bgVolume), bitsOf(g.sound->effectsVolume),
+                    g.pieces().size() + (g.startPileShown() ? SaveGame::kPileCoins : 0));
+}
+
+TEST_P(Migration, WhatItWritesLoadsAtTheNextStart) {
+  const std::string file = testing::readSidecar(GetParam())["file"].get<std::string>();
+  auto decoded = readLegacySave(legacyFixture(file));
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  const std::int64_t clock = decoded->TimeOfSave >= 0 ? decoded->TimeOfSave : kNoon;
+  TempDir dir;
+  copyInto(legacyFixture(file), dir / "plenth.save");
+  decltype(progress(std::declval<SaveGame&>())) before;
+  float dbVersion = 0;
+  {
+    SaveGame migrated(dir.path(), clock);
+    migrated.start();
+    ASSERT_TRUE(migrated.logged("Sposto i dati nel secondo db e cancello il primo db"));
+    before = progress(migrated);
+    dbVersion = *parseFloatText(formatFloatSave(migrated.gm->DBVersion));
+  }
+  SaveGame next(dir.path(), clock);
+  next.start();
+  EXPECT_FALSE(next.logged("damaged")) << next.engine.log().recent();
+  EXPECT_TRUE(next.logged("Il salvataggio esiste, lo carico"));
+  EXPECT_EQ(progress(next), before);
+  EXPECT_EQ(next.gm->DBVersion, dbVersion);
+  EXPECT_TRUE(filesStartingWith(dir / "Save", "tillvaner.kvx.corrupt").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Migration, ::testing::ValuesIn(legacySidecars("ok")), [](const auto& info) {

@@ -238,6 +238,15 @@ void HudPainter::button(UiPainter& p, const std::string& id, Vec2 min, Vec2 max,
   regions_.push_back(Region{id, min, max, std::move(click), {}});
 }
 
+void HudPainter::idleButton(UiPainter& p, const std::string& id, Vec2 min, Vec2 max, const std::string& label,
+                            float textHeight) {
+  p.rect(min, max, withAlpha(kWoodLight, 0.35f), 16);
+  p.outline(min, max, withAlpha(kWoodDark, 0.35f), 16, 2.0f);
+  const float y = (min.y + max.y) / 2 - textHeight * 0.62f;
+  p.text(Vec2((min.x + max.x) / 2, y), label, textHeight, withAlpha(kInk, 0.4f), true, Align::Centre);
+  regions_.push_back(Region{id, min, max, {}, {}, false});
+}
+
 void HudPainter::slider(UiPainter& p, const std::string& id, Vec2 min, Vec2 max, Slider& s) {
   const float f = std::clamp((s.value - s.minValue) / std::max(1e-6f, s.maxValue - s.minValue), 0.0f, 1.0f);
   const float cy = (min.y + max.y) / 2;

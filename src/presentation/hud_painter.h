@@ -62,6 +62,7 @@ class HudPainter {
     Vec2 min{0.0f}, max{0.0f};
     std::function<void()> click;
     std::function<void(float)> drag;  // sliders: fraction 0..1 across the region
+    bool enabled = true;              // false: drawn faded, takes the press and does nothing
     bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
     Vec2 centre() const { return (min + max) * 0.5f; }
   };
@@ -132,6 +133,11 @@ class HudPainter {
   Vec2 panel(UiPainter& p, Vec2 centre, Vec2 size, const std::string& title);
   void button(UiPainter& p, const std::string& id, Vec2 min, Vec2 max, const std::string& label, Colour face,
               std::function<void()> click, float textHeight = 26.0f);
+  // A button that can do nothing now: flat and faded, so that it is not
+  // mistaken for one that works, and taking its press so that nothing under
+  // it gets it.
+  void idleButton(UiPainter& p, const std::string& id, Vec2 min, Vec2 max, const std::string& label,
+                  float textHeight = 26.0f);
   void slider(UiPainter& p, const std::string& id, Vec2 min, Vec2 max, Slider& s);
   void outlinedText(UiPainter& p, Vec2 at, const std::string& text, float height, Colour fill, Colour edge,
                     UiPainter::Align align, float edgeWidth = 2.0f);

@@ -83,15 +83,19 @@ void HudPainter::prizeKindPanel(UiPainter& p, int which) {
     // Empty until the step after opening fills it: no count rather than a wrong one.
     const std::string& owned = counts[t]->text;
     if (!owned.empty()) p.text(Vec2(rmin.x + 96, y + 48), say("Ne hai ", "You own ") + owned, 21, shade(kInk, 1.6f));
-    // A deliberate press with the price on it; nothing to sell greys it out.
+    // A deliberate press with the price on it. With none of the tier the
+    // button can do nothing, and shows it.
     const int price = PrizesInfo::kPrice[t];
     const bool some = !owned.empty() && owned != "0" && owned[0] != '-';
     const Vec2 bmin(rmax.x - 176, y + 16), bmax(rmax.x - 14, y + h - 16);
     const int tier = t + 1;
-    button(
-        p, ids[t], bmin, bmax, say("Vendi ", "Sell ") + std::to_string(price) + "   ",
-        some ? kGreen : shade(kWoodLight, 0.9f), [this, k, tier] { r_.pi->Sell(k, tier); }, 22);
-    coinIcon(p, Vec2(bmax.x - 20, (bmin.y + bmax.y) / 2), 11, kGold);
+    const std::string label = say("Vendi ", "Sell ") + std::to_string(price) + "   ";
+    if (some)
+      button(
+          p, ids[t], bmin, bmax, label, kGreen, [this, k, tier] { r_.pi->Sell(k, tier); }, 22);
+    else
+      idleButton(p, ids[t], bmin, bmax, label, 22);
+    coinIcon(p, Vec2(bmax.x - 20, (bmin.y + bmax.y) / 2), 11, some ? kGold : withAlpha(kGold, 0.35f));
     y += h + 10;
   }
 

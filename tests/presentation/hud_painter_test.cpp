@@ -244,11 +244,24 @@ TEST(HudArt, QuestAndPrizePanelsSpeakThePlayersLanguageAndSell) {
     EXPECT_NE(shown().find(it ? "Vendi 20" : "Sell 20"), std::string::npos) << c.lang;
     EXPECT_NE(shown().find(it ? "la durata del muro" : "2 seconds to the wall"), std::string::npos) << c.lang;
     const int coin0 = h.f.gm->Coin;
+    EXPECT_TRUE(h.painter.region("prizeinfo.sell1")->enabled);
     EXPECT_TRUE(h.press("prizeinfo.sell1"));
     EXPECT_EQ(h.f.gm->prizeCounter(prize::Car, 1), 1);
     EXPECT_EQ(h.f.gm->Coin, coin0 + 5);
-    EXPECT_TRUE(h.press("prizeinfo.sell3"));  // none of them: nothing sold
+    // None of them: the button shows it can do nothing, and takes the press without selling.
+    EXPECT_FALSE(h.painter.region("prizeinfo.sell3")->enabled);
+    EXPECT_TRUE(h.press("prizeinfo.sell3"));
     EXPECT_EQ(h.f.gm->Coin, coin0 + 5);
+    // The last one sold, its button too; back when one is won.
+    EXPECT_TRUE(h.press("prizeinfo.sell1"));
+    h.f.pi->Refresh();
+    h.paint();
+    EXPECT_FALSE(h.painter.region("prizeinfo.sell1")->enabled);
+    EXPECT_EQ(h.f.gm->Coin, coin0 + 10);
+    h.f.gm->prizeCounter(prize::Car, 1) = 1;
+    h.f.pi->Refresh();
+    h.paint();
+    EXPECT_TRUE(h.painter.region("prizeinfo.sell1")->enabled);
     EXPECT_TRUE(h.press("prizeinfo.close"));
     EXPECT_FALSE(h.f.pi->AlreadyOpen());
   }

@@ -708,23 +708,26 @@ void HudPainter::prizesMenu(UiPainter& p) {
   for (int k = 0; k < 6; ++k) {
     const Vec2 rmin(min.x + 28, y), rmax(min.x + size.x - 28, y + 70);
     p.rect(rmin, rmax, k % 2 ? withAlpha(kWoodLight, 0.25f) : withAlpha(kWoodLight, 0.4f), 14);
-    prizeIcon(p, Vec2(rmin.x + 46, y + 35), 26, k);
-    p.text(Vec2(rmin.x + 90, y + 8), say(kPrizeNames[k].it, kPrizeNames[k].en), 26, kInk, true);
+    // The info button first: the collection's explanation sends the player
+    // to the buttons on the left.
+    const float x = rmin.x + 62;
+    prizeIcon(p, Vec2(x + 44, y + 35), 26, k);
+    p.text(Vec2(x + 88, y + 8), say(kPrizeNames[k].it, kPrizeNames[k].en), 26, kInk, true);
     const std::string lv = say("Livello ", "Level ") + levels[k]->text + "/6";
-    p.text(Vec2(rmin.x + 90, y + 40), lv, 19, shade(kInk, 1.6f));
+    p.text(Vec2(x + 88, y + 40), lv, 19, shade(kInk, 1.6f));
     // Six stars for the six levels.
     int level = 0;
     for (char ch : levels[k]->text)
       if (ch >= '0' && ch <= '9') level = level * 10 + (ch - '0');
     for (int s = 0; s < 6; ++s)
-      p.circle(Vec2(rmin.x + 210 + 18 * float(s), y + 51), 6, s < level ? kGold : withAlpha(kWoodDark, 0.3f));
+      p.circle(Vec2(x + 208 + 18 * float(s), y + 51), 6, s < level ? kGold : withAlpha(kWoodDark, 0.3f));
     PrizesInfo* pi = r_.pi;
     void (PrizesInfo::*open[])() = {&PrizesInfo::TractorInfoOpen, &PrizesInfo::CarInfoOpen,
                                     &PrizesInfo::BalerInfoOpen,   &PrizesInfo::CombineInfoOpen,
                                     &PrizesInfo::BarnInfoOpen,    &PrizesInfo::AratroInfoOpen};
     auto op = open[k];
     button(
-        p, ids[k], Vec2(rmax.x - 62, y + 12), Vec2(rmax.x - 12, y + 58), "i", kSky,
+        p, ids[k], Vec2(rmin.x + 12, y + 12), Vec2(rmin.x + 62, y + 58), "i", kSky,
         [pi, op] {
           if (pi) (pi->*op)();
         },

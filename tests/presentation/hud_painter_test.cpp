@@ -267,6 +267,26 @@ TEST(HudArt, QuestAndPrizePanelsSpeakThePlayersLanguageAndSell) {
   }
 }
 
+// The collection's explanation sends the player to the info buttons on the
+// left, in both languages: they have to be there.
+TEST(HudArt, PrizeInfoButtonsLieOnTheLeftAsTheExplanationSays) {
+  Hud h;
+  h.f.tm->OpenPrizesMenu();
+  h.paint();
+  for (const char* id :
+       {"prizes.tractor", "prizes.car", "prizes.baler", "prizes.combine", "prizes.barn", "prizes.plough"}) {
+    const HudPainter::Region* r = h.painter.region(id);
+    ASSERT_NE(r, nullptr) << id;
+    EXPECT_LT(r->max.x, h.canvas.canvas.x * 0.3f) << id;
+  }
+  for (const auto& [lang, words] : {std::pair{"ITA", "qui a sinistra"}, std::pair{"ENG", "on the left"}}) {
+    h.f.pi->lang = lang;
+    h.f.pi->CloseAllInfo();
+    h.f.pi->MoreInfoOpen();
+    EXPECT_NE(h.f.pi->MoreInfoText.text.find(words), std::string::npos) << lang;
+  }
+}
+
 TEST(HudArt, OfferAcceptShowsOnlyAfterItsDelay) {
   Hud h;
   h.f.ads->AdsIsReady = true;

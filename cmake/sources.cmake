@@ -168,6 +168,7 @@ set(TILLVANE_TEST_SOURCES
   tests/services/desktop_game_services_test.cpp
   tests/services/house_ad_network_test.cpp
   tests/services/notifications_test.cpp
+  tests/support/window_run.cpp
   tests/table/accounting_test.cpp
   tests/table/finger_trigger_test.cpp
   tests/table/game_state_test.cpp

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/temp_dir.h"
+#include "support/window_run.h"
 
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
@@ -22,16 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::vector<std::string> lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using test::lines;
 
 struct Box {
   float minY = -1, maxY = -1;
@@ -52,21 +44,22 @@ bool near(const RgbImage& img, int x, int y, int r, int g, int b) {
 #endif
 
 TEST(AdWindow, TheBannerUnderTheButtonsAndTheCardOverEverything) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
   test::TempDir dir("tillvane-adwindow");
+  const test::VirtualScreen screen(800, 1000);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   // Loads always fill and never fail: the banner is up after its 3 s load, the
   // card of an accepted video plays from 6 s.
   auto run = [&](const std::string& name, const std::string& script, double seconds) {
     std::ofstream(dir.path / (name + ".txt")) << script;
-    const std::string cmd = "cd '" + dir.path.string() + "' && timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" +
-                            TILLVANE_BINARY + "' --data-dir \"$PWD/data-" + name +
+    const std::string cmd = test::gameBinary() + " --data-dir \"$PWD/data-" + name +
                             "\" --no-reminders --ad-fill 1 --ad-failure 0" + " --window 540x960 --seconds " +
                             std::to_string(seconds) + " --script " + name + ".txt --screenshot " + name + ".png > " +
                             name + ".out 2> " + name + ".err";
-    return std::system(cmd.c_str());
+    return test::run(cmd, test::RunOptions(&screen).inDir(dir.path));
   };
   ASSERT_EQ(run("banner", "wait 6\nhud\n", 6.2), 0) << lines(dir.path / "banner.err").size();
   ASSERT_EQ(run("card", "wait 5\ncall Ads.StartAdButton\nwait 2\nhud\n", 7.2), 0);

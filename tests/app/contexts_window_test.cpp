@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/window_run.h"
+
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
 #endif
@@ -18,10 +20,6 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 #if TILLVANE_HAS_FRONT
 struct Difference {
@@ -49,7 +47,7 @@ Difference compare(const RgbImage& a, const RgbImage& b, int threshold) {
 #endif
 
 TEST(GameWindowContexts, GlAndGlesScreenshotsOfOneRunMatchClosely) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
@@ -59,16 +57,16 @@ TEST(GameWindowContexts, GlAndGlesScreenshotsOfOneRunMatchClosely) {
   // The harvester stands still and the script's wait ends on an exact tick,
   // so both screenshots hold the same table at the same moment.
   std::ofstream(dir / "run.script") << "set Trebbia.Speed 0\nwait 3\nquit\n";
+  const test::VirtualScreen screen(800, 1000);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   auto shoot = [&](const std::string& name, const std::string& flag) {
     fs::create_directories(dir / name);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) +
-                            "' --data-dir '" + (dir / name).string() +
-                            "' --no-reminders --seed 3 --clock '2026-06-01 12:00:00' " + flag + " --script '" +
-                            (dir / "run.script").string() + "' --screenshot '" + (dir / (name + ".png")).string() +
-                            "' > '" + (dir / (name + ".txt")).string() + "' 2>&1";
-    std::system(cmd.c_str());
-    std::ifstream log(dir / (name + ".txt"));
-    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string cmd = test::gameBinary() + " --data-dir " + test::quoted(dir / name) +
+                            " --no-reminders --seed 3 --clock '2026-06-01 12:00:00' " + flag + " --script " +
+                            test::quoted(dir / "run.script") + " --screenshot " + test::quoted(dir / (name + ".png")) +
+                            " > " + test::quoted(dir / (name + ".txt")) + " 2>&1";
+    test::run(cmd, &screen);
+    return test::text(dir / (name + ".txt"));
   };
   const std::string glLog = shoot("gl", "");
   const std::string esLog = shoot("gles", "--gles");

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/math.h"
 #include "support/temp_dir.h"
+#include "support/window_run.h"
 
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
@@ -21,10 +21,6 @@
 
 namespace tv {
 namespace {
-
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 struct Shot {
   std::vector<std::string> out;  // stdout lines: screenpoint answers, then the summary
@@ -34,22 +30,19 @@ struct Shot {
 
 // Runs the game in a window of `size` for `seconds` with console `script`
 // and keeps the last frame.
-Shot runWindow(const test::TempDir& dir, const std::string& size, const std::string& script, double seconds) {
+Shot runWindow(const test::VirtualScreen& screen, const test::TempDir& dir, const std::string& size,
+               const std::string& script, double seconds) {
   const auto scriptFile = dir.path / "script.txt", out = dir.path / "out.txt", err = dir.path / "err.txt";
   std::ofstream(scriptFile) << script;
   Shot s;
   s.png = (dir.path / "shot.png").string();
-  const std::string cmd = "xvfb-run -a -s '-screen 0 1400x1400x24' '" + std::string(TILLVANE_BINARY) +
-                          "' --data-dir '" + (dir.path / "data").string() + "' --seed 3 --window " + size +
-                          " --script '" + scriptFile.string() + "' --seconds " + std::to_string(seconds) +
-                          " --screenshot '" + s.png + "' > '" + out.string() + "' 2> '" + err.string() + "'";
-  std::system(cmd.c_str());
-  std::ifstream o(out);
-  for (std::string l; std::getline(o, l);) s.out.push_back(l);
-  std::ifstream e(err);
-  std::stringstream text;
-  text << e.rdbuf();
-  s.err = text.str();
+  const std::string cmd = test::gameBinary() + " --data-dir " + test::quoted(dir.path / "data") +
+                          " --seed 3 --window " + size + " --script " + test::quoted(scriptFile) + " --seconds " +
+                          std::to_string(seconds) + " --screenshot " + test::quoted(s.png) + " > " + test::quoted(out) +
+                          " 2> " + test::quoted(err);
+  test::run(cmd, &screen);
+  s.out = test::lines(out);
+  s.err = test::text(err);
   return s;
 }
 
@@ -60,10 +53,12 @@ Vec2 point(const std::string& line) {
 }
 
 TEST(FeelWindow, TheCameraLooksFromTheCollectionSide) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
+  const test::VirtualScreen screen(1400, 1400);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   struct Case {
     const char* size;
     float width, height, hudScale;
@@ -72,7 +67,7 @@ TEST(FeelWindow, TheCameraLooksFromTheCollectionSide) {
     SCOPED_TRACE(c.size);
     test::TempDir dir;
     // The front edge's middle and corners, the pile's middle, the drop line.
-    const Shot s = runWindow(dir, c.size,
+    const Shot s = runWindow(screen, dir, c.size,
                              "screenpoint 3 0 0\nscreenpoint 3 0 -5.5\nscreenpoint 3 0 5.5\n"
                              "screenpoint -1 0 0\nscreenpoint -5.5 0 0\n",
                              1.0);
@@ -143,14 +138,16 @@ Texture texture(const RgbImage& img, int x0, int y0, int x1, int y1) {
 // The giant coin's column of light is seen through by blending: it brightens
 // what is behind it without the checkerboard of a dithered one.
 TEST(FeelWindow, ATransparentEffectIsBlendedNotScreenDoored) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
+  const test::VirtualScreen screen(1400, 1400);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   const std::string start = "set Trebbia.Speed 0\nwait 1\nscreenpoint -1 1.5 0\nscreenpoint -1 5 0\n";
   test::TempDir quietDir, effectDir;
-  const Shot quiet = runWindow(quietDir, "540x960", start + "wait 0.5\n", 1.5);
-  const Shot effect = runWindow(effectDir, "540x960", start + "spawn GiantCoin -1 2 0\nwait 0.5\n", 1.5);
+  const Shot quiet = runWindow(screen, quietDir, "540x960", start + "wait 0.5\n", 1.5);
+  const Shot effect = runWindow(screen, effectDir, "540x960", start + "spawn GiantCoin -1 2 0\nwait 0.5\n", 1.5);
   const auto a = readPng(quiet.png), b = readPng(effect.png);
   ASSERT_TRUE(a && b) << quiet.err << effect.err;
   ASSERT_GE(effect.out.size(), 2u) << effect.err;
@@ -167,15 +164,17 @@ TEST(FeelWindow, ATransparentEffectIsBlendedNotScreenDoored) {
 // A forced collect shows "+N XP" over the front edge, and the level-up it
 // brings its banner; neither is there before.
 TEST(FeelWindow, ACollectShowsItsPopupAndALevelUpItsBanner) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
+  const test::VirtualScreen screen(1400, 1400);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   const std::string start = "set Trebbia.Speed 0\nwait 1\nscreenpoint 3 0 0\n";
   test::TempDir quietDir, eventDir;
-  const Shot quiet = runWindow(quietDir, "540x960", start + "wait 0.3\n", 1.3);
+  const Shot quiet = runWindow(screen, quietDir, "540x960", start + "wait 0.3\n", 1.3);
   // The experience coin takes level 0 past its target.
-  const Shot event = runWindow(eventDir, "540x960", start + "collect 20xp\nwait 0.3\n", 1.3);
+  const Shot event = runWindow(screen, eventDir, "540x960", start + "collect 20xp\nwait 0.3\n", 1.3);
   const auto a = readPng(quiet.png), b = readPng(event.png);
   ASSERT_TRUE(a && b) << quiet.err << event.err;
   ASSERT_FALSE(event.out.empty()) << event.err;

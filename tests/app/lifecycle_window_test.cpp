@@ -12,20 +12,14 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/window_run.h"
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string text(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::text;
 
 // The first word of each recorded command, in order.
 std::vector<std::string> programs(const fs::path& calls) {
@@ -40,26 +34,21 @@ std::vector<std::string> programs(const fs::path& calls) {
 }
 
 TEST(LifecycleWindow, BackgroundLeavesForegroundReturnsLowMemorySaves) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
   test::TempDir dir("tillvane-lifecycle");
   const fs::path bin = dir.path / "bin", calls = dir.path / "calls.txt";
-  fs::create_directories(bin);
-  for (const char* tool : {"systemd-run", "systemctl", "notify-send"}) {
-    const fs::path p = bin / tool;
-    std::ofstream(p) << "#!/bin/sh\n{ echo " << tool << "; for a in \"$@\"; do echo \"$a\"; done; echo; } >> '"
-                     << calls.string() << "'\n";
-    fs::permissions(p, fs::perms::owner_all);
-  }
+  test::recordingTools(bin, calls, {"systemd-run", "systemctl", "notify-send"});
+  const test::VirtualScreen screen(800, 1000);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   auto run = [&](const std::string& name, const std::string& script, const std::string& flags) {
     std::ofstream(dir.path / (name + ".script")) << script;
-    const std::string cmd = "cd '" + dir.path.string() + "' && PATH='" + bin.string() +
-                            "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" + TILLVANE_BINARY +
-                            "' --data-dir \"$PWD/" + name + "\" --lang en --no-ads --window 540x960 " + flags +
-                            " --script " + name + ".script > " + name + ".out 2> " + name + ".err";
-    return std::system(cmd.c_str());
+    const std::string cmd = test::gameBinary() + " --data-dir \"$PWD/" + name +
+                            "\" --lang en --no-ads --window 540x960 " + flags + " --script " + name + ".script > " +
+                            name + ".out 2> " + name + ".err";
+    return test::run(cmd, test::RunOptions(&screen).inDir(dir.path).with(test::pathFirst(bin)));
   };
 
   // To the background and back, then quit.

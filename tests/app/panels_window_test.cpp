@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/window_run.h"
+
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
 #endif
@@ -17,10 +19,6 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 #if TILLVANE_HAS_FRONT
 // Share of the screen's middle in the panels' cream, which nothing on the table has.
@@ -39,7 +37,7 @@ double creamShare(const RgbImage& img) {
 #endif
 
 TEST(GameWindow, TheQuestsAndAPrizeKindPanelShowOverTheTable) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
@@ -60,15 +58,16 @@ TEST(GameWindow, TheQuestsAndAPrizeKindPanelShowOverTheTable) {
        "wait 0.2\ncall PrizesInfo.CarInfoOpen\nwait 0.5\n",
        true},
   };
+  const test::VirtualScreen screen(800, 1000);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   for (const Shot& s : shots) {
     const fs::path script = dir / (std::string(s.name) + ".txt"), png = dir / (std::string(s.name) + ".png");
     std::ofstream(script) << s.script;
-    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) +
-                            "' --data-dir '" + (dir / s.name).string() + "' --seed 4 --window 540x960 --lang " +
-                            s.lang + " --seconds 2.5 --script '" + script.string() + "' --screenshot '" + png.string() +
-                            "' > '" + (dir / s.name).string() + ".log' 2>&1";
-    // A display can collide with another run's: one more try before believing it.
-    if (std::system(cmd.c_str()) != 0) std::system(cmd.c_str());
+    const std::string cmd = test::gameBinary() + " --data-dir " + test::quoted(dir / s.name) +
+                            " --seed 4 --window 540x960 --lang " + s.lang + " --seconds 2.5 --script " +
+                            test::quoted(script) + " --screenshot " + test::quoted(png) + " > " +
+                            test::quoted(dir / (std::string(s.name) + ".log")) + " 2>&1";
+    test::run(cmd, &screen);
     const auto img = readPng(png.string());
     ASSERT_TRUE(img.has_value()) << s.name;
     ASSERT_EQ(img->width, 540);

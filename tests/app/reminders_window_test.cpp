@@ -10,45 +10,31 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/window_run.h"
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::vector<std::string> lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using test::lines;
 
 TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
   test::TempDir dir("tillvane-reminders");
   const fs::path bin = dir.path / "bin", calls = dir.path / "calls.txt";
-  fs::create_directories(bin);
-  // Each stand-in writes its name and arguments, one per line, then a blank line.
-  for (const char* tool : {"systemd-run", "systemctl", "notify-send"}) {
-    const fs::path p = bin / tool;
-    std::ofstream(p) << "#!/bin/sh\n{ echo " << tool << "; for a in \"$@\"; do echo \"$a\"; done; echo; } >> '"
-                     << calls.string() << "'\n";
-    fs::permissions(p, fs::perms::owner_all);
-  }
-  const std::string run =
-      "cd '" + dir.path.string() + "' && PATH='" + bin.string() +
-      "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" + TILLVANE_BINARY +
-      "' --data-dir \"$PWD/data\" --lang en --clock '2026-03-07 10:30:00' --no-ads --window 540x960" +
-      " --seconds 2 --script quit.txt > out.txt 2> err.txt";
+  test::recordingTools(bin, calls, {"systemd-run", "systemctl", "notify-send"});
+  const test::VirtualScreen screen(800, 1000);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  const auto options = test::RunOptions(&screen).inDir(dir.path).with(test::pathFirst(bin));
+  const std::string run = test::gameBinary() +
+                          " --data-dir \"$PWD/data\" --lang en --clock '2026-03-07 10:30:00' --no-ads --window 540x960"
+                          " --seconds 2 --script quit.txt > out.txt 2> err.txt";
   std::ofstream(dir.path / "quit.txt") << "set GameManager.Coin 10\nwait 1\nquit\n";
-  ASSERT_EQ(std::system(run.c_str()), 0);
+  ASSERT_EQ(test::run(run, options), 0);
   std::vector<std::string> first = lines(calls);
   std::vector<std::vector<std::string> > commands(1);
   for (const std::string& l : first) {
@@ -78,11 +64,10 @@ TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
   // The next start cancels them.
   fs::remove(calls);
   std::ofstream(dir.path / "quit.txt") << "quit\n";
-  const std::string again = "cd '" + dir.path.string() + "' && PATH='" + bin.string() +
-                            "':\"$PATH\" timeout 120 xvfb-run -a -s '-screen 0 800x1000x24' '" + TILLVANE_BINARY +
-                            "' --data-dir \"$PWD/data\" --no-ads --window 540x960 --no-vsync --seconds 1 --script "
+  const std::string again = test::gameBinary() +
+                            " --data-dir \"$PWD/data\" --no-ads --window 540x960 --no-vsync --seconds 1 --script "
                             "quit.txt > out2.txt 2> err2.txt";
-  ASSERT_EQ(std::system(again.c_str()), 0);
+  ASSERT_EQ(test::run(again, options), 0);
   const auto second = lines(calls);
   ASSERT_GE(second.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(second.begin() + 4, second.begin() + 8),

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/window_run.h"
+
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
 #endif
@@ -19,29 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test::quoted;
+using test::text;
 
-std::string quoted(const fs::path& p) {
-  std::string q = p.string();
-  q.insert(q.begin(), '\'');
-  q.push_back('\'');
-  return q;
-}
-
-// Runs the game with these flags and script lines; true when it exited 0.
-bool game(const fs::path& dir, const std::string& flags, const std::string& script, const std::string& name) {
+// Runs the game with these flags and script lines, on the screen if one is
+// given; true when it exited 0.
+bool game(const fs::path& dir, const std::string& flags, const std::string& script, const std::string& name,
+          const test::VirtualScreen* screen = nullptr) {
   const fs::path file = dir / (name + ".script");
   std::ofstream(file) << script;
-  const std::string cmd = std::string("timeout 120 ") + TILLVANE_BINARY + " " + flags + " --script " + quoted(file) +
-                          " > " + quoted(dir / (name + ".out")) + " 2> " + quoted(dir / (name + ".err"));
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string text(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const std::string cmd = test::gameBinary() + " " + flags + " --script " + quoted(file) + " > " +
+                          quoted(dir / (name + ".out")) + " 2> " + quoted(dir / (name + ".err"));
+  return test::run(cmd, screen) == 0;
 }
 
 #if TILLVANE_HAS_FRONT
@@ -59,7 +50,7 @@ double cream(const fs::path& png) {
 #endif
 
 TEST(ServicesWindow, AchievementsALeaderboardAndTheCloudQuestion) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
@@ -83,16 +74,13 @@ TEST(ServicesWindow, AchievementsALeaderboardAndTheCloudQuestion) {
   ASSERT_TRUE(fs::exists(dir / "ahead" / "cloud" / "savegame.json")) << text(dir / "prepare.err");
   ASSERT_TRUE(game(dir, "--headless --fast " + behind, "wait 8\n", "behind")) << text(dir / "behind.err");
 
-  const std::string x = "xvfb-run -a -s '-screen 0 600x1000x24' ";
+  const test::VirtualScreen screen(600, 1000);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   auto shot = [&](const std::string& flags, const std::string& script, const std::string& name, int seconds = 3) {
-    const fs::path file = dir / (name + ".script");
-    std::ofstream(file) << script;
-    const std::string cmd = x + "timeout 120 " + TILLVANE_BINARY + " --window 540x960 --seconds " +
-                            std::to_string(seconds) + " --screenshot " + quoted(dir / (name + ".png")) + " " + flags +
-                            " --script " + quoted(file) + " > " + quoted(dir / (name + ".out")) + " 2> " +
-                            quoted(dir / (name + ".err"));
-    // A display can collide with another test's: one more try.
-    if (std::system(cmd.c_str()) != 0) std::system(cmd.c_str());
+    game(dir,
+         "--window 540x960 --seconds " + std::to_string(seconds) + " --screenshot " + quoted(dir / (name + ".png")) +
+             " " + flags,
+         script, name, &screen);
     return cream(dir / (name + ".png"));
   };
   // Without a panel the window shows the bare table.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/window_run.h"
+
 #if TILLVANE_HAS_FRONT
 #include "engine/front/imgui_layer.h"
 #endif
@@ -22,16 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::vector<std::string> lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using test::lines;
 
 // The centre of a HUD region in a `hud` line, in canvas units.
 bool regionCentre(const std::string& hud, const std::string& id, double& x, double& y) {
@@ -49,7 +42,7 @@ int field(const std::string& dump, const std::string& key) {
 }
 
 TEST(GameWindowTouch, FingersTapTheTableAndWorkTheMenuAtAPhonesSize) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
@@ -59,14 +52,15 @@ TEST(GameWindowTouch, FingersTapTheTableAndWorkTheMenuAtAPhonesSize) {
   fs::create_directories(dir);
   const std::string still =
       "set Trebbia.Speed 0\nset GameManager.TimeNextCoin 100000\nset GameManager.nextCoinTime 100000\nwait 1\n";
+  const test::VirtualScreen screen(800, 1000);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   auto run = [&](const std::string& name, const std::string& script) {
     std::ofstream(dir / (name + ".script")) << script << "quit\n";
-    const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' '" + std::string(TILLVANE_BINARY) +
-                            "' --data-dir '" + (dir / name).string() + "' --no-reminders --seed 3 --window " +
-                            std::to_string(kW) + "x" + std::to_string(kH) + " --script '" +
-                            (dir / (name + ".script")).string() + "' > '" + (dir / (name + ".out")).string() +
-                            "' 2> '" + (dir / (name + ".err")).string() + "'";
-    std::system(cmd.c_str());
+    const std::string cmd = test::gameBinary() + " --data-dir " + test::quoted(dir / name) +
+                            " --no-reminders --seed 3 --window " + std::to_string(kW) + "x" + std::to_string(kH) +
+                            " --script " + test::quoted(dir / (name + ".script")) + " > " +
+                            test::quoted(dir / (name + ".out")) + " 2> " + test::quoted(dir / (name + ".err"));
+    test::run(cmd, &screen);
     return lines(dir / (name + ".out"));
   };
 
@@ -116,11 +110,7 @@ TEST(GameWindowTouch, FingersTapTheTableAndWorkTheMenuAtAPhonesSize) {
   script += "touch up 31 " + norm(sMin + 0.25 * (sMax - sMin), sy) + "\nwait 0.5\nget GameManager.bgVolume\n";
   script += "touch down 40 2 0.5\n";  // off the window: refused
   const auto out = run("touch", script);
-  const std::string err = [&] {
-    std::string t;
-    for (const auto& l : lines(dir / "touch.err")) t += l + "\n";
-    return t;
-  }();
+  const std::string err = test::text(dir / "touch.err");
   ASSERT_GE(out.size(), 5u) << err;
   const int start = field(out[0], "Coin"), afterTwo = field(out[1], "Coin"), afterEight = field(out[2], "Coin");
   ASSERT_GT(start, 10) << out[0];

@@ -2,13 +2,18 @@
 // on the table drops a coin, and a screenshot of the window shows the scene.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/window_run.h"
 
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
@@ -19,16 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::vector<std::string> lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using test::have;
+using test::lines;
+using test::quoted;
 
 // The purse in a `dump` line.
 int purse(const std::string& dump) {
@@ -37,51 +35,12 @@ int purse(const std::string& dump) {
   return at == std::string::npos ? -1 : std::atoi(dump.c_str() + at + key.size());
 }
 
-// Feeds the game its console lines through a pipe and clicks on the table
-// between two dumps. The harvester and the refill are stopped so that only
-// the click can change the purse.
-const char* kDriver = R"sh(#!/bin/sh
-dir=$1; game=$2; context=$3
-cd "$dir" || exit 9
-mkfifo in || exit 9
-timeout 150 "$game" --data-dir "$dir/data" --no-reminders --seed 3 --window 540x960 $context --script - < in > out.txt 2> err.txt &
-pid=$!
-exec 3> in
-say() { echo "$1" >&3; }
-# The game opens out.txt only once it runs, which under load can be after
-# the first look: a missing file has no lines yet (a failed count would end
-# the wait at once, and the click would go nowhere).
-lines() { i=0; while [ "$(cat out.txt 2>/dev/null | wc -l)" -lt "$1" ]; do sleep 0.1; i=$((i + 1)); [ $i -gt 600 ] && return 1; done; return 0; }
-say "set Trebbia.Speed 0"
-say "set GameManager.TimeNextCoin 100000"
-say "set GameManager.nextCoinTime 100000"
-say "wait 1"
-say "screenpoint -4.6 2.5 0.3"
-say "dump"
-lines 2 || { echo "no first dump" > fail.txt; kill $pid; exit 1; }
-pos=$(head -n 1 out.txt | tr -d '[]' | tr ',' ' ')
-x=$(echo $pos | cut -d' ' -f1 | cut -d. -f1); y=$(echo $pos | cut -d' ' -f2 | cut -d. -f1)
-case "$x$y" in ''|*[!0-9-]*) echo "no screen point: '$pos'" > fail.txt; kill $pid; exit 1;; esac
-win=$(xdotool search --sync --onlyvisible --name Tillvane 2>> xdo.txt | head -n 1)
-echo "window '$win', click at $x,$y from $(head -n 1 out.txt | cut -c1-60)" >> xdo.txt
-xdotool windowfocus --sync "$win" 2>> xdo.txt
-xdotool mousemove --window "$win" "$x" "$y" click 1 2>> xdo.txt
-say "wait 1.5"
-say "dump"
-lines 3 || { echo "no second dump" > fail.txt; kill $pid; exit 1; }
-xdotool key --window "$win" F12 2>> xdo.txt
-say "wait 1"
-say "quit"
-wait $pid
-echo $? > code.txt
-)sh";
-
 // The same on both contexts the renderer draws with: OpenGL 3.3 core and
 // OpenGL ES 3.0 (a phone's).
 class GameWindowOn : public testing::TestWithParam<std::string> {};
 
 TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
-  if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
+  if (!test::VirtualScreen::available() || !have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
@@ -89,21 +48,51 @@ TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   const fs::path dir = fs::temp_directory_path() / ("tillvane-window-" + GetParam() + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  { std::ofstream(dir / "drive.sh") << kDriver; }
-  const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' sh '" + (dir / "drive.sh").string() + "' '" +
-                          dir.string() + "' '" + TILLVANE_BINARY + "' '" + (gles ? "--gles" : "") + "' > '" +
-                          (dir / "xvfb.txt").string() + "' 2>&1";
-  std::system(cmd.c_str());
+  const fs::path outFile = dir / "out.txt", errFile = dir / "err.txt", xdo = dir / "xdo.txt";
+  const test::VirtualScreen screen(800, 1000);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  auto diagnosis = [&] {
+    std::string t;
+    for (const auto& l : lines(errFile)) t += l + "\n";
+    // What xdotool saw and said: a lost click or key is told apart from a game that ignored it.
+    for (const auto& l : lines(xdo)) t += "xdotool: " + l + "\n";
+    return t;
+  };
+  // Feeds the game its console lines through a pipe and clicks on the table
+  // between two dumps. The harvester and the refill are stopped so that only
+  // the click can change the purse.
+  test::Process game(test::gameBinary() + " --data-dir " + quoted(dir / "data") +
+                         " --no-reminders --seed 3 --window 540x960 " + (gles ? "--gles " : "") + "--script - > " +
+                         quoted(outFile) + " 2> " + quoted(errFile),
+                     test::RunOptions(&screen).fedBySay().within(150));
+  game.say("set Trebbia.Speed 0");
+  game.say("set GameManager.TimeNextCoin 100000");
+  game.say("set GameManager.nextCoinTime 100000");
+  game.say("wait 1");
+  game.say("screenpoint -4.6 2.5 0.3");
+  game.say("dump");
+  // The game opens out.txt only once it runs, which under load can be after
+  // the first look: a missing file has no lines yet.
+  ASSERT_TRUE(test::waitForLines(outFile, 2)) << "no first dump\n" << diagnosis();
+  const std::string first = lines(outFile)[0];
+  float x = -1, y = -1;
+  ASSERT_EQ(std::sscanf(first.c_str(), "[%f,%f]", &x, &y), 2) << "no screen point: '" << first << "'\n" << diagnosis();
+  const std::string win = test::gameWindow(screen, xdo);
+  const std::string at = std::to_string(int(x)) + " " + std::to_string(int(y));
+  std::ofstream(xdo, std::ios::app) << "window '" << win << "', click at " << at << " from " << first.substr(0, 60)
+                                    << "\n";
+  test::xdotool(screen, "windowfocus --sync " + quoted(win), xdo);
+  test::xdotool(screen, "mousemove --window " + quoted(win) + " " + at + " click 1", xdo);
+  game.say("wait 1.5");
+  game.say("dump");
+  ASSERT_TRUE(test::waitForLines(outFile, 3)) << "no second dump\n" << diagnosis();
+  test::xdotool(screen, "key --window " + quoted(win) + " F12", xdo);
+  game.say("wait 1");
+  game.say("quit");
+  ASSERT_EQ(game.wait(), 0) << diagnosis();
 
-  const auto out = lines(dir / "out.txt");
-  const auto err = lines(dir / "err.txt");
-  std::string errText;
-  for (const auto& l : err) errText += l + "\n";
-  // What xdotool saw and said: a lost click or key is told apart from a game that ignored it.
-  for (const auto& l : lines(dir / "xdo.txt")) errText += "xdotool: " + l + "\n";
-  for (const auto& l : lines(dir / "xvfb.txt")) errText += "driver: " + l + "\n";
-  ASSERT_FALSE(fs::exists(dir / "fail.txt")) << lines(dir / "fail.txt")[0] << "\n" << errText;
-  ASSERT_EQ(lines(dir / "code.txt"), std::vector<std::string>{"0"}) << errText;
+  const auto out = lines(outFile);
+  const std::string errText = diagnosis();
   // The window opened and drew (it was not the headless fallback).
   EXPECT_NE(errText.find("window 540x960"), std::string::npos) << errText;
   EXPECT_EQ(errText.find("running headless"), std::string::npos) << errText;
@@ -163,7 +152,7 @@ int lampPixels(const RgbImage& img) {
 // On Christmas Eve, with the same seed, a screenshot with the player's snow
 // switch on shows the snowfall and the decorations that one with it off lacks.
 TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
-  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed";
+  if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
@@ -171,15 +160,16 @@ TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "snow-off.script") << "call snow.ButtonSnow\n";
+  const test::VirtualScreen screen(1400, 900);
+  ASSERT_TRUE(screen.ok()) << screen.error();
   auto shoot = [&](const std::string& name, bool snowOff) {
     fs::create_directories(dir / name);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1400x900x24' '" + std::string(TILLVANE_BINARY) +
-                            "' --data-dir '" + (dir / name).string() +
-                            "' --no-reminders --seed 3 --window 1280x720 --seconds 4" +
-                            " --clock '2026-12-24 12:00:00' --screenshot '" + (dir / (name + ".png")).string() + "'" +
-                            (snowOff ? " --script '" + (dir / "snow-off.script").string() + "'" : std::string()) +
-                            " > '" + (dir / (name + ".txt")).string() + "' 2>&1";
-    std::system(cmd.c_str());
+    const std::string cmd = test::gameBinary() + " --data-dir " + quoted(dir / name) +
+                            " --no-reminders --seed 3 --window 1280x720 --seconds 4" +
+                            " --clock '2026-12-24 12:00:00' --screenshot " + quoted(dir / (name + ".png")) +
+                            (snowOff ? " --script " + quoted(dir / "snow-off.script") : std::string()) + " > " +
+                            quoted(dir / (name + ".txt")) + " 2>&1";
+    test::run(cmd, &screen);
     return readPng((dir / (name + ".png")).string());
   };
   const auto on = shoot("on", false);
@@ -206,30 +196,28 @@ TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
 // game takes, and drawn at 1, 64 and 2 pixels high (the virtual screen has no
 // window manager to hold the smallest size) it keeps drawing and ends normally.
 TEST(GameWindow, ATinyWindowIsHeldAtTheSmallestSizeAndDraws) {
-  if (!have("xvfb-run") || !have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
+  if (!test::VirtualScreen::available() || !have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
 #if !TILLVANE_HAS_FRONT
   GTEST_SKIP() << "built without the front end";
 #else
   const fs::path dir = fs::temp_directory_path() / ("tillvane-tiny-window-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "data");
-  {
-    std::ofstream(dir / "drive.sh") << R"sh(#!/bin/sh
-dir=$1; game=$2
-timeout 120 "$game" --data-dir "$dir/data" --no-reminders --seed 3 --window 540x64 --seconds 4 --screenshot "$dir/shot.png" > "$dir/out.txt" 2> "$dir/err.txt" &
-pid=$!
-win=$(xdotool search --sync --onlyvisible --name Tillvane | head -n 1)
-for h in 1 64 2; do xdotool windowsize "$win" 540 "$h" 2>/dev/null; sleep 0.3; done
-wait $pid
-echo $? > "$dir/code.txt"
-)sh";
+  const test::VirtualScreen screen(800, 1000);
+  ASSERT_TRUE(screen.ok()) << screen.error();
+  test::Process game(test::gameBinary() + " --data-dir " + quoted(dir / "data") +
+                         " --no-reminders --seed 3 --window 540x64 --seconds 4 --screenshot " +
+                         quoted(dir / "shot.png") + " > " + quoted(dir / "out.txt") + " 2> " + quoted(dir / "err.txt"),
+                     &screen);
+  const std::string win = test::gameWindow(screen, dir / "xdo.txt");
+  for (const char* h : {"1", "64", "2"}) {
+    test::xdotool(screen, "windowsize " + quoted(win) + " 540 " + h, dir / "xdo.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  const std::string cmd = "xvfb-run -a -s '-screen 0 800x1000x24' sh '" + (dir / "drive.sh").string() + "' '" +
-                          dir.string() + "' '" + TILLVANE_BINARY + "' > '" + (dir / "xvfb.txt").string() + "' 2>&1";
-  std::system(cmd.c_str());
+  const int code = game.wait();
   std::string errText;
   for (const auto& l : lines(dir / "err.txt")) errText += l + "\n";
-  ASSERT_EQ(lines(dir / "code.txt"), std::vector<std::string>{"0"}) << errText;
+  ASSERT_EQ(code, 0) << errText;
   EXPECT_NE(errText.find("window 540x320"), std::string::npos) << errText;
   const auto img = readPng((dir / "shot.png").string());
   ASSERT_TRUE(img.has_value()) << errText;

@@ -8,6 +8,7 @@
 // pair's last separating axis.
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -67,6 +68,119 @@ struct Outline {
   }
 };
 
+// The points of one pair go into its manifold as Bullet's result object puts
+// them there, in the same arithmetic and order, without its virtual call and
+// its calls into the library for the breaking distance and the materials at
+// every point: a pile's pairs add three points each every substep, and that
+// bookkeeping cost about as much as finding the points. Pairs whose bodies or
+// the world ask for Bullet's per-point callbacks go through Bullet's own.
+class PointSink {
+ public:
+  PointSink(btPersistentManifold& m, const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b,
+            btManifoldResult& out)
+      : m_(m), out_(out), threshold_(m.getContactBreakingThreshold()) {
+    const btCollisionObject* oa = a.getCollisionObject();
+    const btCollisionObject* ob = b.getCollisionObject();
+    swapped_ = m.getBody0() != oa;
+    first_ = swapped_ ? ob : oa;
+    second_ = swapped_ ? oa : ob;
+    const int flags = oa->getCollisionFlags() | ob->getCollisionFlags();
+    own_ = !gContactAddedCallback && !gContactStartedCallback && !gContactProcessedCallback &&
+           !(flags & btCollisionObject::CF_HAS_CONTACT_STIFFNESS_DAMPING);
+    anchored_ = (flags & btCollisionObject::CF_HAS_FRICTION_ANCHOR) != 0;
+    if (!own_) return;
+    friction_ = gCalculateCombinedFrictionCallback(oa, ob);
+    restitution_ = gCalculateCombinedRestitutionCallback(oa, ob);
+    rolling_ = gCalculateCombinedRollingFrictionCallback(oa, ob);
+    spinning_ = gCalculateCombinedSpinningFrictionCallback(oa, ob);
+  }
+
+  void add(const btVector3& normalOnB, const btVector3& pointOnB, btScalar depth) {
+    if (!own_) {
+      out_.addContactPoint(normalOnB, pointOnB, depth);
+      return;
+    }
+    if (depth > threshold_) return;
+    const btVector3 pointA = pointOnB + normalOnB * depth;
+    btManifoldPoint pt(first_->getWorldTransform().invXform(pointA), second_->getWorldTransform().invXform(pointOnB),
+                       normalOnB, depth);
+    pt.m_positionWorldOnA = pointA;
+    pt.m_positionWorldOnB = pointOnB;
+    const int at = cacheEntry(pt);
+    pt.m_combinedFriction = friction_;
+    pt.m_combinedRestitution = restitution_;
+    pt.m_combinedRollingFriction = rolling_;
+    pt.m_combinedSpinningFriction = spinning_;
+    if (anchored_) pt.m_contactPointFlags |= BT_CONTACT_FLAG_FRICTION_ANCHOR;
+    btPlaneSpace1(pt.m_normalWorldOnB, pt.m_lateralFrictionDir1, pt.m_lateralFrictionDir2);
+    if (at >= 0)
+      m_.replaceContactPoint(pt, at);
+    else
+      m_.addManifoldPoint(pt);
+  }
+
+  // Every point moved with its bodies; those the bodies left behind, along
+  // the normal or across it, dropped.
+  void refresh() {
+    if (!own_) {
+      out_.refreshContactPoints();
+      return;
+    }
+    const int n = m_.getNumContacts();
+    if (n == 0) return;
+    const btTransform& ta = first_->getWorldTransform();
+    const btTransform& tb = second_->getWorldTransform();
+    for (int i = n - 1; i >= 0; --i) {
+      btManifoldPoint& p = m_.getContactPoint(i);
+      p.m_positionWorldOnA = ta(p.m_localPointA);
+      p.m_positionWorldOnB = tb(p.m_localPointB);
+      p.m_distance1 = (p.m_positionWorldOnA - p.m_positionWorldOnB).dot(p.m_normalWorldOnB);
+      p.m_lifeTime++;
+    }
+    const btScalar across = threshold_ * threshold_;
+    for (int i = n - 1; i >= 0; --i) {
+      const btManifoldPoint& p = m_.getContactPoint(i);
+      if (!(p.m_distance1 <= threshold_)) {
+        m_.removeContactPoint(i);
+        continue;
+      }
+      const btVector3 projected = p.m_positionWorldOnA - p.m_normalWorldOnB * p.m_distance1;
+      const btVector3 drift = p.m_positionWorldOnB - projected;
+      if (drift.dot(drift) > across) m_.removeContactPoint(i);
+    }
+  }
+
+  btScalar threshold() const { return threshold_; }
+
+ private:
+  int cacheEntry(const btManifoldPoint& pt) const {
+    btScalar nearest = threshold_ * threshold_;
+    int found = -1;
+    for (int i = 0; i < m_.getNumContacts(); ++i) {
+      const btVector3 d = m_.getContactPoint(i).m_localPointA - pt.m_localPointA;
+      const btScalar dist = d.dot(d);
+      if (dist < nearest) {
+        nearest = dist;
+        found = i;
+      }
+    }
+    return found;
+  }
+
+  btPersistentManifold& m_;
+  btManifoldResult& out_;
+  btScalar threshold_;
+  const btCollisionObject* first_;  // the manifold's body 0
+  const btCollisionObject* second_;
+  bool swapped_ = false;
+  bool own_ = false;
+  bool anchored_ = false;
+  btScalar friction_ = 0;
+  btScalar restitution_ = 0;
+  btScalar rolling_ = 0;
+  btScalar spinning_ = 0;
+};
+
 // Cylinder-cylinder and cylinder-box contacts: the separation test first,
 // then the coin-on-a-face and rim-to-rim points where they are exact, else a
 // distance query (GJK, EPA for deep overlaps) started from the separating
@@ -96,15 +210,16 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     }
     if (!manifold_) manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
     out->setPersistentManifold(manifold_);
-    if (analytic(*a, *b, *out)) {
-      out->refreshContactPoints();
+    PointSink sink(*manifold_, *a, *b, *out);
+    if (analytic(*a, *b, *out, sink)) {
+      sink.refresh();
       return;
     }
     const auto* sa = static_cast<const btConvexShape*>(a->getCollisionShape());
     const auto* sb = static_cast<const btConvexShape*>(b->getCollisionShape());
-    if (!closestPoints(*sa, a->getWorldTransform(), *sb, b->getWorldTransform(), *out))
+    if (!closestPoints(*sa, a->getWorldTransform(), *sb, b->getWorldTransform(), *out, sink))
       generalQuery(*sa, a->getWorldTransform(), *sb, b->getWorldTransform(), *out);
-    out->refreshContactPoints();
+    sink.refresh();
   }
 
   btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -123,8 +238,9 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   // directly, all of them at once (physics_contact.cpp); coins beside each
   // other, rim to rim, are most of the rest. False where that cannot tell,
   // and the distance query below takes the pair.
-  bool analytic(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b, btManifoldResult& out) {
-    const btScalar reach = manifold_->getContactBreakingThreshold() + out.m_closestPointDistanceThreshold;
+  bool analytic(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b, const btManifoldResult& out,
+                PointSink& sink) {
+    const btScalar reach = sink.threshold() + out.m_closestPointDistanceThreshold;
     const btCollisionShape* sa = a.getCollisionShape();
     const btCollisionShape* sb = b.getCollisionShape();
     const bool coinA = sa->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
@@ -141,7 +257,7 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
       found = contact::coinAgainstBox(static_cast<const btCylinderShape&>(*sb), b.getWorldTransform(),
                                       static_cast<const btBoxShape&>(*sa), a.getWorldTransform(), reach, false, m);
     if (!found) return false;
-    for (int i = 0; i < m.count; ++i) out.addContactPoint(m.normal, m.onSecond[i], m.depth[i]);
+    for (int i = 0; i < m.count; ++i) sink.add(m.normal, m.onSecond[i], m.depth[i]);
     if (m.count > 0) axis_ = a.getWorldTransform().getBasis().transpose() * m.normal;
     return true;
   }
@@ -150,15 +266,15 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   // lighter GJK and EPA. False where it cannot tell: the cores of the shapes
   // (inside their margins) just touching.
   bool closestPoints(const btConvexShape& sa, const btTransform& ta, const btConvexShape& sb, const btTransform& tb,
-                     btManifoldResult& out) {
-    const btScalar reach = manifold_->getContactBreakingThreshold() + out.m_closestPointDistanceThreshold;
+                     const btManifoldResult& out, PointSink& sink) {
+    const btScalar reach = sink.threshold() + out.m_closestPointDistanceThreshold;
     btGjkEpaSolver2::sResults r;
     if (btGjkEpaSolver2::Distance(&sa, ta, &sb, tb, axis_, r)) {
       // Between the cores, in A's frame; the normal points from B to A.
       if (r.distance > SIMD_EPSILON) axis_ = r.normal * r.distance;
       const btVector3 n = ta.getBasis() * r.normal;
       const btScalar d = r.distance - sa.getMargin() - sb.getMargin();
-      if (d < reach) out.addContactPoint(n, r.witnesses[1] + n * sb.getMargin(), d);
+      if (d < reach) sink.add(n, r.witnesses[1] + n * sb.getMargin(), d);
       return true;
     }
     if (r.status != btGjkEpaSolver2::sResults::Penetrating) return false;
@@ -168,7 +284,7 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     if (depth < SIMD_EPSILON) return false;
     n /= depth;
     axis_ = ta.getBasis().transpose() * n;
-    out.addContactPoint(n, r.witnesses[1], -depth);
+    sink.add(n, r.witnesses[1], -depth);
     return true;
   }
 

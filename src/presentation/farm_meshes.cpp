@@ -218,21 +218,17 @@ std::vector<Bale> bales() {
 
 // The field round the table: fields, lawn and farmyard, one material.
 MeshData farmGround() {
-  MeshData m;
-  m.name = "farm_ground";
-  m.castsShadow = false;
-  Builder b(m);
+  Model b("farm_ground");
+  b.mesh.castsShadow = false;
   ground(b);
-  return m;
+  return b.done();
 }
 
 // Everything standing on the field, in plain paint: one draw whose shader has
 // a single material.
 MeshData farm() {
-  MeshData m;
-  m.name = "farm";
-  m.castsShadow = false;
-  Builder b(m);
+  Model b("farm");
+  b.mesh.castsShadow = false;
   road(b);
   barn(b, Barn{});
   silo(b, Vec3(5.0f, g, -27.0f));
@@ -245,32 +241,28 @@ MeshData farm() {
     b.cylinder(c - half, c + half, 1.0f, 12);
   }
   for (const FenceRun& f : kFences) fence(b, f.a, f.c);
-  return m;
+  return b.done();
 }
 
 // The windmill's head, about its vertical axis: a cap on the tower and the
 // shaft out to the hub, which faces along its own z.
 MeshData windmillHead() {
-  MeshData m;
-  m.name = "windmill_head";
-  m.castsShadow = false;
-  Builder b(m);
+  Model b("windmill_head");
+  b.mesh.castsShadow = false;
   b.paint(rgb(0x7a4b2e), Material::Paint);
   b.box({-1.4f, -0.6f, -1.6f}, {1.4f, 1.0f, 1.8f});
   b.paint(rgb(0x5a3522), Material::Paint);
   b.prismX(-1.5f, 1.5f, {1.0f, -1.8f}, {1.0f, 2.0f}, {2.0f, 0.1f});
   b.paint(rgb(0x4a4a4a), Material::Paint);
   b.cylinder({0, 0.2f, 1.8f}, {0, 0.2f, F::kBladeOffset + 0.2f}, 0.3f, 8);
-  return m;
+  return b.done();
 }
 
 // Four sails in the blades' xy plane, turning about their own z.
 MeshData windmillBlades() {
-  MeshData m;
-  m.name = "windmill_blades";
-  m.castsShadow = false;
-  m.twoSided = true;
-  Builder b(m);
+  Model b("windmill_blades");
+  b.mesh.castsShadow = false;
+  b.mesh.twoSided = true;
   b.paint(rgb(0x4a4a4a), Material::Paint);
   b.cylinder({0, 0, -0.3f}, {0, 0, 0.3f}, 0.45f, 10);
   for (int i = 0; i < 4; ++i) {
@@ -283,15 +275,13 @@ MeshData windmillBlades() {
     for (float y : {2.5f, 3.7f, 4.9f}) b.box({0.12f, y, -0.06f}, {1.1f, y + 0.08f, 0.06f});
   }
   b.xf = glm::mat4(1);
-  return m;
+  return b.done();
 }
 
 // The car, its front towards its own -z: it drives on negative torque.
 MeshData farmCar() {
-  MeshData m;
-  m.name = "farm_car";
-  m.castsShadow = false;
-  Builder b(m);
+  Model b("farm_car");
+  b.mesh.castsShadow = false;
   const Vec3 blue = rgb(0x2e6fb8), dark = rgb(0x1d4c80);
   b.paint(blue, Material::Paint);
   b.box({-0.95f, -0.3f, -2.1f}, {0.95f, 0.35f, 2.1f});
@@ -311,16 +301,14 @@ MeshData farmCar() {
       b.wheel({0, 0, 0}, 0.4f, 0.3f, rgb(0xd0d0d0), 10);
       b.xf = glm::mat4(1);
     }
-  return m;
+  return b.done();
 }
 
 // Snow on the roofs, the fence rails, the trees and the windmill, and drifts
 // on the ground: shown through the winter.
 MeshData winter() {
-  MeshData m;
-  m.name = "farm_winter";
-  m.castsShadow = false;
-  Builder b(m);
+  Model b("farm_winter");
+  b.mesh.castsShadow = false;
   b.paint(rgb(0xf4f8ff), Material::Paint);
   const Barn n;
   const Vec3 c = n.centre;
@@ -367,7 +355,7 @@ MeshData winter() {
   b.paint(rgb(0x222222), Material::Paint);
   b.box(man + Vec3(-0.55f, 3.45f, -0.5f), man + Vec3(0.45f, 3.55f, 0.5f));
   b.box(man + Vec3(-0.35f, 3.55f, -0.32f), man + Vec3(0.3f, 4.2f, 0.32f));  // the hat
-  return m;
+  return b.done();
 }
 
 // A lamp of the Christmas lights: a four-faced bead, a few pixels on screen.
@@ -390,10 +378,8 @@ void lampAt(Builder& b, Vec3 c, float r) {
 // Lights along the barn's eaves and the fences, a wreath on the barn and a
 // decorated tree by the windmill: shown from 8 December to 6 January.
 MeshData christmas() {
-  MeshData m;
-  m.name = "farm_christmas";
-  m.castsShadow = false;
-  Builder b(m);
+  Model b("farm_christmas");
+  b.mesh.castsShadow = false;
   const int lamps[] = {0xff3b30, 0xffd60a, 0x34c759, 0x0a84ff, 0xff9f0a};
   const Barn n;
   const Vec3 c = n.centre;
@@ -443,7 +429,7 @@ MeshData christmas() {
   b.paint(rgb(0xffe45c), Material::Emissive);
   b.blob({0, 8.2f, 0}, Vec3(0.45f, 0.45f, 0.15f));  // the star
   b.xf = glm::mat4(1);
-  return m;
+  return b.done();
 }
 
 }  // namespace

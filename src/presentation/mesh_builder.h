@@ -4,6 +4,7 @@
 // transform.
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -183,6 +184,21 @@ class Builder {
   glm::vec4 colour_{1.0f};
   Material mat_ = Material::Paint;
   Vec2 uv_{0.0f};
+};
+
+// A model under way: its mesh and the builder that writes into it, so that
+// each model starts with its name alone. The mesh is a base, built before the
+// builder that holds on to it.
+struct ModelMesh {
+  MeshData mesh;
+};
+class Model : private ModelMesh, public Builder {
+ public:
+  explicit Model(std::string name) : Builder(ModelMesh::mesh) { mesh.name = std::move(name); }
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+  using ModelMesh::mesh;
+  MeshData done() { return std::move(mesh); }
 };
 
 }  // namespace tv::mesh

@@ -19,6 +19,14 @@ using namespace mesh;
 
 // ---- Coins -------------------------------------------------------------------
 
+// The decal coordinates of a point on a coin of radius r. The mark's upright
+// is the coin's -x: a coin lying unturned reads the right way up from behind
+// the harvester; the lower face is mirrored.
+Vec2 coinFaceUv(Vec3 p, float r, bool lower) {
+  const float u = 0.5f + 0.5f * p.z / r, v = 0.5f - 0.5f * p.x / r;
+  return Vec2(lower ? 1.0f - u : u, v);
+}
+
 // A bevelled disc of radius r and half height h about local y; both faces carry
 // the decal coordinates (the lower one mirrored, so a coin lying upside down
 // reads the right way round).
@@ -26,28 +34,20 @@ using namespace mesh;
 // Without `bevelled` the faces run to the edge and the shader rounds the rim:
 // half the triangles, for the many coins of a full table.
 MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg, bool bevelled) {
-  MeshData m;
-  m.name = name;
-  Builder b(m);
+  Model b(name);
   const float bevel = bevelled ? r * 0.07f : 0.0f, bevelH = bevelled ? h * 0.4f : 0.0f;
   auto ringPoint = [&](float rad, float t) { return Vec3(rad * std::cos(t), 0.0f, rad * std::sin(t)); };
-  // The mark's upright is the coin's -x: a coin lying unturned reads the
-  // right way up from behind the harvester.
-  auto faceUv = [&](Vec3 p, bool lower) {
-    const float u = 0.5f + 0.5f * p.z / r, v = 0.5f - 0.5f * p.x / r;
-    return Vec2(lower ? 1.0f - u : u, v);
-  };
   for (int side = 0; side < 2; ++side) {
     const bool lower = side == 1;
     const float s = lower ? -1.0f : 1.0f;
     b.paint(Vec3(1.0f), Material::CoinFace);
     // The face.
-    const std::uint32_t c = b.vertex(Vec3(0, s * h, 0), Vec3(0, s, 0), faceUv(Vec3(0), lower));
+    const std::uint32_t c = b.vertex(Vec3(0, s * h, 0), Vec3(0, s, 0), coinFaceUv(Vec3(0), r, lower));
     std::vector<std::uint32_t> inner, outer;
     for (int i = 0; i <= seg; ++i) {
       const float t = 2.0f * kPi * float(i) / float(seg);
       const Vec3 p = ringPoint(r - bevel, t) + Vec3(0, s * h, 0);
-      inner.push_back(b.vertex(p, Vec3(0, s, 0), faceUv(p, lower)));
+      inner.push_back(b.vertex(p, Vec3(0, s, 0), coinFaceUv(p, r, lower)));
     }
     for (int i = 0; i < seg; ++i) {
       if (lower)
@@ -64,8 +64,8 @@ MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg, bo
       const Vec3 n = glm::normalize(radial * bevelH + Vec3(0, s * bevel, 0));
       const Vec3 pi = ringPoint(r - bevel, t) + Vec3(0, s * h, 0);
       const Vec3 po = ringPoint(r, t) + Vec3(0, s * (h - bevelH), 0);
-      bi.push_back(b.vertex(pi, n, faceUv(pi, lower)));
-      bo.push_back(b.vertex(po, n, faceUv(po, lower)));
+      bi.push_back(b.vertex(pi, n, coinFaceUv(pi, r, lower)));
+      bo.push_back(b.vertex(po, n, coinFaceUv(po, r, lower)));
     }
     for (int i = 0; i < seg; ++i) {
       const auto i0 = bi[std::size_t(i)], i1 = bi[std::size_t(i + 1)], o0 = bo[std::size_t(i)],
@@ -84,12 +84,12 @@ MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg, bo
   b.paint(Vec3(1.0f), Material::CoinEdge);
   b.frustum(Vec3(0, -(h - bevelH), 0), Vec3(0, h - bevelH, 0), r, r, seg, false, false);
   // The shadow's outline: a low prism.
-  m.drawCount = std::uint32_t(m.indices.size());
-  m.shadowFirst = m.drawCount;
+  b.mesh.drawCount = std::uint32_t(b.mesh.indices.size());
+  b.mesh.shadowFirst = b.mesh.drawCount;
   b.paint(Vec3(1.0f), Material::CoinEdge);
   b.frustum(Vec3(0, -h, 0), Vec3(0, h, 0), r, r, shadowSeg, false, true);
-  m.shadowCount = std::uint32_t(m.indices.size()) - m.shadowFirst;
-  return m;
+  b.mesh.shadowCount = std::uint32_t(b.mesh.indices.size()) - b.mesh.shadowFirst;
+  return b.done();
 }
 
 // The coin the table holds by the hundred, in few triangles: square faces
@@ -98,15 +98,9 @@ MeshData coinMesh(const char* name, float r, float h, int seg, int shadowSeg, bo
 // as a round coin; a software rasteriser pays for every triangle it sets up,
 // and a square costs two where a turned face costs one per segment.
 MeshData cutCoinMesh(const char* name, float r, float h) {
-  MeshData m;
-  m.name = name;
-  Builder b(m);
+  Model b(name);
   const int seg = 6;
   const float inner = r * std::cos(kPi / float(seg));
-  auto faceUv = [&](Vec3 p, bool lower) {
-    const float u = 0.5f + 0.5f * p.z / r, v = 0.5f - 0.5f * p.x / r;
-    return Vec2(lower ? 1.0f - u : u, v);
-  };
   b.paint(Vec3(1.0f), Material::CoinFace);
   for (int side = 0; side < 2; ++side) {
     const bool lower = side == 1;
@@ -114,7 +108,7 @@ MeshData cutCoinMesh(const char* name, float r, float h) {
     std::uint32_t c[4];
     for (int i = 0; i < 4; ++i) {
       const Vec3 p(i == 1 || i == 2 ? r : -r, s * h, i >= 2 ? r : -r);
-      c[i] = b.vertex(p, Vec3(0, s, 0), faceUv(p, lower));
+      c[i] = b.vertex(p, Vec3(0, s, 0), coinFaceUv(p, r, lower));
     }
     if (lower) {
       b.tri(c[0], c[1], c[2]);
@@ -128,15 +122,15 @@ MeshData cutCoinMesh(const char* name, float r, float h) {
   // material or normal per vertex for this mesh, and how far round the edge
   // the vertex lies, for the reeding.
   b.paint(Vec3(1.0f), Material::CoinEdge);
-  const std::size_t edge = m.vertices.size();
+  const std::size_t edge = b.mesh.vertices.size();
   b.frustum(Vec3(0, -h * 0.98f, 0), Vec3(0, h * 0.98f, 0), inner, inner, seg, false, false);
-  for (std::size_t i = edge; i < m.vertices.size(); ++i)
-    m.vertices[i].uv = Vec2(-1.0f, float((i - edge) / 2) / float(seg));
-  m.drawCount = std::uint32_t(m.indices.size());
+  for (std::size_t i = edge; i < b.mesh.vertices.size(); ++i)
+    b.mesh.vertices[i].uv = Vec2(-1.0f, float((i - edge) / 2) / float(seg));
+  b.mesh.drawCount = std::uint32_t(b.mesh.indices.size());
   // The shadow: a hexagon of the coin's area on the top face, as the sun sees
   // it, in four triangles (a square's shadow would show its corners; at the
   // shadow map's texels a hexagon's do not show).
-  m.shadowFirst = m.drawCount;
+  b.mesh.shadowFirst = b.mesh.drawCount;
   const int sides = 6;
   const float outer = r * std::sqrt(2.0f * kPi / (3.0f * std::sqrt(3.0f)));
   std::vector<std::uint32_t> ring;
@@ -145,16 +139,14 @@ MeshData cutCoinMesh(const char* name, float r, float h) {
     ring.push_back(b.vertex(Vec3(outer * std::cos(t), h, outer * std::sin(t)), Vec3(0, 1, 0), Vec2(0.5f)));
   }
   for (int i = 2; i < sides; ++i) b.tri(ring[0], ring[std::size_t(i)], ring[std::size_t(i - 1)]);
-  m.shadowCount = std::uint32_t(m.indices.size()) - m.shadowFirst;
-  return m;
+  b.mesh.shadowCount = std::uint32_t(b.mesh.indices.size()) - b.mesh.shadowFirst;
+  return b.done();
 }
 
 // ---- Prizes ------------------------------------------------------------------
 
 MeshData tractor() {
-  MeshData m;
-  m.name = "prize0";
-  Builder b(m);
+  Model b("prize0");
   const Vec3 red = rgb(0xd8342a), yellow = rgb(0xf2c230);
   b.paint(red, Material::Paint, true);
   b.box({-0.6f, 0.14f, -0.2f}, {0.1f, 0.3f, 0.2f});       // chassis
@@ -178,13 +170,11 @@ MeshData tractor() {
   b.wheel({-0.3f, 0.3f, 0.36f}, 0.3f, 0.18f, yellow);
   b.wheel({0.4f, 0.2f, -0.3f}, 0.2f, 0.12f, yellow);
   b.wheel({0.4f, 0.2f, 0.3f}, 0.2f, 0.12f, yellow);
-  return m;
+  return b.done();
 }
 
 MeshData car() {
-  MeshData m;
-  m.name = "prize1";
-  Builder b(m);
+  Model b("prize1");
   const Vec3 blue = rgb(0x2f6fd6);
   b.paint(blue, Material::Paint, true);
   b.box({-0.65f, 0.14f, -0.32f}, {0.65f, 0.46f, 0.32f});
@@ -205,13 +195,11 @@ MeshData car() {
   b.box({-0.66f, 0.32f, 0.18f}, {-0.64f, 0.4f, 0.28f});
   for (float x : {-0.42f, 0.42f})
     for (float z : {-0.3f, 0.3f}) b.wheel({x, 0.16f, z}, 0.16f, 0.1f, rgb(0xd0d0d0), 8);
-  return m;
+  return b.done();
 }
 
 MeshData baler() {
-  MeshData m;
-  m.name = "prize2";
-  Builder b(m);
+  Model b("prize2");
   const Vec3 body = rgb(0xe8a317);
   b.paint(body, Material::Paint, true);
   b.box({-0.55f, 0.2f, -0.4f}, {0.45f, 0.7f, 0.4f});
@@ -228,13 +216,11 @@ MeshData baler() {
   b.box({-0.78f, 0.22f, -0.22f}, {-0.55f, 0.52f, 0.22f});  // a bale on its way out
   b.wheel({-0.1f, 0.18f, -0.45f}, 0.18f, 0.12f, rgb(0xe0e0e0), 8);
   b.wheel({-0.1f, 0.18f, 0.45f}, 0.18f, 0.12f, rgb(0xe0e0e0), 8);
-  return m;
+  return b.done();
 }
 
 MeshData combine() {
-  MeshData m;
-  m.name = "prize3";
-  Builder b(m);
+  Model b("prize3");
   const Vec3 green = rgb(0x3e9b3a), yellow = rgb(0xf0c419);
   b.paint(green, Material::Paint, true);
   b.box({-0.6f, 0.22f, -0.33f}, {0.55f, 0.75f, 0.33f});
@@ -257,13 +243,11 @@ MeshData combine() {
   b.wheel({0.3f, 0.25f, 0.36f}, 0.25f, 0.14f, yellow);
   b.wheel({-0.45f, 0.15f, -0.3f}, 0.15f, 0.1f, yellow, 8);
   b.wheel({-0.45f, 0.15f, 0.3f}, 0.15f, 0.1f, yellow, 8);
-  return m;
+  return b.done();
 }
 
 MeshData barn() {
-  MeshData m;
-  m.name = "prize4";
-  Builder b(m);
+  Model b("prize4");
   const Vec3 red = rgb(0xb8322a), white = rgb(0xf4f0e6);
   b.paint(red, Material::Paint, true);
   b.box({-0.55f, 0.0f, -0.45f}, {0.55f, 0.8f, 0.45f});
@@ -291,13 +275,11 @@ MeshData barn() {
   b.box({0.55f, 0.62f, -0.1f}, {0.56f, 0.78f, 0.1f});
   b.paint(rgb(0xe3c565), Material::Straw);
   b.box({0.555f, 0.64f, -0.08f}, {0.565f, 0.7f, 0.08f});
-  return m;
+  return b.done();
 }
 
 MeshData plow() {
-  MeshData m;
-  m.name = "prize5";
-  Builder b(m);
+  Model b("prize5");
   const Vec3 blue = rgb(0x2d5fa8);
   b.paint(blue, Material::Paint, true);
   b.box({-0.6f, 0.24f, -0.08f}, {0.6f, 0.36f, 0.08f});  // beam
@@ -318,7 +300,7 @@ MeshData plow() {
   b.paint(blue, Material::Paint, true);
   b.box({-0.3f, 0.2f, 0.08f}, {-0.24f, 0.3f, 0.28f});
   b.wheel({-0.27f, 0.12f, 0.3f}, 0.12f, 0.07f, rgb(0xd0d0d0), 8);
-  return m;
+  return b.done();
 }
 
 // ---- Table and harvester -------------------------------------------------------
@@ -327,13 +309,11 @@ MeshData plow() {
 // it the gutters that take lost pieces, the tray beyond the front edge and the
 // cabinet down to the field (the farm's meshes carry the field).
 MeshData table(const TableShape& t) {
-  MeshData m;
-  m.name = "table";
-  m.drawPerMaterial = true;
+  Model b("table");
+  b.mesh.drawPerMaterial = true;
   const float length = t.frontX - t.backX;
-  m.nominal = Vec3(length, 0.5f, 2.0f * t.halfWidth);
+  b.mesh.nominal = Vec3(length, 0.5f, 2.0f * t.halfWidth);
   const Vec3 centre((t.frontX + t.backX) / 2, t.topY - 0.25f, 0.0f);
-  Builder b(m);
   const float top = 0.25f;
   const float fx = length / 2, bx = -fx, hw = t.halfWidth;
   const Vec3 wood = rgb(0xc08a52), darkWood = rgb(0x7a4a28), rail = rgb(0x8c5a32), steel = rgb(0x9aa3ab);
@@ -367,17 +347,15 @@ MeshData table(const TableShape& t) {
   b.paint(rgb(0xf2e6c8), Material::Paint);
   b.box({fx + 1.5f, -1.6f, -hw - 1.3f}, {fx + 1.56f, -1.3f, hw + 1.3f});  // trim
   b.box({fx + 1.5f, ground, -hw - 1.3f}, {fx + 1.56f, ground + 0.25f, hw + 1.3f});
-  m.shadowFirst = 0;
-  m.shadowCount = std::uint32_t(m.indices.size());
+  b.mesh.shadowFirst = 0;
+  b.mesh.shadowCount = std::uint32_t(b.mesh.indices.size());
 
-  return m;
+  return b.done();
 }
 
 MeshData scraper() {
-  MeshData m;
-  m.name = "scraper";
-  m.nominal = Vec3(0.6f, 1.5f, 11.0f);
-  Builder b(m);
+  Model b("scraper");
+  b.mesh.nominal = Vec3(0.6f, 1.5f, 11.0f);
   b.paint(rgb(0x4b5560), Material::Metal);
   b.box({-0.3f, -0.55f, -5.5f}, {0.3f, 0.75f, 5.5f});
   // Hazard stripes along its lower edge, which the harvester's deck passes under.
@@ -388,14 +366,12 @@ MeshData scraper() {
   }
   b.paint(rgb(0x4b5560), Material::Metal);
   for (float z : {-5.65f, 5.65f}) b.box({-0.2f, -2.9f, z - 0.15f}, {0.2f, 0.75f, z + 0.15f});
-  return m;
+  return b.done();
 }
 
 MeshData backWall() {
-  MeshData m;
-  m.name = "backwall";
-  m.nominal = Vec3(0.5f, 3.0f, 11.0f);
-  Builder b(m);
+  Model b("backwall");
+  b.mesh.nominal = Vec3(0.5f, 3.0f, 11.0f);
   for (int i = 0; i < 11; ++i) {
     const float z0 = -5.5f + float(i);
     b.paint(i % 2 ? rgb(0xa3362b) : rgb(0xb53c2f), Material::Wood);
@@ -404,17 +380,15 @@ MeshData backWall() {
   b.paint(rgb(0xf2e6c8), Material::Wood);
   b.box({-0.3f, 1.35f, -5.6f}, {0.3f, 1.55f, 5.6f});
   b.box({-0.3f, -1.5f, -5.6f}, {0.3f, -1.3f, 5.6f});
-  return m;
+  return b.done();
 }
 
 // The combine harvester, origin on the table top, driving along +x. Its
 // header spans the table; everything taller than the deck scraper's lower
 // edge stays behind x = -2.1 so that it never meets the scraper.
 MeshData harvester() {
-  MeshData m;
-  m.name = "harvester";
-  m.drawPerMaterial = true;
-  Builder b(m);
+  Model b("harvester");
+  b.mesh.drawPerMaterial = true;
   const Vec3 green = rgb(0x3f9a3c), darkGreen = rgb(0x2c6e2a), yellow = rgb(0xf1c21b), grey = rgb(0x5d646b);
   const float hw = 5.45f;
   // Header: floor, back wall, canopy, sides and cutter bar.
@@ -481,14 +455,12 @@ MeshData harvester() {
   b.wheel({-2.9f, 0.75f, 1.9f}, 0.75f, 0.6f, yellow, 16);
   b.wheel({-5.0f, 0.45f, -1.6f}, 0.45f, 0.35f, yellow);
   b.wheel({-5.0f, 0.45f, 1.6f}, 0.45f, 0.35f, yellow);
-  return m;
+  return b.done();
 }
 
 // The reel across the header, turned about z by the harvester.
 MeshData reel() {
-  MeshData m;
-  m.name = "reel";
-  Builder b(m);
+  Model b("reel");
   const float hw = 5.3f, r = 0.32f;
   b.paint(rgb(0x8a8f94), Material::Metal);
   b.cylinder({0, 0, -hw}, {0, 0, hw}, 0.05f, 8);
@@ -505,45 +477,39 @@ MeshData reel() {
       b.box({-r, -0.02f, -0.02f}, {r, 0.02f, 0.02f});
       b.xf = glm::mat4(1);
     }
-  return m;
+  return b.done();
 }
 
 // The side rails along the harvester's channel: a unit box the scene scales.
 MeshData rail() {
-  MeshData m;
-  m.name = "rail";
-  Builder b(m);
+  Model b("rail");
   b.paint(rgb(0x9c6434), Material::Wood);
   b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
   b.paint(rgb(0xd9a441), Material::Metal);
   b.box({-0.5f, 0.42f, -0.56f}, {0.5f, 0.5f, 0.56f});
-  return m;
+  return b.done();
 }
 
 MeshData beacon() {
-  MeshData m;
-  m.name = "beacon";
-  m.castsShadow = false;
-  Builder b(m);
+  Model b("beacon");
+  b.mesh.castsShadow = false;
   b.paint(rgb(0xff9a1f), Material::Emissive);
   b.frustum({0, 0, 0}, {0, 0.16f, 0}, 0.13f, 0.1f, 10, false, true);
   b.paint(rgb(0xfff2b0), Material::Emissive);
   b.box({-0.02f, 0.02f, -0.14f}, {0.02f, 0.14f, 0.14f});  // the turning mirror shows the spin
-  return m;
+  return b.done();
 }
 
 // A side wall the length of the table; the object's y is the tested height,
 // the wall stands 1.4 above it.
 MeshData sideWall(const TableShape& t) {
-  MeshData m;
-  m.name = "wall";
-  Builder b(m);
+  Model b("wall");
   const float half = (t.frontX - t.backX) / 2;
   b.paint(rgb(0xb5654a), Material::Brick);
   b.box({-half, -2.6f, -0.2f}, {half, 1.4f, 0.2f});
   b.paint(rgb(0xe8dcc0), Material::Paint);
   b.box({-half - 0.05f, 1.4f, -0.26f}, {half + 0.05f, 1.52f, 0.26f});
-  return m;
+  return b.done();
 }
 
 // ---- Effects -------------------------------------------------------------------
@@ -551,10 +517,8 @@ MeshData sideWall(const TableShape& t) {
 // The tornado stands along its own z (its template is turned -90 degrees
 // about x); its scale carries the zone's radius and height.
 MeshData tornado() {
-  MeshData m;
-  m.name = "tornado";
-  m.castsShadow = false;
-  Builder b(m);
+  Model b("tornado");
+  b.mesh.castsShadow = false;
   const int n = 900;
   for (int i = 0; i < n; ++i) {
     const float h = std::pow(hash01(std::uint32_t(i), 11), 1.15f) * 3.4f;  // up to 3.4 zone heights
@@ -578,15 +542,13 @@ MeshData tornado() {
     b.blob(Vec3(radius * std::cos(a), radius * std::sin(a), 0.08f * hash01(std::uint32_t(i), 24)),
            Vec3(0.12f, 0.12f, 0.05f));
   }
-  return m;
+  return b.done();
 }
 
 // The bolt from the sky down to the strike point at the object's origin.
 MeshData bolt() {
-  MeshData m;
-  m.name = "bolt";
-  m.castsShadow = false;
-  Builder b(m);
+  Model b("bolt");
+  b.mesh.castsShadow = false;
   b.paint(rgb(0xeef4ff), Material::Emissive);
   b.uvSet(Vec2(1.0f, 0.0f));  // flickers
   Vec3 p(0.0f);
@@ -612,18 +574,16 @@ MeshData bolt() {
   b.paint(rgb(0xbfd9ff), Material::Emissive);
   b.uvSet(Vec2(1.0f, 0.0f));
   b.frustum({0, 0.02f, 0}, {0, 0.03f, 0}, 1.2f, 1.2f, 16, false, true);
-  return m;
+  return b.done();
 }
 
 // Burst particles: each blob's centre flies out along the normal slot with the
 // object's age; uv carries the lifetime and the gravity.
 MeshData burst(const char* name, int count, std::uint32_t seed, float speed, float life, float gravity, float size,
                const std::vector<Vec3>& colours, float upBias, float growth = 0.0f) {
-  MeshData m;
-  m.name = name;
-  m.castsShadow = false;
-  m.twoSided = true;
-  Builder b(m);
+  Model b(name);
+  b.mesh.castsShadow = false;
+  b.mesh.twoSided = true;
   for (int i = 0; i < count; ++i) {
     const float u = hash01(std::uint32_t(i), seed), v = hash01(std::uint32_t(i), seed + 1);
     const float theta = 2.0f * kPi * u, z = std::clamp(2.0f * v - 1.0f + upBias, -1.0f, 1.0f);
@@ -632,24 +592,22 @@ MeshData burst(const char* name, int count, std::uint32_t seed, float speed, flo
     const float sp = speed * (0.5f + 0.5f * hash01(std::uint32_t(i), seed + 2));
     b.paint(colours[std::size_t(i) % colours.size()], Material::Spark);
     b.uvSet(Vec2(life * (0.6f + 0.4f * hash01(std::uint32_t(i), seed + 3)), gravity));
-    const std::size_t first = m.vertices.size();
+    const std::size_t first = b.mesh.vertices.size();
     b.blob(Vec3(0.0f), Vec3(size));
-    for (std::size_t k = first; k < m.vertices.size(); ++k) {
-      m.vertices[k].normal = dir * sp;
-      m.vertices[k].colour.a = growth;
+    for (std::size_t k = first; k < b.mesh.vertices.size(); ++k) {
+      b.mesh.vertices[k].normal = dir * sp;
+      b.mesh.vertices[k].colour.a = growth;
     }
   }
-  return m;
+  return b.done();
 }
 
 // A glowing ring and a column of light where a giant coin will land; the
 // mark object hangs 2 units above the table.
 MeshData giantCoinMark() {
-  MeshData m;
-  m.name = "giant_coin_mark";
-  m.castsShadow = false;
-  m.twoSided = true;
-  Builder b(m);
+  Model b("giant_coin_mark");
+  b.mesh.castsShadow = false;
+  b.mesh.twoSided = true;
   b.paint(rgb(0xffc43a), Material::Emissive);
   const int seg = 32;
   for (int i = 0; i < seg; ++i) {
@@ -670,7 +628,7 @@ MeshData giantCoinMark() {
            {1.5f * std::cos(t), 9.0f, 1.5f * std::sin(t)}, {-1.5f * std::cos(t), 9.0f, -1.5f * std::sin(t)},
            {std::sin(t), 0, -std::cos(t)});
   }
-  return m;
+  return b.done();
 }
 
 // ---- Coin marks ------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
+#include "support/pixels.h"
 #endif
 
 namespace tv {
@@ -37,9 +38,8 @@ Box regionOf(const nlohmann::json& regions, const std::string& id) {
 #if TILLVANE_HAS_FRONT
 // The pixel's colour is the given one, give or take the screen's rounding.
 bool near(const RgbImage& img, int x, int y, int r, int g, int b) {
-  const std::size_t i = (std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 3;
-  return std::abs(img.pixels[i] - r) <= 12 && std::abs(img.pixels[i + 1] - g) <= 12 &&
-         std::abs(img.pixels[i + 2] - b) <= 12;
+  const test::Rgb p = test::pixel(img, x, y);
+  return std::abs(p.r - r) <= 12 && std::abs(p.g - g) <= 12 && std::abs(p.b - b) <= 12;
 }
 #endif
 

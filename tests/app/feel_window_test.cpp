@@ -17,6 +17,7 @@
 
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
+#include "support/pixels.h"
 #endif
 
 namespace tv {
@@ -97,14 +98,8 @@ TEST(FeelWindow, TheCameraLooksFromTheCollectionSide) {
 #if TILLVANE_HAS_FRONT
 // Pixels of `img` within `tolerance` of `rgb` inside [x0, x1) x [y0, y1).
 int near(const RgbImage& img, int rgb, int tolerance, int x0, int y0, int x1, int y1) {
-  const int r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
-  int n = 0;
-  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
-    for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
-      const std::uint8_t* p = &img.pixels[std::size_t((y * img.width + x) * 3)];
-      if (std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) <= tolerance) ++n;
-    }
-  return n;
+  const test::Rgb colour = test::Rgb::hex(rgb);
+  return test::countPixels(img, [&](test::Rgb p) { return p.distance(colour) <= tolerance; }, {x0, y0, x1, y1}).kept;
 }
 #endif
 

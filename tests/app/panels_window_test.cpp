@@ -13,6 +13,7 @@
 
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
+#include "support/pixels.h"
 #endif
 
 namespace tv {
@@ -23,16 +24,9 @@ namespace fs = std::filesystem;
 #if TILLVANE_HAS_FRONT
 // Share of the screen's middle in the panels' cream, which nothing on the table has.
 double creamShare(const RgbImage& img) {
-  int cream = 0, all = 0;
-  for (int y = img.height * 5 / 16; y < img.height * 12 / 16; y += 2) {
-    for (int x = img.width * 3 / 16; x < img.width * 13 / 16; x += 2) {
-      const std::size_t i = (std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 3;
-      const int r = img.pixels[i], g = img.pixels[i + 1], b = img.pixels[i + 2];
-      cream += r > 235 && g > 225 && b > 190 && b < 240;
-      ++all;
-    }
-  }
-  return all ? double(cream) / all : 0.0;
+  const test::PixelBox middle{img.width * 3 / 16, img.height * 5 / 16, img.width * 13 / 16, img.height * 12 / 16};
+  auto cream = [](test::Rgb p) { return p.r > 235 && p.g > 225 && p.b > 190 && p.b < 240; };
+  return test::countPixels(img, cream, middle, 2).share();
 }
 #endif
 

@@ -14,6 +14,7 @@
 
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
+#include "support/pixels.h"
 #endif
 
 namespace tv {
@@ -40,12 +41,10 @@ bool game(const fs::path& dir, const std::string& flags, const std::string& scri
 double cream(const fs::path& png) {
   const auto img = readPng(png.string());
   if (!img) return -1;
-  std::size_t n = 0, all = img->pixels.size() / 3;
-  for (std::size_t i = 0; i + 2 < img->pixels.size(); i += 3) {
-    const int r = img->pixels[i], g = img->pixels[i + 1], b = img->pixels[i + 2];
-    n += std::abs(r - 255) < 12 && std::abs(g - 245) < 12 && std::abs(b - 219) < 14;
-  }
-  return all ? double(n) / double(all) : -1;
+  auto cream = [](test::Rgb p) {
+    return std::abs(p.r - 255) < 12 && std::abs(p.g - 245) < 12 && std::abs(p.b - 219) < 14;
+  };
+  return test::countPixels(*img, cream).share();
 }
 #endif
 

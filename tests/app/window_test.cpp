@@ -2,11 +2,13 @@
 // on the table drops a coin, and a screenshot of the window shows the scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 
 #if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
+#include "support/pixels.h"
 #endif
 
 namespace tv {
@@ -134,18 +137,11 @@ INSTANTIATE_TEST_SUITE_P(Contexts, GameWindowOn, testing::Values("gl", "gles"),
 #if TILLVANE_HAS_FRONT
 // Pixels near the rendered colours of the Christmas lights, between the HUD's bars.
 int lampPixels(const RgbImage& img) {
-  const int lamps[5][3] = {{255, 75, 61}, {255, 255, 13}, {66, 252, 115}, {13, 167, 255}, {255, 201, 13}};
-  int n = 0;
-  for (int y = img.height / 8; y < img.height * 7 / 8; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      const std::uint8_t* p = &img.pixels[std::size_t((y * img.width + x) * 3)];
-      for (const auto& l : lamps)
-        if (std::abs(p[0] - l[0]) + std::abs(p[1] - l[1]) + std::abs(p[2] - l[2]) < 60) {
-          ++n;
-          break;
-        }
-    }
-  return n;
+  const test::Rgb lamps[] = {{255, 75, 61}, {255, 255, 13}, {66, 252, 115}, {13, 167, 255}, {255, 201, 13}};
+  auto lit = [&](test::Rgb p) {
+    return std::any_of(std::begin(lamps), std::end(lamps), [&](test::Rgb l) { return p.distance(l) < 60; });
+  };
+  return test::countPixels(img, lit, {0, img.height / 8, img.width, img.height * 7 / 8}).kept;
 }
 #endif
 

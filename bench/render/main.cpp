@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/bench_support.h"
 #include "app/app.h"
 #include "engine/front/imgui_layer.h"
 #include "engine/front/png.h"
@@ -56,17 +57,8 @@ std::string loadAverage() {
   return one.empty() ? "?" : one;
 }
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
-
-double mean(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x;
-  return v.empty() ? 0 : s / double(v.size());
-}
+using tv::bench::mean;
+using tv::bench::percentile;
 
 // The kinds the table holds in play: mostly plain coins, some special and
 // experience coins, and one prize in a hundred pieces, of every kind and tier

@@ -23,10 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "../common/bench_support.h"
 #include "app/app.h"
 #include "table/piece_kinds.h"
 
 namespace {
+
+using tv::bench::mean;
+using tv::bench::percentile;
+using tv::bench::piecesOnTable;
 
 struct Options {
   double seconds = 600;
@@ -78,41 +83,15 @@ const std::multimap<int, std::string>& eventScript() {
   return script;
 }
 
-double mean(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x;
-  return v.empty() ? 0 : s / double(v.size());
-}
-
-double p99(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, std::size_t(double(v.size()) * 0.99))];
-}
-
-std::size_t piecesOnTable(tv::Engine& e) {
-  std::size_t n = 0;
-  for (const tv::PieceKind& k : tv::kPieceKinds) n += e.countWithTag(k.tag);
-  return n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
-  std::string dir = (std::filesystem::temp_directory_path() / "tillvane-session-XXXXXX").string();
-  if (!mkdtemp(dir.data())) {
-    std::fprintf(stderr, "session: cannot make a temporary data directory\n");
-    return 1;
-  }
-  tv::AppOptions ao;
-  ao.dataDir = dir;
-  ao.seed = o.seed;
-  ao.headless = true;
-  ao.fast = true;
+  const tv::bench::DataDir dir("session");
+  if (!dir.ok()) return 1;
+  tv::AppOptions ao = tv::bench::headless(dir, o.seed);
   ao.autoplay = true;
-  ao.quietLog = true;
   std::ostringstream out, err;
   double wall = 0;
   std::vector<double> world, rules, pieces;
@@ -140,9 +119,6 @@ int main(int argc, char** argv) {
     }
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-
   const double most = pieces.empty() ? 0 : *std::max_element(pieces.begin(), pieces.end());
   std::vector<double> full;
   double fullRules = 0, fullWorld = 0;
@@ -160,8 +136,8 @@ int main(int argc, char** argv) {
       "\"world_ms\":{\"mean\":%.3f,\"p99\":%.3f},\"full_world_ms\":{\"mean\":%.3f,\"p99\":%.3f,\"steps\":%zu},"
       "\"most_pieces\":%.0f,\"rules_ms\":{\"mean\":%.4f,\"p99\":%.4f},\"rules_share\":%.4f,"
       "\"full_rules_share\":%.4f}\n",
-      o.seconds, wall, o.seconds / wall, mean(world) * 1e3, p99(world) * 1e3, mean(full) * 1e3, p99(full) * 1e3,
-      full.size(), most, mean(rules) * 1e3, p99(rules) * 1e3, sumRules / (sumRules + sumWorld),
-      fullRules / (fullRules + fullWorld));
+      o.seconds, wall, o.seconds / wall, mean(world) * 1e3, percentile(world, 0.99) * 1e3, mean(full) * 1e3,
+      percentile(full, 0.99) * 1e3, full.size(), most, mean(rules) * 1e3, percentile(rules, 0.99) * 1e3,
+      sumRules / (sumRules + sumWorld), fullRules / (fullRules + fullWorld));
   return 0;
 }

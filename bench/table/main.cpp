@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/bench_support.h"
 #include "app/app.h"
 #include "table/layout.h"
 #include "table/piece_kinds.h"
@@ -30,6 +31,9 @@
 namespace {
 
 namespace L = tv::layout;
+using tv::bench::mean;
+using tv::bench::percentile;
+using tv::bench::piecesOnTable;
 
 struct Options {
   int hold = 1000;
@@ -64,12 +68,6 @@ bool parse(int argc, char** argv, Options& o) {
     }
   }
   return o.hold > 0 && o.seconds > 0;
-}
-
-int piecesOnTable(tv::Engine& e) {
-  std::size_t n = 0;
-  for (const tv::PieceKind& k : tv::kPieceKinds) n += e.countWithTag(k.tag);
-  return int(n);
 }
 
 // Drops coins where a player's would end up: over the table ahead of the
@@ -116,34 +114,14 @@ class TopUp {
   int added_ = 0;
 };
 
-double mean(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x;
-  return v.empty() ? 0 : s / double(v.size());
-}
-
-double p99(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, std::size_t(std::ceil(0.99 * double(v.size()))) - 1)];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
-  std::string dir = (std::filesystem::temp_directory_path() / "tillvane-table-XXXXXX").string();
-  if (!mkdtemp(dir.data())) {
-    std::fprintf(stderr, "table: cannot make a temporary data directory\n");
-    return 1;
-  }
-  tv::AppOptions ao;
-  ao.dataDir = dir;
-  ao.seed = o.seed;
-  ao.headless = true;
-  ao.fast = true;
-  ao.quietLog = true;
+  const tv::bench::DataDir dir("table");
+  if (!dir.ok()) return 1;
+  tv::AppOptions ao = tv::bench::headless(dir, o.seed);
   ao.physicsThreads = o.threads;
   std::ostringstream out, err;
   std::vector<double> world, rules, pieces;
@@ -177,9 +155,6 @@ int main(int argc, char** argv) {
     }
     added = topUp.added();
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-
   double sumRules = 0, sumWorld = 0;
   for (double r : rules) sumRules += r;
   for (double w : world) sumWorld += w;
@@ -187,7 +162,7 @@ int main(int argc, char** argv) {
       "{\"hold\":%d,\"seed\":%llu,\"threads\":%d,\"mean_ms\":%.3f,\"p99_ms\":%.3f,"
       "\"rules_mean_ms\":%.4f,\"rules_share\":%.4f,\"pieces_mean\":%.1f,\"pieces_min\":%.0f,"
       "\"fill_steps\":%d,\"coins_added\":%d}\n",
-      o.hold, static_cast<unsigned long long>(o.seed), o.threads, mean(world) * 1e3, p99(world) * 1e3,
+      o.hold, static_cast<unsigned long long>(o.seed), o.threads, mean(world) * 1e3, percentile(world, 0.99) * 1e3,
       mean(rules) * 1e3, sumRules / std::max(1e-12, sumRules + sumWorld), mean(pieces),
       pieces.empty() ? 0.0 : *std::min_element(pieces.begin(), pieces.end()), fillSteps, added);
   return 0;

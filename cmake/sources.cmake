@@ -7,6 +7,7 @@ set(TILLVANE_ENGINE_SOURCES
   src/engine/camera.cpp
   src/engine/console.cpp
   src/engine/engine.cpp
+  src/engine/file_system.cpp
   src/engine/game_object.cpp
   src/engine/log.cpp
   src/engine/math.cpp
@@ -18,6 +19,7 @@ set(TILLVANE_ENGINE_SOURCES
   src/engine/physics_solver.cpp
   src/engine/physics_vehicle.cpp
   src/engine/platform.cpp
+  src/engine/posix_file_system.cpp
   src/engine/pose_track.cpp
   src/engine/random.cpp
   src/engine/reflect.cpp
@@ -36,7 +38,6 @@ set(TILLVANE_FRONT_SOURCES
 
 set(TILLVANE_GAME_SOURCES
   src/persistence/cloud_save_game.cpp
-  src/persistence/file_bytes.cpp
   src/persistence/float_text.cpp
   src/persistence/game_manager_load.cpp
   src/persistence/json_document.cpp

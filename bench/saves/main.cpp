@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "persistence/file_bytes.h"
+#include "engine/posix_file_system.h"
 #include "persistence/kv_document.h"
 #include "persistence/save_cipher.h"
 #include "persistence/save_game_system.h"
@@ -179,7 +179,7 @@ FileCost timeRewrite(const fs::path& dir, std::size_t bytes, int reps) {
   const std::string data(bytes, 'x');
   writeFile(main, data, false);
   auto rewrite = [&](bool sync) {
-    (void)tv::readWholeFile(main, tv::SaveStore::kMaxFileBytes);
+    (void)tv::PosixFileSystem().read(main, tv::SaveStore::kMaxFileBytes);
     writeFile(tmp, data, sync);
     ::unlink(bak.c_str());
     if (::link(main.c_str(), bak.c_str()) != 0) std::perror("link");
@@ -203,7 +203,7 @@ FileCost timeRewrite(const fs::path& dir, std::size_t bytes, int reps) {
 }
 
 std::string plainOf(const fs::path& file) {
-  auto bytes = tv::readWholeFile(file, tv::SaveStore::kMaxFileBytes);
+  auto bytes = tv::PosixFileSystem().read(file, tv::SaveStore::kMaxFileBytes);
   return *tv::decryptSave(*bytes, tv::kDefaultSavePassword);
 }
 
@@ -226,6 +226,7 @@ int main(int argc, char** argv) {
   const fs::path dir =
       ownDir ? fs::temp_directory_path() / ("tillvane-saves-bench-" + std::to_string(::getpid())) : fs::path(o.dir);
   fs::create_directories(dir);
+  tv::PosixFileSystem files;
 
   auto world = std::make_unique<World>(dir.string());
   world->spread(o.pieces, o.scatter);
@@ -268,7 +269,7 @@ int main(int argc, char** argv) {
   fresh.reset();
   const auto decodeTimes =
       bestInTurns(o.reps, {[&] {
-                             tv::SaveStore store(dir);
+                             tv::SaveStore store(files, dir);
                              auto doc = store.readDocument(tableName);
                              if (!doc || !doc->get<tv::RecordList<tv::GameObjectsList>>("coinlist"))
                                std::fprintf(stderr, "saves: table unreadable\n");
@@ -278,7 +279,7 @@ int main(int argc, char** argv) {
                              if (!d || !d->get<tv::RecordList<tv::GameObjectsList>>("coinlist"))
                                std::fprintf(stderr, "saves: bad table\n");
                            },
-                           [&] { (void)tv::readWholeFile(tableFile, tv::SaveStore::kMaxFileBytes); }});
+                           [&] { (void)tv::PosixFileSystem().read(tableFile, tv::SaveStore::kMaxFileBytes); }});
 
   // The other parts at the same sizes.
   const double kdf = timeKdf(o.reps);

@@ -28,6 +28,7 @@
 
 #include "app/scene.h"
 #include "engine/engine.h"
+#include "engine/posix_file_system.h"
 #include "persistence/cloud_save_game.h"
 #include "persistence/save_game_system.h"
 #include "persistence/save_store.h"
@@ -123,7 +124,7 @@ std::vector<double> frames(const fs::path& dir, double seconds, std::vector<doub
   s.cloudDir = dir / "cloud";
   s.clock = [&engine] { return engine.platform().nowTicks(); };
   s.rank = tv::CloudSaveGame::RankCloudCopy;
-  tv::DesktopGameServices desktop(s, &engine.log());
+  tv::DesktopGameServices desktop(engine.platform().files(), s, &engine.log());
   TimedClient client(desktop);
   tv::SceneServices platform;
   platform.gameServices = &client;
@@ -168,7 +169,7 @@ std::vector<double> frames(const fs::path& dir, double seconds, std::vector<doub
     std::this_thread::sleep_until(due += period);
   }
   // The decision when the cloud copy is ahead: it opens the question.
-  std::string copy = *tv::SaveStore(dir).readRaw("Save/tillvaner.kvx");
+  std::string copy = *tv::SaveStore(engine.platform().files(), dir).readRaw("Save/tillvaner.kvx");
   const std::string key = "\"livello\":{\"__type\":\"int\",\"value\":";
   if (const auto at = copy.find(key); at != std::string::npos) copy.insert(at + key.size(), "9");
   std::vector<double> ask;
@@ -234,7 +235,8 @@ int main(int argc, char** argv) {
     report("sqlite best score (worker)", score);
   }
   {
-    tv::CloudFolder folder(dir / "cloud", tv::CloudSaveGame::RankCloudCopy);
+    tv::PosixFileSystem files;
+    tv::CloudFolder folder(files, dir / "cloud", tv::CloudSaveGame::RankCloudCopy);
     const std::string doc(2500, 'x');  // a stats document is about this long
     std::vector<double> w;
     for (int i = 0; i < writes; ++i) {

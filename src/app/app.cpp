@@ -54,14 +54,15 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   DesktopStoreReviewSettings review;
   review.dataDir = engine_->platform().dataDir();
   review.clock = [&p = engine_->platform()] { return p.nowTicks(); };
-  storeReview_ = std::make_unique<DesktopStoreReview>(std::move(review), &engine_->log());
+  storeReview_ = std::make_unique<DesktopStoreReview>(engine_->platform().files(), std::move(review), &engine_->log());
   services.review = storeReview_.get();
   services.adGameId = options_.adGameId;
   // A headless run is a simulation, not the player's game: it neither
   // schedules nor cancels the player's reminders.
   if (!options_.headless && !options_.noReminders) {
     commands_ = std::make_unique<ProcessRunner>();
-    reminders_ = std::make_unique<DesktopReminders>(engine_->platform().dataDir(), &engine_->log(), *commands_);
+    Platform& p = engine_->platform();
+    reminders_ = std::make_unique<DesktopReminders>(p.files(), p.dataDir(), &engine_->log(), *commands_);
     services.reminders = reminders_.get();
   }
   scene_ = buildScene(*engine_, services);
@@ -92,7 +93,7 @@ std::unique_ptr<DesktopGameServices> App::makeGameServices() {
   gs.waitForAnswers = options_.headless;
   gs.clock = [&p] { return p.nowTicks(); };
   gs.rank = CloudSaveGame::RankCloudCopy;
-  return std::make_unique<DesktopGameServices>(std::move(gs), &engine_->log());
+  return std::make_unique<DesktopGameServices>(p.files(), std::move(gs), &engine_->log());
 }
 
 std::uint64_t seedFromClock() {
@@ -121,9 +122,8 @@ void App::setupPlatform() {
   if (options_.quietLog) log.setLevel(LogLevel::Warning);
   Platform& p = engine_->platform();
   std::string dir = options_.dataDir.empty() ? Platform::defaultDataDir() : options_.dataDir;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) log.error("cannot create the data directory {}: {}", dir, ec.message());
+  if (Status made = p.files().makeDirectories(dir); !made)
+    log.error("cannot create the data directory {}: {}", dir, made.error());
   p.setDataDir(dir);
   log.openFile(dir + "/tillvane.log");
   p.setSystemLanguage(options_.lang.empty() ? Platform::languageFromEnvironment()

@@ -1,9 +1,11 @@
 #pragma once
-// What the game asks of the device: the local clock, the system language and
-// the persistent data directory.
+// What the game asks of the device: the local clock, the system language, the
+// persistent data directory and the file system it lies on.
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "engine/posix_file_system.h"
 
 namespace tv {
 
@@ -65,6 +67,11 @@ class Platform {
   // "Italian", "French", "German", "Spanish" by a locale's name, else "English".
   static std::string languageFromLocale(const std::string& locale);
 
+  // Where every file the game keeps is read and written; the device's own
+  // unless a test or a port hands the platform another (null: the device's).
+  FileSystem& files() const { return *files_; }
+  void setFileSystem(FileSystem* files) { files_ = files ? files : &deviceFiles_; }
+
   const std::string& dataDir() const { return dataDir_; }
   void setDataDir(std::string dir) { dataDir_ = std::move(dir); }
   static std::string defaultDataDir();
@@ -72,6 +79,8 @@ class Platform {
  private:
   SystemClock system_;
   const Clock* clock_ = &system_;
+  mutable PosixFileSystem deviceFiles_;
+  FileSystem* files_ = &deviceFiles_;
   std::optional<std::int64_t> fixedTicks_;
   bool followGameTime_ = false;
   std::string language_ = "English";

@@ -50,7 +50,8 @@ void CloudSaveGame::setDebug(const std::string& line) {
 // ---- the store -----------------------------------------------------------------
 
 SaveStore CloudSaveGame::store() const {
-  SaveStore s(engine().platform().dataDir());
+  Platform& p = engine().platform();
+  SaveStore s(p.files(), p.dataDir());
   Log& log = engine().log();
   s.setLog([&log](const std::string& line) { log.warning("{}", line); });
   return s;

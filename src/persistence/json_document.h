@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "persistence/result.h"
+#include "engine/result.h"
 
 namespace tv {
 

@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
+#include "engine/result.h"
 #include "persistence/daily_quests_list.h"
 #include "persistence/game_objects_list.h"
 #include "persistence/json_document.h"
 #include "persistence/prizes_list.h"
-#include "persistence/result.h"
 
 namespace tv {
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <type_traits>
 
-#include "persistence/file_bytes.h"
 #include "persistence/nrbf_reader.h"
 #include "persistence/record_fields.h"
 
@@ -175,8 +174,8 @@ Result<GameData> decodeLegacySave(std::string_view bytes) {
   return R::success(std::move(data));
 }
 
-Result<GameData> readLegacySave(const std::filesystem::path& file) {
-  auto bytes = readWholeFile(file, kMaxLegacySaveBytes);
+Result<GameData> readLegacySave(const FileSystem& files, const std::filesystem::path& file) {
+  auto bytes = files.read(file, kMaxLegacySaveBytes);
   if (!bytes) return Result<GameData>::failure(bytes.error());
   return decodeLegacySave(*bytes);
 }

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "persistence/result.h"
+#include "engine/result.h"
 
 namespace tv::nrbf {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "persistence/result.h"
+#include "engine/result.h"
 
 namespace tv {
 

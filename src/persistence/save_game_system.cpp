@@ -5,10 +5,8 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <system_error>
 
 #include "engine/engine.h"
-#include "persistence/file_bytes.h"
 #include "persistence/kv_document.h"
 #include "persistence/save_validation.h"
 #include "presentation/audio.h"
@@ -110,7 +108,8 @@ void SaveGameSystem::reflect(Reflector& r) {
 // ---------------------------------------------------------------- the store
 
 SaveStore SaveGameSystem::store() const {
-  SaveStore s(engine().platform().dataDir());
+  Platform& p = engine().platform();
+  SaveStore s(p.files(), p.dataDir());
   Log& log = engine().log();
   s.setLog([&log](const std::string& line) { log.warning("{}", line); });
   return s;
@@ -148,11 +147,11 @@ std::optional<V> SaveGameSystem::loadChecked(const std::string& path, Result<V> 
   s.password = encp;
   Log& log = engine().log();
   const fs::path file = store().resolve(path);
+  const FileSystem& files = engine().platform().files();
   std::vector<std::string> aside;
   for (const fs::path& copy : {file, withSuffix(file, ".bak")}) {
-    std::error_code ec;
-    if (fs::symlink_status(copy, ec).type() == fs::file_type::not_found) continue;
-    auto doc = SaveStore::readCopy(copy, s);
+    if (files.kind(copy) == EntryKind::Missing) continue;
+    auto doc = SaveStore::readCopy(files, copy, s);
     std::string why = doc ? std::string() : doc.error();
     if (doc) {
       auto values = read(*doc);
@@ -177,13 +176,12 @@ std::optional<V> SaveGameSystem::loadChecked(const std::string& path, Result<V> 
 std::string SaveGameSystem::setAside(const fs::path& file, const std::string& why) {
   Log& log = engine().log();
   const std::string stamp = stampText(engine().platform().now());
+  FileSystem& files = engine().platform().files();
   fs::path target = withSuffix(file, ".corrupt-" + stamp);
-  std::error_code ec;
-  for (int n = 2; fs::symlink_status(target, ec).type() != fs::file_type::not_found && n < 1000; ++n)
+  for (int n = 2; files.kind(target) != EntryKind::Missing && n < 1000; ++n)
     target = withSuffix(file, ".corrupt-" + stamp + "-" + std::to_string(n));
-  fs::rename(file, target, ec);
-  if (ec) {
-    log.error("{} is damaged ({}) and cannot be moved aside: {}", file.string(), why, ec.message());
+  if (Status moved = files.rename(file, target); !moved) {
+    log.error("{} is damaged ({}) and cannot be moved aside: {}", file.string(), why, moved.error());
     return file.filename().string();
   }
   log.warning("{} is damaged ({}); moved to {}", file.string(), why, target.filename().string());

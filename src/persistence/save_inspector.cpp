@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/posix_file_system.h"
 #include "persistence/float_text.h"
 #include "persistence/json_document.h"
 #include "persistence/kv_document.h"
@@ -137,7 +138,9 @@ int runSaveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     err << kUsage << '\n';
     return 2;
   }
-  auto bytes = readWholeFile(cmd->file, std::max(SaveStore::kMaxFileBytes, kMaxLegacySaveBytes));
+  // A tool run outside the game: the file it is given lies on this machine's disk.
+  PosixFileSystem files;
+  auto bytes = files.read(cmd->file, std::max(SaveStore::kMaxFileBytes, kMaxLegacySaveBytes));
   if (!bytes) {
     err << "save show: " << bytes.error() << '\n';
     return 1;

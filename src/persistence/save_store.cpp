@@ -1,13 +1,5 @@
 #include "persistence/save_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
 #include "persistence/save_seal.h"
 
 namespace tv {
@@ -29,69 +21,13 @@ fs::path tempOf(const fs::path& file) {
   return withSuffix(file, ".tmp");
 }
 
-std::string errnoText(std::string_view what, const fs::path& file) {
-  return std::string(what) + " " + file.string() + ": " + std::strerror(errno);
-}
-
-// The entry itself: a symlink to a plain file is not one.
-bool isRegularFile(const fs::path& file) {
-  std::error_code ec;
-  return fs::symlink_status(file, ec).type() == fs::file_type::regular;
-}
-
-// Clears the way for a fresh temporary file. Unlinking neither opens nor
-// follows what it removes, so whatever was planted there is harmless.
-bool clearTemp(const fs::path& tmp) {
-  std::error_code ec;
-  if (fs::symlink_status(tmp, ec).type() == fs::file_type::directory) {
-    errno = EISDIR;
-    return false;
-  }
-  return ::unlink(tmp.c_str()) == 0 || errno == ENOENT;
-}
-
-// Unlinks, treating "already gone" as done.
-bool unlinkIfThere(const fs::path& file) {
-  return ::unlink(file.c_str()) == 0 || errno == ENOENT;
-}
-
-// Makes a rename or unlink in the directory itself survive a power cut.
-void syncDirectory(const fs::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-Status writeDurably(const fs::path& file, std::string_view bytes, std::size_t chunk) {
-  if (!clearTemp(file)) return Status::failure(errnoText("cannot clear", file));
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Status::failure(errnoText("cannot create", file));
-  const std::size_t step = chunk == 0 ? bytes.size() : chunk;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t n = std::min(step, bytes.size() - done);
-    const ssize_t w = ::write(fd, bytes.data() + done, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      Status s = Status::failure(errnoText("cannot write", file));
-      ::close(fd);
-      return s;
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (::fsync(fd) != 0) {
-    Status s = Status::failure(errnoText("cannot flush", file));
-    ::close(fd);
-    return s;
-  }
-  if (::close(fd) != 0) return Status::failure(errnoText("cannot close", file));
-  return Status::success();
+Status failure(std::string_view what, const fs::path& file, const Status& why) {
+  return Status::failure(std::string(what) + " " + file.string() + ": " + why.error());
 }
 
 }  // namespace
 
-SaveStore::SaveStore(fs::path root) : root_(std::move(root)) {}
+SaveStore::SaveStore(FileSystem& files, fs::path root) : files_(&files), root_(std::move(root)) {}
 
 fs::path SaveStore::resolve(std::string_view path) const {
   return root_ / fs::path(path);
@@ -99,6 +35,18 @@ fs::path SaveStore::resolve(std::string_view path) const {
 
 void SaveStore::note(const std::string& line) const {
   if (log_) log_(line);
+}
+
+Status SaveStore::unlinkIfThere(const fs::path& file, std::string_view what) {
+  if (Status s = files_->remove(file); !s) return failure(what, file, s);
+  return Status::success();
+}
+
+Status SaveStore::makeParent(const fs::path& file) {
+  const fs::path dir = file.parent_path();
+  if (dir.empty()) return Status::success();
+  if (Status s = files_->makeDirectories(dir); !s) return failure("cannot create", dir, s);
+  return Status::success();
 }
 
 bool SaveStore::exists(std::string_view path) const {
@@ -109,7 +57,7 @@ bool SaveStore::exists(std::string_view path) const {
 SaveStore::Loaded SaveStore::load(const fs::path& file, const SaveSettings& settings, bool parseAsDocument) const {
   Loaded out;
   auto tryCopy = [&](const fs::path& copy) -> std::string {
-    auto bytes = readWholeFile(copy, kMaxFileBytes);
+    auto bytes = files_->read(copy, kMaxFileBytes);
     if (!bytes) return bytes.error();
     if (parseAsDocument) {
       auto doc = decodeDocument(*bytes, settings);
@@ -152,7 +100,7 @@ SaveStore::Loaded SaveStore::load(const fs::path& file, const SaveSettings& sett
 
 SaveStore::MainState SaveStore::probe(const fs::path& file, const SaveSettings& settings) const {
   if (!isRegularFile(file)) return MainState::Missing;
-  auto bytes = readWholeFile(file, kMaxFileBytes);
+  auto bytes = files_->read(file, kMaxFileBytes);
   if (!bytes) return MainState::Unreadable;
   auto plain = decryptSave(*bytes, settings.password);
   if (!plain || checkSeal(*plain, settings.password) == SealState::Broken) return MainState::Unreadable;
@@ -172,46 +120,22 @@ Result<KvDocument> SaveStore::decodeDocument(std::string_view fileBytes, const S
   return doc;
 }
 
-Result<KvDocument> SaveStore::readCopy(const fs::path& file, const SaveSettings& settings) {
-  auto bytes = readWholeFile(file, kMaxFileBytes);
+Result<KvDocument> SaveStore::readCopy(const FileSystem& files, const fs::path& file, const SaveSettings& settings) {
+  auto bytes = files.read(file, kMaxFileBytes);
   if (!bytes) return Result<KvDocument>::failure(bytes.error());
   return decodeDocument(*bytes, settings);
 }
 
-Status SaveStore::replaceFile(const fs::path& file, std::string_view bytes, std::size_t bufferSize) {
-  std::error_code ec;
-  const fs::path dir = file.parent_path();
-  if (!dir.empty()) {
-    fs::create_directories(dir, ec);
-    if (ec) return Status::failure("cannot create " + dir.string() + ": " + ec.message());
-  }
-  const fs::path tmp = tempOf(file);
-  if (Status s = writeDurably(tmp, bytes, bufferSize); !s) {
-    unlinkIfThere(tmp);
-    return s;
-  }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    Status s = Status::failure(errnoText("cannot rename into place", file));
-    unlinkIfThere(tmp);
-    return s;
-  }
-  syncDirectory(dir);
-  return Status::success();
-}
-
 Status SaveStore::commit(const fs::path& file, std::string_view plain, MainState main, const SaveSettings& settings) {
-  std::error_code ec;
-  const fs::path dir = file.parent_path();
-  if (!dir.empty()) {
-    fs::create_directories(dir, ec);
-    if (ec) return Status::failure("cannot create " + dir.string() + ": " + ec.message());
-  }
+  if (Status s = makeParent(file); !s) return s;
   auto encrypted = encryptSave(plain, settings.password);
   if (!encrypted) return Status::from(encrypted);
 
+  // A fresh temporary file: whatever lay under its name is unlinked unopened.
   const fs::path tmp = tempOf(file);
-  if (Status s = writeDurably(tmp, *encrypted, settings.bufferSize); !s) {
-    unlinkIfThere(tmp);
+  if (Status s = unlinkIfThere(tmp, "cannot clear"); !s) return s;
+  if (Status s = files_->create(tmp, *encrypted, settings.bufferSize); !s) {
+    files_->remove(tmp);
     return s;
   }
   // Keep the last good file as the backup. An unreadable file is not kept: the
@@ -220,25 +144,24 @@ Status SaveStore::commit(const fs::path& file, std::string_view plain, MainState
   // then find NAME.bak until the rename below lands.
   if (main == MainState::Readable) {
     const fs::path backup = backupOf(file);
-    if (!unlinkIfThere(backup)) {
-      Status s = Status::failure(errnoText("cannot replace", backup));
-      unlinkIfThere(tmp);
+    if (Status s = unlinkIfThere(backup, "cannot replace"); !s) {
+      files_->remove(tmp);
       return s;
     }
-    if (::link(file.c_str(), backup.c_str()) != 0 && ::rename(file.c_str(), backup.c_str()) != 0) {
-      Status s = Status::failure(errnoText("cannot keep a backup of", file));
-      unlinkIfThere(tmp);
-      return s;
+    if (!files_->link(file, backup)) {
+      if (Status s = files_->rename(file, backup); !s) {
+        files_->remove(tmp);
+        return failure("cannot keep a backup of", file, s);
+      }
     }
   } else if (main == MainState::Unreadable) {
     note("replacing unreadable " + file.string());
   }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    Status s = Status::failure(errnoText("cannot rename into place", file));
-    unlinkIfThere(tmp);
-    return s;
+  if (Status s = files_->rename(tmp, file); !s) {
+    files_->remove(tmp);
+    return failure("cannot rename into place", file, s);
   }
-  syncDirectory(dir);
+  files_->syncDirectory(file.parent_path());
   return Status::success();
 }
 
@@ -296,9 +219,9 @@ Result<std::string> SaveStore::readRaw(std::string_view path, const SaveSettings
 Status SaveStore::remove(std::string_view path) {
   const fs::path file = resolve(path);
   for (const fs::path& p : {file, backupOf(file), tempOf(file)}) {
-    if (!unlinkIfThere(p)) return Status::failure(errnoText("cannot delete", p));
+    if (Status s = unlinkIfThere(p); !s) return s;
   }
-  syncDirectory(file.parent_path());
+  files_->syncDirectory(file.parent_path());
   return Status::success();
 }
 
@@ -309,24 +232,24 @@ Status SaveStore::rename(std::string_view from, std::string_view to, const SaveS
   const bool srcMain = isRegularFile(src);
   const fs::path srcFile = srcMain ? src : backupOf(src);
   if (!srcMain && !isRegularFile(srcFile)) return Status::failure("no file " + src.string());
-  std::error_code ec;
-  if (!dst.parent_path().empty()) fs::create_directories(dst.parent_path(), ec);
+  // A folder that cannot be made shows in the rename below.
+  makeParent(dst);
 
   if (probe(dst, settings) == MainState::Readable) {
     const fs::path dstBackup = backupOf(dst);
     // Linked, NAME stays in place until the rename below replaces it in one
     // step; moving it is the fallback where links are refused.
-    if (!unlinkIfThere(dstBackup) ||
-        (::link(dst.c_str(), dstBackup.c_str()) != 0 && ::rename(dst.c_str(), dstBackup.c_str()) != 0)) {
-      return Status::failure(errnoText("cannot keep a backup of", dst));
+    if (Status s = files_->remove(dstBackup); !s) return failure("cannot keep a backup of", dst, s);
+    if (!files_->link(dst, dstBackup)) {
+      if (Status s = files_->rename(dst, dstBackup); !s) return failure("cannot keep a backup of", dst, s);
     }
   }
-  if (::rename(srcFile.c_str(), dst.c_str()) != 0) return Status::failure(errnoText("cannot rename", srcFile));
+  if (Status s = files_->rename(srcFile, dst); !s) return failure("cannot rename", srcFile, s);
   // The source's backup belongs to a name that no longer exists.
-  unlinkIfThere(backupOf(src));
-  unlinkIfThere(tempOf(src));
-  syncDirectory(dst.parent_path());
-  if (src.parent_path() != dst.parent_path()) syncDirectory(src.parent_path());
+  files_->remove(backupOf(src));
+  files_->remove(tempOf(src));
+  files_->syncDirectory(dst.parent_path());
+  if (src.parent_path() != dst.parent_path()) files_->syncDirectory(src.parent_path());
   return Status::success();
 }
 

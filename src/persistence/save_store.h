@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "persistence/file_bytes.h"
+#include "engine/file_system.h"
+#include "engine/result.h"
 #include "persistence/kv_document.h"
-#include "persistence/result.h"
 #include "persistence/save_cipher.h"
 
 namespace tv {
@@ -24,7 +24,8 @@ struct SaveSettings {
 };
 
 // The encrypted key-value save files under one root directory (the application's
-// persistent data directory). Paths are relative to the root ("Save/table.kvx").
+// persistent data directory) of a file system. Paths are relative to the root
+// ("Save/table.kvx").
 //
 // A write never leaves a half-written file in place of a good one: the new content
 // goes to NAME.tmp, is flushed to disk, the previous readable file is kept as
@@ -42,7 +43,7 @@ class SaveStore {
   using Entries = std::vector<std::pair<std::string, KvValue>>;
   using LogSink = std::function<void(const std::string&)>;
 
-  explicit SaveStore(std::filesystem::path root);
+  SaveStore(FileSystem& files, std::filesystem::path root);
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path resolve(std::string_view path) const;
@@ -86,14 +87,10 @@ class SaveStore {
   // tag checked; the document comes back without its tag. Refused with the
   // reason when the file is not a plain file, too large, undecryptable,
   // unparseable or its tag does not match.
-  static Result<KvDocument> readCopy(const std::filesystem::path& file, const SaveSettings& settings);
+  static Result<KvDocument> readCopy(const FileSystem& files, const std::filesystem::path& file,
+                                     const SaveSettings& settings);
   // The same for bytes already read.
   static Result<KvDocument> decodeDocument(std::string_view fileBytes, const SaveSettings& settings);
-
-  // Writes `bytes` as the whole content of `file` the safe way: through a fresh
-  // FILE.tmp, flushed, then renamed into place. No backup is kept. Shared by
-  // every writer of files in the save folder.
-  static Status replaceFile(const std::filesystem::path& file, std::string_view bytes, std::size_t bufferSize = 0);
 
  private:
   enum class MainState { Missing, Readable, Unreadable };
@@ -112,7 +109,12 @@ class SaveStore {
                 const SaveSettings& settings);
   Status mergeAndCommit(std::string_view path, const Entries& entries, const SaveSettings& settings);
   void note(const std::string& line) const;
+  bool isRegularFile(const std::filesystem::path& file) const { return files_->kind(file) == EntryKind::File; }
+  // Unlinks, "already gone" counting as done; the reason in a line of its own when not.
+  Status unlinkIfThere(const std::filesystem::path& file, std::string_view what = "cannot delete");
+  Status makeParent(const std::filesystem::path& file);
 
+  FileSystem* files_;
   std::filesystem::path root_;
   LogSink log_;
 };

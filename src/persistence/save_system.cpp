@@ -1,8 +1,5 @@
 #include "persistence/save_system.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "engine/engine.h"
 #include "persistence/legacy_save.h"
 
@@ -14,14 +11,14 @@ std::string LegacyPath(const std::string& dataDir) {
 
 std::optional<GameData> LoadData(Engine& engine) {
   Log& log = engine.log();
+  const FileSystem& files = engine.platform().files();
   const std::string path = LegacyPath(engine.platform().dataDir());
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (files.kind(path) != EntryKind::File) {
     log.info("Savegame inesistente in {}", path);
     return std::nullopt;
   }
   log.info("Salvataggio in:{}", path);
-  auto data = readLegacySave(path);
+  auto data = readLegacySave(files, path);
   if (!data) {
     log.warning("{} cannot be read ({}); left in place, loading the current saves", path, data.error());
     return std::nullopt;
@@ -31,26 +28,22 @@ std::optional<GameData> LoadData(Engine& engine) {
 
 bool DeleteSave(Engine& engine) {
   const std::string path = LegacyPath(engine.platform().dataDir());
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (ec) engine.log().error("cannot delete {}: {}", path, ec.message());
-  return !ec;
+  const Status removed = engine.platform().files().remove(path);
+  if (!removed) engine.log().error("cannot delete {}: {}", path, removed.error());
+  return removed.ok();
 }
 
 bool Exists(Engine& engine) {
-  std::error_code ec;
   const std::string path = LegacyPath(engine.platform().dataDir());
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
+  return engine.platform().files().kind(path) != EntryKind::Missing;
 }
 
 void SetAside(Engine& engine) {
   const std::string path = LegacyPath(engine.platform().dataDir());
   const std::string old = path + ".old";
-  std::error_code ec;
-  std::filesystem::rename(path, old, ec);
-  if (ec) {
+  if (const Status moved = engine.platform().files().rename(path, old); !moved) {
     engine.log().error("{} lies beside the current saves and cannot be moved aside ({}); it is not read", path,
-                       ec.message());
+                       moved.error());
   } else {
     engine.log().warning("{} lies beside the current saves, which are newer; moved to {} and not read", path, old);
   }

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.h"
 #include "persistence/daily_quests_list.h"
 #include "persistence/game_objects_list.h"
 #include "persistence/kv_document.h"
 #include "persistence/prizes_list.h"
-#include "persistence/result.h"
 #include "table/piece_spacing.h"
 
 namespace tv::saved {

@@ -1,38 +1,15 @@
 #include "services/cloud_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
-#include "persistence/file_bytes.h"
 
 namespace tv {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool plainFile(const fs::path& p) {
-  std::error_code ec;
-  return fs::symlink_status(p, ec).type() == fs::file_type::regular;
-}
-
-std::string errnoText(const std::string& what, const fs::path& file) {
-  return what + " " + file.string() + ": " + std::strerror(errno);
-}
-
-void syncDirectory(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // A temporary name no other game writing to the same folder can be using.
 fs::path tempFor(const fs::path& file) {
@@ -42,44 +19,27 @@ fs::path tempFor(const fs::path& file) {
   return t;
 }
 
-Status writeDurably(const fs::path& file, const std::string& bytes) {
+}  // namespace
+
+Status CloudFolder::writeDurably(const fs::path& file, const std::string& bytes) {
   const fs::path tmp = tempFor(file);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Status::failure(errnoText("cannot create", tmp));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      Status s = Status::failure(errnoText("cannot write", tmp));
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return s;
-    }
-    done += std::size_t(w);
-  }
-  if (::fsync(fd) != 0) {
-    Status s = Status::failure(errnoText("cannot flush", tmp));
-    ::close(fd);
-    ::unlink(tmp.c_str());
+  if (Status s = files_.create(tmp, bytes); !s) {
+    files_.remove(tmp);
     return s;
   }
-  ::close(fd);
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    Status s = Status::failure(errnoText("cannot rename into place", file));
-    ::unlink(tmp.c_str());
-    return s;
+  if (Status s = files_.rename(tmp, file); !s) {
+    files_.remove(tmp);
+    return Status::failure("cannot rename into place " + file.string() + ": " + s.error());
   }
-  syncDirectory(file.parent_path());
+  files_.syncDirectory(file.parent_path());
   return Status::success();
 }
 
-fs::file_time_type modified(const fs::path& p) {
-  std::error_code ec;
-  return fs::last_write_time(p, ec);
+Status CloudFolder::makeFolder() {
+  if (Status s = files_.makeDirectories(dir_); !s)
+    return Status::failure("cannot create " + dir_.string() + ": " + s.error());
+  return Status::success();
 }
-
-}  // namespace
 
 bool CloudFolder::validName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
@@ -90,25 +50,21 @@ bool CloudFolder::validName(const std::string& name) {
 
 std::vector<fs::path> CloudFolder::conflictsOf(const std::string& name) const {
   std::vector<fs::path> out;
-  std::error_code ec;
   const std::string main = name + ".json";
-  for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string f = it->path().filename().string();
+  // The names come sorted, so ties are decided the same everywhere.
+  for (const std::string& f : files_.list(dir_)) {
     if (f == main || f.size() <= main.size() || f.compare(0, name.size(), name) != 0) continue;
     if (std::string_view(" .-_(").find(f[name.size()]) == std::string_view::npos) continue;
     if (f.size() < 5 || f.compare(f.size() - 5, 5, ".json") != 0) continue;
-    if (plainFile(it->path())) out.push_back(it->path());
+    if (plainFile(dir_ / f)) out.push_back(dir_ / f);
   }
-  // Directory order is the file system's; a sorted list decides ties the same everywhere.
   std::sort(out.begin(), out.end());
   return out;
 }
 
 Status CloudFolder::resolve(const std::string& name, const std::string& stamp, std::vector<std::string>& notes) {
   if (!validName(name)) return Status::failure("no saved game may be called \"" + name + "\"");
-  std::error_code ec;
-  fs::create_directories(dir_, ec);
-  if (ec) return Status::failure("cannot create " + dir_.string() + ": " + ec.message());
+  if (Status s = makeFolder(); !s) return s;
   const std::vector<fs::path> conflicts = conflictsOf(name);
   if (conflicts.empty()) return Status::success();
 
@@ -123,18 +79,18 @@ Status CloudFolder::resolve(const std::string& name, const std::string& stamp, s
   const fs::path main = fileOf(name);
   if (plainFile(main)) all.insert(all.begin(), main);
   for (const fs::path& f : all) {
-    auto bytes = readWholeFile(f, kMaxBytes);
+    auto bytes = files_.read(f, kMaxBytes);
     std::optional<SavedGameRank> rank;
     if (bytes && rank_) rank = rank_(*bytes);
     if (rank) {
-      readable.push_back(Candidate{f, std::move(*bytes), *rank, modified(f)});
+      readable.push_back(Candidate{f, std::move(*bytes), *rank, files_.modified(f).value_or(fs::file_time_type{})});
       continue;
     }
     fs::path aside = f;
     aside += ".corrupt-" + stamp;
-    fs::rename(f, aside, ec);
+    const Status moved = files_.rename(f, aside);
     notes.push_back(f.filename().string() + " is no saved game; " +
-                    (ec ? "cannot move it aside: " + ec.message() : "moved to " + aside.filename().string()));
+                    (!moved ? "cannot move it aside: " + moved.error() : "moved to " + aside.filename().string()));
   }
   if (readable.empty()) return Status::success();
   const auto better = [](const Candidate& a, const Candidate& b) {
@@ -152,11 +108,11 @@ Status CloudFolder::resolve(const std::string& name, const std::string& stamp, s
   // Only once the winner is in place do the others go.
   for (const Candidate& c : readable) {
     if (c.file == main) continue;
-    fs::remove(c.file, ec);
+    files_.remove(c.file);
     if (c.file != winner->file)
       notes.push_back("dropped " + c.file.filename().string() + " (level " + std::to_string(c.rank.level) + ")");
   }
-  syncDirectory(dir_);
+  files_.syncDirectory(dir_);
   return Status::success();
 }
 
@@ -164,33 +120,30 @@ Result<std::string> CloudFolder::read(const std::string& name) const {
   using R = Result<std::string>;
   if (!validName(name)) return R::failure("no saved game may be called \"" + name + "\"");
   const fs::path file = fileOf(name);
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(file, ec))) return R::success(std::string());
-  if (!plainFile(file)) return R::failure(file.string() + " is not a plain file");
-  return readWholeFile(file, kMaxBytes);
+  const EntryKind kind = files_.kind(file);
+  if (kind == EntryKind::Missing) return R::success(std::string());
+  if (kind != EntryKind::File) return R::failure(file.string() + " is not a plain file");
+  return files_.read(file, kMaxBytes);
 }
 
 Status CloudFolder::write(const std::string& name, const std::string& bytes) {
   if (!validName(name)) return Status::failure("no saved game may be called \"" + name + "\"");
-  std::error_code ec;
-  fs::create_directories(dir_, ec);
-  if (ec) return Status::failure("cannot create " + dir_.string() + ": " + ec.message());
+  if (Status s = makeFolder(); !s) return s;
   return writeDurably(fileOf(name), bytes);
 }
 
 Status CloudFolder::remove(const std::string& name) {
   if (!validName(name)) return Status::failure("no saved game may be called \"" + name + "\"");
   const fs::path file = fileOf(name);
-  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return Status::failure(errnoText("cannot delete", file));
-  syncDirectory(dir_);
+  if (Status s = files_.remove(file); !s) return Status::failure("cannot delete " + file.string() + ": " + s.error());
+  files_.syncDirectory(dir_);
   return Status::success();
 }
 
 std::vector<std::string> CloudFolder::list() const {
   std::vector<std::string> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
+  for (const std::string& f : files_.list(dir_)) {
+    const fs::path p = dir_ / f;
     if (p.extension() != ".json" || !plainFile(p)) continue;
     const std::string stem = p.stem().string();
     if (validName(stem)) out.push_back(stem);

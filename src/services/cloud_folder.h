@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "persistence/result.h"
+#include "engine/file_system.h"
+#include "engine/result.h"
 
 namespace tv {
 
@@ -37,7 +38,8 @@ using SavedGameRanker = std::function<std::optional<SavedGameRank>(const std::st
 
 class CloudFolder {
  public:
-  CloudFolder(std::filesystem::path dir, SavedGameRanker rank) : dir_(std::move(dir)), rank_(std::move(rank)) {}
+  CloudFolder(FileSystem& files, std::filesystem::path dir, SavedGameRanker rank)
+      : files_(files), dir_(std::move(dir)), rank_(std::move(rank)) {}
 
   const std::filesystem::path& dir() const { return dir_; }
   static bool validName(const std::string& name);
@@ -58,6 +60,11 @@ class CloudFolder {
 
  private:
   std::vector<std::filesystem::path> conflictsOf(const std::string& name) const;
+  bool plainFile(const std::filesystem::path& p) const { return files_.kind(p) == EntryKind::File; }
+  Status writeDurably(const std::filesystem::path& file, const std::string& bytes);
+  Status makeFolder();
+
+  FileSystem& files_;
   std::filesystem::path dir_;
   SavedGameRanker rank_;
 };

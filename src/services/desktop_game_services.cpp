@@ -7,8 +7,8 @@
 
 namespace tv {
 
-DesktopGameServices::DesktopGameServices(DesktopGameServicesSettings settings, Log* log)
-    : settings_(std::move(settings)), log_(log), folder_(settings_.cloudDir, settings_.rank) {
+DesktopGameServices::DesktopGameServices(FileSystem& files, DesktopGameServicesSettings settings, Log* log)
+    : settings_(std::move(settings)), log_(log), folder_(files, settings_.cloudDir, settings_.rank) {
   if (!settings_.waitForAnswers) worker_ = std::thread([this] { workerLoop(); });
   if (settings_.signInAtStart) initialize();
 }

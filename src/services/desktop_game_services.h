@@ -64,7 +64,9 @@ class DesktopGameServices : public GameServicesClient {
     std::string name;
   };
 
-  DesktopGameServices(DesktopGameServicesSettings settings, Log* log);
+  // The saved games' folder is read and written through `files`; the database
+  // is SQLite's own file.
+  DesktopGameServices(FileSystem& files, DesktopGameServicesSettings settings, Log* log);
   ~DesktopGameServices() override;  // finishes every write asked for
 
   bool isInitialized() const override { return signedIn_; }

@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "engine/log.h"
 
@@ -51,8 +50,9 @@ bool ProcessRunner::found(const std::string& program) {
   return false;
 }
 
-DesktopReminders::DesktopReminders(std::string dataDir, Log* log, CommandRunner& runner, std::string unitPrefix)
-    : dataDir_(std::move(dataDir)), log_(log), runner_(runner), prefix_(std::move(unitPrefix)) {}
+DesktopReminders::DesktopReminders(FileSystem& files, std::string dataDir, Log* log, CommandRunner& runner,
+                                   std::string unitPrefix)
+    : files_(files), dataDir_(std::move(dataDir)), log_(log), runner_(runner), prefix_(std::move(unitPrefix)) {}
 
 std::string DesktopReminders::counterFile() const {
   return dataDir_ + "/reminder-id";
@@ -72,20 +72,16 @@ bool DesktopReminders::available() {
 }
 
 int DesktopReminders::newId() {
+  // A number and a newline; anything bigger is no counter of ours.
+  constexpr std::uintmax_t kMaxCounterBytes = 64;
   int id = 0;
-  {
-    std::ifstream in(counterFile());
+  if (auto text = files_.read(counterFile(), kMaxCounterBytes)) {
+    std::istringstream in(*text);
     if (!(in >> id) || id < 0) id = 0;
   }
   ++id;
-  const std::string tmp = counterFile() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << id << '\n';
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, counterFile(), ec);
-  if (ec && log_) log_->warning("reminders: the id counter was not kept: {}", ec.message());
+  if (Status s = files_.replace(counterFile(), std::to_string(id) + "\n"); !s && log_)
+    log_->warning("reminders: the id counter was not kept: {}", s.error());
   return id;
 }
 

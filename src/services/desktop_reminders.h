@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_system.h"
 #include "services/notification_scheduler.h"
 
 namespace tv {
@@ -38,7 +39,8 @@ class DesktopReminders : public NotificationScheduler {
  public:
   static constexpr const char* kUnitPrefix = "tillvane-reminder-";
 
-  DesktopReminders(std::string dataDir, Log* log, CommandRunner& runner, std::string unitPrefix = kUnitPrefix);
+  DesktopReminders(FileSystem& files, std::string dataDir, Log* log, CommandRunner& runner,
+                   std::string unitPrefix = kUnitPrefix);
 
   bool available() override;
   int newId() override;
@@ -51,6 +53,7 @@ class DesktopReminders : public NotificationScheduler {
   std::string counterFile() const;
 
  private:
+  FileSystem& files_;
   std::string dataDir_;
   Log* log_;
   CommandRunner& runner_;

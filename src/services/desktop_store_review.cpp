@@ -50,8 +50,8 @@ ReviewTexts DesktopStoreReviewSettings::defaultTexts() {
                      "Send feedback"};
 }
 
-DesktopStoreReview::DesktopStoreReview(DesktopStoreReviewSettings settings, Log* log)
-    : settings_(std::move(settings)), log_(log) {
+DesktopStoreReview::DesktopStoreReview(FileSystem& files, DesktopStoreReviewSettings settings, Log* log)
+    : files_(files), settings_(std::move(settings)), log_(log) {
   load();
 }
 
@@ -60,7 +60,7 @@ std::int64_t DesktopStoreReview::now() const {
 }
 
 void DesktopStoreReview::load() {
-  SaveStore store(settings_.dataDir);
+  SaveStore store(files_, settings_.dataDir);
   auto doc = store.readDocument(kFile);
   if (!doc) {
     // First met: the installation's time, by the dialog's own record.
@@ -77,7 +77,7 @@ void DesktopStoreReview::load() {
 }
 
 void DesktopStoreReview::save() {
-  SaveStore store(settings_.dataDir);
+  SaveStore store(files_, settings_.dataDir);
   const SaveStore::Entries entries{
       {"installedat", limits_.installedAt},
       {"lastaskedat", limits_.lastAskedAt},

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/file_system.h"
 #include "services/store_review.h"
 
 namespace tv {
@@ -37,7 +38,7 @@ class DesktopStoreReview : public StoreReview {
   };
   static constexpr const char* kFile = "review.kvx";
 
-  DesktopStoreReview(DesktopStoreReviewSettings settings, Log* log);
+  DesktopStoreReview(FileSystem& files, DesktopStoreReviewSettings settings, Log* log);
 
   bool canRequestRating() const override;
   void requestRating(const ReviewTexts& texts) override;
@@ -59,6 +60,7 @@ class DesktopStoreReview : public StoreReview {
   void save();
   std::int64_t now() const;
 
+  FileSystem& files_;
   DesktopStoreReviewSettings settings_;
   Log* log_;
   Limits limits_;

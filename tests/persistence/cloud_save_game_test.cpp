@@ -8,6 +8,7 @@
 
 #include "app/scene.h"
 #include "engine/engine.h"
+#include "engine/posix_file_system.h"
 #include "persistence/cloud_save_game.h"
 #include "persistence/save_game_system.h"
 #include "persistence/save_seal.h"
@@ -30,7 +31,8 @@ const std::int64_t kYesterday = ticksFromLocalTime(LocalTime{2025, 3, 4, 12, 0, 
 
 // A stats file of this level as the game writes it.
 void writeStats(const fs::path& dataDir, int level, std::int64_t savedAt = kYesterday) {
-  SaveStore store(dataDir);
+  PosixFileSystem files;
+  SaveStore store(files, dataDir);
   const SaveStore::Entries entries{
       {"livello", std::int32_t{level}},
       {"exp", std::int32_t{level * 10}},
@@ -46,11 +48,12 @@ void writeStats(const fs::path& dataDir, int level, std::int64_t savedAt = kYest
 std::string cloudCopy(int level) {
   test::TempDir scratch;
   writeStats(scratch.path, level);
-  return *SaveStore(scratch.path).readRaw("Save/tillvaner.kvx");
+  PosixFileSystem files;
+  return *SaveStore(files, scratch.path).readRaw("Save/tillvaner.kvx");
 }
 
 int levelIn(const fs::path& file) {
-  auto doc = SaveStore::readCopy(file, SaveSettings{});
+  auto doc = SaveStore::readCopy(PosixFileSystem(), file, SaveSettings{});
   if (!doc) return -1;
   auto level = doc->get<std::int32_t>("livello");
   return level ? *level : -1;
@@ -214,7 +217,7 @@ TEST(CloudSave, AcceptingTakesTheCloudCopyAndKeepsTheOldStatsAsItsBackup) {
   EXPECT_EQ(levelIn(fs::path(g.stats()) += ".bak"), 5);
   EXPECT_FALSE(fs::exists(g.dir.path / "Save" / "cloud.kvx"));
   // The preference file holds the new installation date.
-  auto pref = SaveStore::readCopy(g.dir.path / "Save" / "preference.kvx", SaveSettings{});
+  auto pref = SaveStore::readCopy(PosixFileSystem(), g.dir.path / "Save" / "preference.kvx", SaveSettings{});
   ASSERT_TRUE(pref);
   EXPECT_EQ(pref->get<Text>("datainstallazionegioco")->value_or(""), "5-3-2025");
 }

@@ -19,8 +19,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "engine/posix_file_system.h"
 #include "engine/random.h"
-#include "persistence/file_bytes.h"
 #include "persistence/save_cipher.h"
 #include "save_game_fixture.h"
 #include "support/fork_check.h"
@@ -108,7 +108,7 @@ int tableRound(const KvDocument& doc, std::string& why) {
 void expectCopiesDecode(const fs::path& file) {
   for (const fs::path& copy : {file, fs::path(file.string() + ".bak")}) {
     if (!fs::exists(copy)) continue;
-    auto bytes = readWholeFile(copy, SaveStore::kMaxFileBytes);
+    auto bytes = PosixFileSystem().read(copy, SaveStore::kMaxFileBytes);
     ASSERT_TRUE(bytes.ok()) << copy << ": " << bytes.error();
     auto plain = decryptSave(*bytes, kDefaultSavePassword);
     ASSERT_TRUE(plain.ok()) << copy << ": " << plain.error();

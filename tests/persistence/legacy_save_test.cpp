@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/posix_file_system.h"
 #include "fixture_support.h"
 #include "persistence/legacy_save.h"
 #include "persistence/nrbf_reader.h"
@@ -59,7 +60,7 @@ TEST(LegacySave, FixturesReadOrAreRefusedAsTheirSidecarsSay) {
   for (const auto& p : sidecars) {
     const FloatJson sidecar = testing::readSidecar(p);
     SCOPED_TRACE(p.filename().string());
-    auto data = readLegacySave(testing::dataDir() / "legacy" / sidecar["file"].get<std::string>());
+    auto data = readLegacySave(PosixFileSystem(), testing::dataDir() / "legacy" / sidecar["file"].get<std::string>());
     if (sidecar["expect"] == "fail") {
       ASSERT_FALSE(data.ok());
       EXPECT_FALSE(data.error().empty());

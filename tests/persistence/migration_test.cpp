@@ -7,6 +7,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "engine/posix_file_system.h"
 #include "fixture_support.h"
 #include "persistence/float_text.h"
 #include "persistence/legacy_save.h"
@@ -58,7 +59,7 @@ TEST_P(Migration, RestoresTheLegacyStateWritesTheCurrentFilesAndDeletesTheOldOne
   const FloatJson sidecar = testing::readSidecar(GetParam());
   const std::string file = sidecar["file"].get<std::string>();
   const FloatJson& after = sidecar["afterMigration"];
-  auto decoded = readLegacySave(legacyFixture(file));
+  auto decoded = readLegacySave(PosixFileSystem(), legacyFixture(file));
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   const GameData& d = *decoded;
 
@@ -173,7 +174,7 @@ auto progress(const SaveGame& g) {
 
 TEST_P(Migration, WhatItWritesLoadsAtTheNextStart) {
   const std::string file = testing::readSidecar(GetParam())["file"].get<std::string>();
-  auto decoded = readLegacySave(legacyFixture(file));
+  auto decoded = readLegacySave(PosixFileSystem(), legacyFixture(file));
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   const std::int64_t clock = decoded->TimeOfSave >= 0 ? decoded->TimeOfSave : kNoon;
   TempDir dir;

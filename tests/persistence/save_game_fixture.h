@@ -14,6 +14,7 @@
 
 #include "app/scene.h"
 #include "engine/engine.h"
+#include "engine/posix_file_system.h"
 #include "persistence/cloud_save_game.h"
 #include "persistence/kv_document.h"
 #include "persistence/save_game_system.h"
@@ -134,7 +135,8 @@ inline const char* kPreferencePath = "Save/preference.kvx";
 
 inline KvDocument readDoc(const fs::path& dataDir, const char* path,
                           const std::string& password = std::string(kDefaultSavePassword)) {
-  SaveStore store(dataDir);
+  PosixFileSystem files;
+  SaveStore store(files, dataDir);
   SaveSettings s;
   s.password = password;
   auto doc = store.readDocument(path, s);
@@ -150,7 +152,8 @@ T readKey(const fs::path& dataDir, const char* path, const char* key) {
 }
 
 inline void writeDoc(const fs::path& dataDir, const char* path, const KvDocument& doc) {
-  SaveStore store(dataDir);
+  PosixFileSystem files;
+  SaveStore store(files, dataDir);
   ASSERT_TRUE(store.writeDocument(path, doc));
 }
 

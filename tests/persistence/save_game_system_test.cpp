@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "engine/posix_file_system.h"
 #include "fixture_support.h"
 #include "save_game_fixture.h"
 
@@ -440,7 +441,8 @@ TEST(SaveSettings, ThePasswordIsASetting) {
     g.gm->Coin = 44;
     g.sgs->Save();
   }
-  SaveStore store(dir.path());
+  PosixFileSystem files;
+  SaveStore store(files, dir.path());
   EXPECT_FALSE(store.readDocument(kStatsPath).ok());
   SaveSettings s;
   s.password = "another password";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/posix_file_system.h"
 #include "fixture_support.h"
 #include "persistence/save_cipher.h"
 #include "persistence/save_seal.h"
@@ -27,7 +28,7 @@ class SaveStoreTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("tillvane-store-" + std::to_string(::getpid()) + "-" + info->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
-    store_ = std::make_unique<SaveStore>(root_);
+    store_ = std::make_unique<SaveStore>(files_, root_);
     store_->setLog([this](const std::string& line) { log_.push_back(line); });
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -53,6 +54,7 @@ class SaveStoreTest : public ::testing::Test {
 
   static constexpr const char* kStats = "Save/tillvaner.kvx";
   fs::path root_;
+  PosixFileSystem files_;
   std::unique_ptr<SaveStore> store_;
   std::vector<std::string> log_;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/posix_file_system.h"
 #include "hud_fixture.h"
 #include "persistence/cloud_save_game.h"
 #include "presentation/hud_painter.h"
@@ -25,6 +26,7 @@ const std::int64_t kNoon = ticksFromLocalTime(LocalTime{2026, 12, 25, 12, 0, 0})
 
 struct Panels {
   test::TempDir dir;
+  PosixFileSystem files;
   test::HudFixture f;
   CloudSaveGame* cloud;
   std::unique_ptr<DesktopGameServices> client;
@@ -43,12 +45,12 @@ struct Panels {
     s.clock = [] { return kNoon; };
     // The panels are what is tested here, not the worker: answers come when due.
     s.waitForAnswers = true;
-    client = std::make_unique<DesktopGameServices>(s, nullptr);
+    client = std::make_unique<DesktopGameServices>(files, s, nullptr);
     DesktopStoreReviewSettings r;
     r.dataDir = dir.path;
     std::int64_t* now = &now_;
     r.clock = [now] { return *now; };
-    review = std::make_unique<DesktopStoreReview>(r, nullptr);
+    review = std::make_unique<DesktopStoreReview>(files, r, nullptr);
     HudPainter::Refs refs{f.tm, f.sceff, f.gm, f.sound, f.ads, nullptr, nullptr, f.pi, &f.engine.camera()};
     refs.cloud = cloud;
     refs.gameScreens = client.get();

@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/posix_file_system.h"
 #include "progression/rate_request.h"
 #include "services/desktop_store_review.h"
 #include "support/temp_dir.h"
@@ -109,6 +110,7 @@ const std::int64_t kInstalled = ticksFromLocalTime(LocalTime{2026, 1, 10, 9, 0, 
 
 struct Dialog {
   test::TempDir dir;
+  PosixFileSystem files;
   Log log;
   std::int64_t now = kInstalled;
   std::unique_ptr<DesktopStoreReview> review;
@@ -122,7 +124,7 @@ struct Dialog {
     DesktopStoreReviewSettings s;
     s.dataDir = dir.path;
     s.clock = [this] { return now; };
-    review = std::make_unique<DesktopStoreReview>(s, &log);
+    review = std::make_unique<DesktopStoreReview>(files, s, &log);
     return *review;
   }
 };

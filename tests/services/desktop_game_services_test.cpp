@@ -18,6 +18,7 @@
 
 #include "engine/log.h"
 #include "engine/platform.h"
+#include "engine/posix_file_system.h"
 #include "services/cloud_folder.h"
 #include "services/desktop_game_services.h"
 #include "services/game_services_db.h"
@@ -54,6 +55,7 @@ std::optional<SavedGameRank> rankOf(const std::string& content) {
 
 struct Client {
   test::TempDir dir;
+  PosixFileSystem files;
   Log log;
   std::int64_t now = kNoon;
   std::unique_ptr<DesktopGameServices> gs;
@@ -70,7 +72,7 @@ struct Client {
   }
   DesktopGameServices& start(bool signIn = true) {
     gs.reset();
-    gs = std::make_unique<DesktopGameServices>(settings(signIn), &log);
+    gs = std::make_unique<DesktopGameServices>(files, settings(signIn), &log);
     settle();
     return *gs;
   }
@@ -308,7 +310,8 @@ TEST(CloudFolder, ConflictingCopiesResolveToTheHighestLevelThenTheNewest) {
   for (const Case& c : cases) {
     test::TempDir dir;
     for (const auto& [name, content] : c.files) put(dir.path / name, content);
-    CloudFolder folder(dir.path, rankOf);
+    PosixFileSystem files;
+    CloudFolder folder(files, dir.path, rankOf);
     std::vector<std::string> notes;
     ASSERT_TRUE(folder.resolve("savegame", "20261225-120000", notes)) << c.what;
     auto read = folder.read("savegame");
@@ -320,7 +323,8 @@ TEST(CloudFolder, ConflictingCopiesResolveToTheHighestLevelThenTheNewest) {
 
 TEST(CloudFolder, WritesReplaceWholeAndLeaveNothingBehind) {
   test::TempDir dir;
-  CloudFolder folder(dir.path / "sync", rankOf);
+  PosixFileSystem files;
+  CloudFolder folder(files, dir.path / "sync", rankOf);
   auto empty = folder.read("savegame");
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, "");  // nothing written yet

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/posix_file_system.h"
 #include "progression/daily_quest.h"
 #include "services/desktop_reminders.h"
 #include "services/tillvane_notifications.h"
@@ -198,10 +199,11 @@ struct RecordingRunner : CommandRunner {
 
 TEST(DesktopReminders, OneTimerPerReminderRunningNotifySendWithTheTextAsOneArgument) {
   test::TempDir dir;
+  PosixFileSystem files;
   Log log;
   log.setStderr(false);
   RecordingRunner runner;
-  DesktopReminders d(dir.path.string(), &log, runner);
+  DesktopReminders d(files, dir.path.string(), &log, runner);
   ASSERT_TRUE(d.available());
   Notification n;
   n.id = d.newId();
@@ -220,13 +222,14 @@ TEST(DesktopReminders, OneTimerPerReminderRunningNotifySendWithTheTextAsOneArgum
 
 TEST(DesktopReminders, TheIdCounterIsKeptInTheDataDirectory) {
   test::TempDir dir;
+  PosixFileSystem files;
   RecordingRunner runner;
   {
-    DesktopReminders d(dir.path.string(), nullptr, runner);
+    DesktopReminders d(files, dir.path.string(), nullptr, runner);
     EXPECT_EQ(d.newId(), 1);
     EXPECT_EQ(d.newId(), 2);
   }
-  DesktopReminders again(dir.path.string(), nullptr, runner);
+  DesktopReminders again(files, dir.path.string(), nullptr, runner);
   EXPECT_EQ(again.newId(), 3) << "a new run goes on counting";
   std::ofstream(again.counterFile()) << "garbage";
   EXPECT_EQ(again.newId(), 1) << "an unreadable counter starts again";
@@ -243,13 +246,14 @@ TEST(DesktopReminders, WithoutTheManagerOrNotifySendOneLineAndNothingScheduled) 
                         {"programs missing", false, 0, "no user service manager"}};
   for (const Case& c : cases) {
     test::TempDir dir;
+    PosixFileSystem files;
     Log log;
     log.setStderr(false);
     log.keepRecent(true);
     RecordingRunner runner;
     runner.programs = c.programs;
     runner.managerStatus = c.managerStatus;
-    DesktopReminders d(dir.path.string(), &log, runner);
+    DesktopReminders d(files, dir.path.string(), &log, runner);
     Notification n;
     for (int i = 0; i < 3; ++i) {
       EXPECT_FALSE(d.available());
@@ -273,8 +277,9 @@ TEST(DesktopReminders, ARealTimerIsScheduledAndCancelled) {
       real.run({"systemctl", "--user", "show-environment"}) != 0)
     GTEST_SKIP() << "no user service manager with notify-send here (systemctl --user cannot reach one)";
   test::TempDir dir;
+  PosixFileSystem files;
   const std::string prefix = "tillvane-test-" + std::to_string(::getpid()) + "-";
-  DesktopReminders d(dir.path.string(), nullptr, real, prefix);
+  DesktopReminders d(files, dir.path.string(), nullptr, real, prefix);
   Notification n;
   n.id = d.newId();
   n.delaySeconds = 3600;

@@ -7,7 +7,7 @@
 namespace tv {
 
 // Outcome of an operation at the file edge: a value, or a one-line reason why not.
-// Nothing in the persistence layer throws to its callers; they get one of these.
+// Nothing at the file edge throws to its callers; they get one of these.
 template <class T>
 class Result {
  public:

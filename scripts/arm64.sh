@@ -52,7 +52,7 @@ fi
 # Tests that start programs (the game in a window, Xvfb, a shell) are left
 # out: the game they would start is this ARM64 build. Tests that fork on
 # their own check whether a forked child runs and skip otherwise.
-leave_out=$(grep -lE 'std::system|popen|posix_spawn' tests/app/*.cpp |
+leave_out=$(grep -lE 'std::system|popen|posix_spawn|support/window_run\.h' tests/app/*.cpp |
   xargs grep -hoE '^TEST(_F|_P)?\([A-Za-z0-9_]+' | sed -E 's/.*\(//' | sort -u | paste -sd'|')
 # Some emulators on some kernels never start a second thread of the emulated
 # program (seen with qemu 7.2 under a recent kernel): then the services'

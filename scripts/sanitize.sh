@@ -21,7 +21,6 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan-suppressions.txt:print_suppressions=0"
-# A window test can lose its display to another at once, and the leak check's
-# tracer now and then dies at the exit of a process with many threads: a
-# failing test gets a second run, as landing gives it.
+# The leak check's tracer now and then dies at the exit of a process with
+# many threads: a failing test gets a second run, as landing gives it.
 ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 1800 --repeat until-pass:2

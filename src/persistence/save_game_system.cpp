@@ -1,5 +1,6 @@
 #include "persistence/save_game_system.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -473,7 +474,10 @@ bool SaveGameSystem::saveStats() {
       {"livello", std::int32_t{gm->Livello}},
       {"exp", std::int32_t{gm->Exp}},
       {"expobiettivo", std::int32_t{gm->ExpObiettivo}},
-      {"coin", std::int32_t{gm->Coin}},
+      // Winnings paid after the step's clamp (a prize collected, a sale) can
+      // leave the purse above its hard limit until the next step; a file
+      // holding that would be set aside as damaged at the next start.
+      {"coin", std::clamp<std::int32_t>(gm->Coin, 0, saved::kMaxPurse)},
       {"timeofsave", std::int64_t{gm->TimeOfSave}},
       {"prizeslist", RecordList<PrizesList>(prizesList)},
       {"dailyquestlist", RecordList<DailyQuestsList>(dailyquestList)},

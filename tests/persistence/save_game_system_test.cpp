@@ -122,6 +122,22 @@ TEST(StatsFile, AGameInProgressLoadsAndSavesBackByteForByte) {
   EXPECT_EQ(readDoc(dir.path(), kStatsPath).text(), readBytes(fixture("stats-midgame.plain.json")));
 }
 
+// A legendary prize sold at the purse's hard limit pays before the next step
+// clamps the purse; a save in between must still write a file that loads.
+TEST(StatsFile, APurseAboveItsHardLimitIsSavedAsTheLimit) {
+  TempDir dir;
+  {
+    SaveGame g(dir.path(), kNoon);
+    g.start();
+    g.gm->Coin = 99999 + 20;
+    g.sgs->Save();
+  }
+  SaveGame g(dir.path(), kNoon);
+  g.start();
+  EXPECT_FALSE(g.logged("damaged")) << g.engine.log().recent();
+  EXPECT_EQ(g.gm->Coin, 99999);
+}
+
 // ---------------------------------------------------------------- unreadable files
 
 enum class Backup { None, Good, Damaged };

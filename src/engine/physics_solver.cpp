@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <cstring>
 
+// Eight-lane values are passed between this file's own functions only, so
+// how a build without AVX passes them concerns no other code.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace tv {
 
 namespace {
@@ -27,6 +31,9 @@ using Batch = CompactContactSolver::Batch;
 using QuadRow = CompactContactSolver::QuadRow;
 using QuadTurn = CompactContactSolver::QuadTurn;
 using Lanes = CompactContactSolver::Lanes;
+using F8 = CompactContactSolver::F8;
+template <class V>
+using LanesOf = CompactContactSolver::LanesOf<V>;
 using Velocity = CompactContactSolver::Velocity;
 
 // Open batches per number of points: more fill more lanes, and move the
@@ -45,9 +52,15 @@ inline F4 splat(float v) {
   return F4{v, v, v, v};
 }
 
-inline F4 clamp4(F4 v, F4 lo, F4 hi) {
+template <class V>
+inline V clamped(V v, V lo, V hi) {
   v = v < lo ? lo : v;
   return v > hi ? hi : v;
+}
+
+template <class V>
+inline V splatted(float v) {
+  return V{} + v;
 }
 
 // One row of Bullet's projected Gauss-Seidel: the impulse that cancels the
@@ -64,36 +77,110 @@ inline void solve(Row& r, float lo, float hi, Velocity& a, Velocity& b) {
   b.angular += r.angB * delta;
 }
 
-inline void addScaled(Lanes& to, const Lanes& v, F4 s) {
+template <class V>
+inline void addScaled(LanesOf<V>& to, const LanesOf<V>& v, V s) {
   to.x += v.x * s;
   to.y += v.y * s;
   to.z += v.z * s;
 }
 
-// The velocities of the four pairs of a batch, a component per register.
-struct QuadState {
-  Lanes va, wa, vb, wb;
+// The velocities of the pairs of one batch or two, a component per register.
+template <class V>
+struct State {
+  LanesOf<V> va, wa, vb, wb;
 };
+using QuadState = State<F4>;
 
-inline void solve(QuadRow& r, F4 lo, F4 hi, F4 invMassA, F4 invMassB, QuadState& s) {
-  const F4 jv = r.n.x * (s.va.x - s.vb.x) + r.n.y * (s.va.y - s.vb.y) + r.n.z * (s.va.z - s.vb.z) + r.c1.x * s.wa.x +
-                r.c1.y * s.wa.y + r.c1.z * s.wa.z + r.c2.x * s.wb.x + r.c2.y * s.wb.y + r.c2.z * s.wb.z;
-  const F4 sum = clamp4(r.impulse + r.rhs - jv * r.jac, lo, hi);
-  const F4 delta = sum - r.impulse;
-  r.impulse = sum;
-  addScaled(s.va, r.n, delta * invMassA);
-  addScaled(s.vb, r.n, -(delta * invMassB));
-  addScaled(s.wa, r.angA, delta);
-  addScaled(s.wb, r.angB, delta);
+// One batch's four lanes, or two batches' side by side.
+template <class V>
+V joined(const F4* parts);
+template <>
+inline F4 joined<F4>(const F4* parts) {
+  return parts[0];
+}
+template <>
+inline F8 joined<F8>(const F4* parts) {
+  return __builtin_shufflevector(parts[0], parts[1], 0, 1, 2, 3, 4, 5, 6, 7);
+}
+inline void split(F4 v, F4* parts) {
+  parts[0] = v;
+}
+inline void split(F8 v, F4* parts) {
+  parts[0] = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+  parts[1] = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
+template <class V>
+LanesOf<V> joined(const Lanes* parts) {
+  constexpr int n = int(sizeof(V) / sizeof(F4));
+  F4 x[n], y[n], z[n];
+  for (int j = 0; j < n; ++j) {
+    x[j] = parts[j].x;
+    y[j] = parts[j].y;
+    z[j] = parts[j].z;
+  }
+  return {joined<V>(x), joined<V>(y), joined<V>(z)};
+}
+template <class V>
+void split(const LanesOf<V>& v, Lanes* parts) {
+  constexpr int n = int(sizeof(V) / sizeof(F4));
+  F4 x[n], y[n], z[n];
+  split(v.x, x);
+  split(v.y, y);
+  split(v.z, z);
+  for (int j = 0; j < n; ++j) parts[j] = {x[j], y[j], z[j]};
 }
 
-inline void solve(QuadTurn& r, F4 lo, F4 hi, QuadState& s) {
-  const F4 jv = r.c1.x * (s.wa.x - s.wb.x) + r.c1.y * (s.wa.y - s.wb.y) + r.c1.z * (s.wa.z - s.wb.z);
-  const F4 sum = clamp4(r.impulse + r.rhs - jv * r.jac, lo, hi);
-  const F4 delta = sum - r.impulse;
-  r.impulse = sum;
-  addScaled(s.wa, r.angA, delta);
-  addScaled(s.wb, r.angB, delta);
+// The k-th row of one batch or of two, read and written as one.
+template <class V, class R>
+struct RowsOf {
+  static constexpr int kBatches = int(sizeof(V) / sizeof(F4));
+  R* rows[kBatches];
+
+  RowsOf(R* const* first, int k) {
+    for (int j = 0; j < kBatches; ++j) rows[j] = first[j] + k;
+  }
+  V get(F4 R::*m) const {
+    F4 parts[kBatches];
+    for (int j = 0; j < kBatches; ++j) parts[j] = rows[j]->*m;
+    return joined<V>(parts);
+  }
+  LanesOf<V> lanes(Lanes R::*m) const {
+    Lanes parts[kBatches];
+    for (int j = 0; j < kBatches; ++j) parts[j] = rows[j]->*m;
+    return joined<V>(parts);
+  }
+  void put(F4 R::*m, V v) const {
+    F4 parts[kBatches];
+    split(v, parts);
+    for (int j = 0; j < kBatches; ++j) rows[j]->*m = parts[j];
+  }
+};
+
+template <class V, class R>
+[[gnu::always_inline]] inline void solveRow(const RowsOf<V, R>& r, V lo, V hi, V invMassA, V invMassB, State<V>& s) {
+  const LanesOf<V> n = r.lanes(&R::n), c1 = r.lanes(&R::c1), c2 = r.lanes(&R::c2);
+  const V jv = n.x * (s.va.x - s.vb.x) + n.y * (s.va.y - s.vb.y) + n.z * (s.va.z - s.vb.z) + c1.x * s.wa.x +
+               c1.y * s.wa.y + c1.z * s.wa.z + c2.x * s.wb.x + c2.y * s.wb.y + c2.z * s.wb.z;
+  const V impulse = r.get(&R::impulse);
+  const V sum = clamped(impulse + r.get(&R::rhs) - jv * r.get(&R::jac), lo, hi);
+  const V delta = sum - impulse;
+  r.put(&R::impulse, sum);
+  addScaled(s.va, n, delta * invMassA);
+  addScaled(s.vb, n, -(delta * invMassB));
+  addScaled(s.wa, r.lanes(&R::angA), delta);
+  addScaled(s.wb, r.lanes(&R::angB), delta);
+}
+
+template <class V, class R>
+[[gnu::always_inline]] inline void solveTurn(const RowsOf<V, R>& r, V lo, V hi, State<V>& s) {
+  const LanesOf<V> c1 = r.lanes(&R::c1);
+  const V jv = c1.x * (s.wa.x - s.wb.x) + c1.y * (s.wa.y - s.wb.y) + c1.z * (s.wa.z - s.wb.z);
+  const V impulse = r.get(&R::impulse);
+  const V sum = clamped(impulse + r.get(&R::rhs) - jv * r.get(&R::jac), lo, hi);
+  const V delta = sum - impulse;
+  r.put(&R::impulse, sum);
+  addScaled(s.wa, r.lanes(&R::angA), delta);
+  addScaled(s.wb, r.lanes(&R::angB), delta);
 }
 
 inline void gather(Lanes& l, int lane, const F4& v) {
@@ -379,6 +466,14 @@ constexpr int kUnhandledPointFlags =
 constexpr int kFrictionMode = SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
                               SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
 
+// Two batches share a register of eight lanes only where the machine has
+// them; elsewhere eight lanes cost more than two batches of four.
+#ifdef __AVX__
+constexpr bool kEightLanes = true;
+#else
+constexpr bool kEightLanes = false;
+#endif
+
 // Points are kept while the bodies are up to a contact threshold apart, for
 // when they close, and in a pile a fifth of them lie more than 0.015 apart.
 // A point that the bodies' approach would close by no more than half its
@@ -500,36 +595,63 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   }
   for (auto& list : open)
     for (Open& o : list) emit(o);
-  pairBatches();
+  scheduleBatches();
 }
 
-// Marks each batch whose pairs share no moving body with the next one's, in
-// twos from the start, for solving side by side; and so for the batches
-// that resist turning, among themselves.
-void CompactContactSolver::pairBatches() {
-  const int dummy = int(velocities_.size()) - 1;
-  stamps_.assign(velocities_.size(), -1);
-  int mark = 0;
-  auto moving = [&](int body) { return body != dummy && !fixedBody(body); };
-  auto apart = [&](const Batch& x, const Batch& y) {
-    ++mark;
-    for (int l = 0; l < kLanes; ++l) {
-      if (moving(x.a[l])) stamps_[std::size_t(x.a[l])] = mark;
-      if (moving(x.b[l])) stamps_[std::size_t(x.b[l])] = mark;
-    }
-    for (int l = 0; l < kLanes; ++l)
-      if (stamps_[std::size_t(y.a[l])] == mark || stamps_[std::size_t(y.b[l])] == mark) return false;
-    return true;
-  };
-  for (Batch& x : batches_) x.withNext = false;
-  for (std::size_t i = 0; i + 1 < batches_.size(); ++i)
-    if (apart(batches_[i], batches_[i + 1])) batches_[i++].withNext = true;
+// Gauss-Seidel only needs each body to meet its rows in order. A batch's
+// level is one more than the last level of any moving body it holds, so a
+// body's batches climb level by level, and a level's batches share no
+// moving body: solved level after level, two of a level at a time in one
+// vector of eight lanes, they give the same results as one after another.
+// Bodies the solver does not move keep a zero velocity change whatever the
+// order.
+void CompactContactSolver::scheduleBatches() {
+  everyBatch_.resize(batches_.size());
   turning_.clear();
-  for (std::size_t i = 0; i < batches_.size(); ++i)
-    if (batches_[i].turns > 0) turning_.push_back({int(i), false});
-  for (std::size_t i = 0; i + 1 < turning_.size(); ++i)
-    if (apart(batches_[std::size_t(turning_[i].batch)], batches_[std::size_t(turning_[i + 1].batch)]))
-      turning_[i++].withNext = true;
+  for (std::size_t i = 0; i < batches_.size(); ++i) {
+    everyBatch_[i] = int(i);
+    if (batches_[i].turns > 0) turning_.push_back(int(i));
+  }
+  schedule(everyBatch_, true, contactOrder_, contactRuns_);
+  schedule(turning_, false, turnOrder_, turnRuns_);
+}
+
+// Two batches share a vector when they have as many points, or, for the
+// turning rows, always; a batch left over is solved alone.
+void CompactContactSolver::schedule(const std::vector<int>& from, bool byPoints, std::vector<int>& order,
+                                    std::vector<int>& runs) {
+  const int dummy = int(velocities_.size()) - 1;
+  auto moving = [&](int body) { return body != dummy && !fixedBody(body); };
+  constexpr int kKinds = kMaxPoints + 1;
+  levels_.assign(velocities_.size(), -1);
+  keyCounts_.clear();
+  std::vector<int>& key = order;  // each batch's level and kind first, then the order
+  key.resize(from.size());
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    const Batch& x = batches_[std::size_t(from[i])];
+    int at = 0;
+    for (int l = 0; l < kLanes; ++l) {
+      if (moving(x.a[l])) at = std::max(at, levels_[std::size_t(x.a[l])] + 1);
+      if (moving(x.b[l])) at = std::max(at, levels_[std::size_t(x.b[l])] + 1);
+    }
+    for (int l = 0; l < kLanes; ++l) {
+      if (moving(x.a[l])) levels_[std::size_t(x.a[l])] = at;
+      if (moving(x.b[l])) levels_[std::size_t(x.b[l])] = at;
+    }
+    key[i] = at * kKinds + (byPoints ? x.points : 0);
+    if (std::size_t(key[i]) >= keyCounts_.size()) keyCounts_.resize(std::size_t(key[i]) + 1, 0);
+    ++keyCounts_[std::size_t(key[i])];
+  }
+  runs.clear();
+  std::vector<int>& start = levels_;  // each key's first place in the order
+  start.assign(keyCounts_.size() + 1, 0);
+  for (std::size_t k = 0; k < keyCounts_.size(); ++k) {
+    start[k + 1] = start[k] + keyCounts_[k];
+    for (int left = keyCounts_[k]; left > 0; left -= kPerVector) runs.push_back(std::min(left, kPerVector));
+  }
+  scheduled_.resize(from.size());
+  for (std::size_t i = 0; i < from.size(); ++i) scheduled_[std::size_t(start[std::size_t(key[i])]++)] = from[i];
+  order.swap(scheduled_);
 }
 
 // Sets up the rows of a batch's blocks as Bullet would, and applies the
@@ -703,124 +825,154 @@ void CompactContactSolver::solvePenetration(int iterations) {
 // slower and, on 2 seeds in 48, a coin rolled off the table.
 void CompactContactSolver::solveVelocities(int iterations) {
   for (int it = 0; it < iterations; ++it) {
-    for (std::size_t i = 0; i < batches_.size();) {
-      const Batch* group[2] = {&batches_[i], i + 1 < batches_.size() ? &batches_[i + 1] : nullptr};
-      if (batches_[i].withNext) {
-        solveContacts<2>(group);
-        i += 2;
-      } else {
-        solveContacts<1>(group);
-        ++i;
+    solveRuns(contactOrder_, contactRuns_, [this](int n, const Batch* const* group) {
+      if (kEightLanes && n == 2) {
+        solveContacts<F8>(group);
+        return;
       }
-    }
-    for (std::size_t i = 0; i < turning_.size();) {
-      const Batch* group[2] = {&batches_[std::size_t(turning_[i].batch)],
-                               i + 1 < turning_.size() ? &batches_[std::size_t(turning_[i + 1].batch)] : nullptr};
-      if (turning_[i].withNext) {
-        solveTurns<2>(group);
-        i += 2;
-      } else {
-        solveTurns<1>(group);
-        ++i;
+      for (int j = 0; j < n; ++j) solveContacts<F4>(group + j);
+    });
+    solveRuns(turnOrder_, turnRuns_, [this](int n, const Batch* const* group) {
+      if (kEightLanes && n == 2) {
+        solveTurns<F8>(group);
+        return;
       }
-    }
+      for (int j = 0; j < n; ++j) solveTurns<F4>(group + j);
+    });
   }
 }
 
-// N batches whose pairs share no moving body are solved side by side: the
-// same arithmetic as one after another, with N chains of rows in flight at
-// once instead of one waiting on each row before it.
-template <int N>
-void CompactContactSolver::solveContacts(const Batch* const* batch) {
-  const F4 zero = splat(0.0f), infinite = splat(SIMD_INFINITY);
-  Velocity* a[N][kLanes];
-  Velocity* b[N][kLanes];
-  QuadState s[N];
-  QuadRow* first[N];
-  int most = 0;
-  for (int j = 0; j < N; ++j) {
-    for (int l = 0; l < kLanes; ++l) {
-      a[j][l] = &velocities_[std::size_t(batch[j]->a[l])];
-      b[j][l] = &velocities_[std::size_t(batch[j]->b[l])];
-    }
-    Velocity* const* va = a[j];
-    Velocity* const* vb = b[j];
-    s[j] = {transposed(va[0]->linear, va[1]->linear, va[2]->linear, va[3]->linear),
-            transposed(va[0]->angular, va[1]->angular, va[2]->angular, va[3]->angular),
-            transposed(vb[0]->linear, vb[1]->linear, vb[2]->linear, vb[3]->linear),
-            transposed(vb[0]->angular, vb[1]->angular, vb[2]->angular, vb[3]->angular)};
-    first[j] = &rows_[std::size_t(batch[j]->firstRow)];
-    most = std::max(most, batch[j]->points);
+template <class Solve>
+void CompactContactSolver::solveRuns(const std::vector<int>& order, const std::vector<int>& runs, Solve solve) {
+  const Batch* group[kPerVector];
+  std::size_t at = 0;
+  for (const int n : runs) {
+    for (int j = 0; j < n; ++j) group[j] = &batches_[std::size_t(order[at + std::size_t(j)])];
+    solve(n, group);
+    at += std::size_t(n);
   }
-  for (int p = 0; p < most; ++p)
-    for (int j = 0; j < N; ++j)
-      if (p < batch[j]->points)
-        solve(first[j][p * kRowsPerPoint], zero, infinite, batch[j]->invMassA, batch[j]->invMassB, s[j]);
-  for (int p = 0; p < most; ++p) {
-    for (int j = 0; j < N; ++j) {
-      if (p >= batch[j]->points) continue;
-      QuadRow* row = first[j] + p * kRowsPerPoint;
-      // A point pushing nothing holds nothing.
-      const F4 normal = row->impulse > zero ? row->impulse : zero;
-      for (int k = 1; k < kRowsPerPoint; ++k) {
-        const F4 limit = row[k].friction * normal;
-        solve(row[k], -limit, limit, batch[j]->invMassA, batch[j]->invMassB, s[j]);
+}
+
+namespace {
+
+// The velocities of one or two batches' bodies, a lane per pair.
+template <class V>
+struct Moving {
+  static constexpr int kLanes = CompactContactSolver::kLanes;
+  static constexpr int kBatches = int(sizeof(V) / sizeof(F4));
+  Velocity* a[kBatches][kLanes];
+  Velocity* b[kBatches][kLanes];
+  State<V> s;
+
+  Moving(const std::vector<Velocity>& all, const Batch* const* batch, bool linear) {
+    LanesOf<F4> parts[4][kBatches];
+    for (int j = 0; j < kBatches; ++j) {
+      for (int l = 0; l < kLanes; ++l) {
+        a[j][l] = const_cast<Velocity*>(&all[std::size_t(batch[j]->a[l])]);
+        b[j][l] = const_cast<Velocity*>(&all[std::size_t(batch[j]->b[l])]);
       }
+      Velocity* const* va = a[j];
+      Velocity* const* vb = b[j];
+      if (linear) {
+        parts[0][j] = transposed(va[0]->linear, va[1]->linear, va[2]->linear, va[3]->linear);
+        parts[2][j] = transposed(vb[0]->linear, vb[1]->linear, vb[2]->linear, vb[3]->linear);
+      }
+      parts[1][j] = transposed(va[0]->angular, va[1]->angular, va[2]->angular, va[3]->angular);
+      parts[3][j] = transposed(vb[0]->angular, vb[1]->angular, vb[2]->angular, vb[3]->angular);
+    }
+    if (linear) {
+      s.va = joined<V>(parts[0]);
+      s.vb = joined<V>(parts[2]);
+    }
+    s.wa = joined<V>(parts[1]);
+    s.wb = joined<V>(parts[3]);
+  }
+
+  void store(bool linear) const {
+    LanesOf<F4> parts[4][kBatches];
+    if (linear) {
+      split(s.va, parts[0]);
+      split(s.vb, parts[2]);
+    }
+    split(s.wa, parts[1]);
+    split(s.wb, parts[3]);
+    for (int j = 0; j < kBatches; ++j) {
+      F4 r[kLanes];
+      if (linear) {
+        untransposed(parts[0][j], r[0], r[1], r[2], r[3]);
+        for (int l = 0; l < kLanes; ++l) a[j][l]->linear = r[l];
+        untransposed(parts[2][j], r[0], r[1], r[2], r[3]);
+        for (int l = 0; l < kLanes; ++l) b[j][l]->linear = r[l];
+      }
+      untransposed(parts[1][j], r[0], r[1], r[2], r[3]);
+      for (int l = 0; l < kLanes; ++l) a[j][l]->angular = r[l];
+      untransposed(parts[3][j], r[0], r[1], r[2], r[3]);
+      for (int l = 0; l < kLanes; ++l) b[j][l]->angular = r[l];
     }
   }
-  for (int j = 0; j < N; ++j) {
-    F4 r[kLanes];
-    untransposed(s[j].va, r[0], r[1], r[2], r[3]);
-    for (int l = 0; l < kLanes; ++l) a[j][l]->linear = r[l];
-    untransposed(s[j].wa, r[0], r[1], r[2], r[3]);
-    for (int l = 0; l < kLanes; ++l) a[j][l]->angular = r[l];
-    untransposed(s[j].vb, r[0], r[1], r[2], r[3]);
-    for (int l = 0; l < kLanes; ++l) b[j][l]->linear = r[l];
-    untransposed(s[j].wb, r[0], r[1], r[2], r[3]);
-    for (int l = 0; l < kLanes; ++l) b[j][l]->angular = r[l];
+};
+
+}  // namespace
+
+// One batch in four lanes or two side by side in eight: the same arithmetic
+// in every lane, so the results are the same whichever the machine's
+// vectors hold.
+template <class V>
+void CompactContactSolver::solveContacts(const Batch* const* batch) {
+  constexpr int kBatches = int(sizeof(V) / sizeof(F4));
+  const V zero = splatted<V>(0.0f), infinite = splatted<V>(SIMD_INFINITY);
+  Moving<V> m(velocities_, batch, true);
+  QuadRow* first[kBatches];
+  F4 massA[kBatches], massB[kBatches];
+  for (int j = 0; j < kBatches; ++j) {
+    first[j] = &rows_[std::size_t(batch[j]->firstRow)];
+    massA[j] = batch[j]->invMassA;
+    massB[j] = batch[j]->invMassB;
   }
+  const V invMassA = joined<V>(massA), invMassB = joined<V>(massB);
+  const int points = batch[0]->points;
+  for (int p = 0; p < points; ++p) {
+    RowsOf<V, QuadRow> row(first, p * kRowsPerPoint);
+    solveRow(row, zero, infinite, invMassA, invMassB, m.s);
+  }
+  for (int p = 0; p < points; ++p) {
+    // A point pushing nothing holds nothing.
+    const V impulse = RowsOf<V, QuadRow>(first, p * kRowsPerPoint).get(&QuadRow::impulse);
+    const V normal = impulse > zero ? impulse : zero;
+    for (int k = 1; k < kRowsPerPoint; ++k) {
+      RowsOf<V, QuadRow> row(first, p * kRowsPerPoint + k);
+      const V limit = row.get(&QuadRow::friction) * normal;
+      solveRow(row, -limit, limit, invMassA, invMassB, m.s);
+    }
+  }
+  m.store(true);
 }
 
 // Rolling and spinning are held back by up to their share of the pair's load.
-template <int N>
+template <class V>
 void CompactContactSolver::solveTurns(const Batch* const* batch) {
+  constexpr int kBatches = int(sizeof(V) / sizeof(F4));
   const F4 zero = splat(0.0f);
-  Velocity* a[N][kLanes];
-  Velocity* b[N][kLanes];
-  QuadState s[N];
-  QuadTurn* turns[N];
-  F4 share[N];
-  for (int j = 0; j < N; ++j) {
-    for (int l = 0; l < kLanes; ++l) {
-      a[j][l] = &velocities_[std::size_t(batch[j]->a[l])];
-      b[j][l] = &velocities_[std::size_t(batch[j]->b[l])];
-    }
-    Velocity* const* va = a[j];
-    Velocity* const* vb = b[j];
-    s[j].wa = transposed(va[0]->angular, va[1]->angular, va[2]->angular, va[3]->angular);
-    s[j].wb = transposed(vb[0]->angular, vb[1]->angular, vb[2]->angular, vb[3]->angular);
+  Moving<V> m(velocities_, batch, false);
+  QuadTurn* turns[kBatches];
+  F4 shares[kBatches];
+  for (int j = 0; j < kBatches; ++j) {
     const QuadRow* const first = &rows_[std::size_t(batch[j]->firstRow)];
     F4 load = zero;
     for (int p = 0; p < batch[j]->points; ++p) {
       const F4 normal = first[p * kRowsPerPoint].impulse;
       load += normal > zero ? normal : zero;
     }
-    share[j] = load < batch[j]->rollingCap ? load : batch[j]->rollingCap;
+    shares[j] = load < batch[j]->rollingCap ? load : batch[j]->rollingCap;
     turns[j] = &turns_[std::size_t(batch[j]->firstTurn)];
   }
+  const V share = joined<V>(shares);
   for (int t = 0; t < kTurns; ++t) {
-    for (int j = 0; j < N; ++j) {
-      const F4 limit = turns[j][t].friction * share[j];
-      solve(turns[j][t], -limit, limit, s[j]);
-    }
+    RowsOf<V, QuadTurn> row(turns, t);
+    const V limit = row.get(&QuadTurn::friction) * share;
+    solveTurn(row, -limit, limit, m.s);
   }
-  for (int j = 0; j < N; ++j) {
-    F4 r[kLanes];
-    untransposed(s[j].wa, r[0], r[1], r[2], r[3]);
-    for (int l = 0; l < kLanes; ++l) a[j][l]->angular = r[l];
-    untransposed(s[j].wb, r[0], r[1], r[2], r[3]);
-    for (int l = 0; l < kLanes; ++l) b[j][l]->angular = r[l];
-  }
+  m.store(false);
 }
 
 // The impulses go back to the contact points, where the next substep's warm

@@ -44,10 +44,16 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     float pad[3];
   };
 
-  // Three components, one lane for each of four pairs of bodies.
-  struct Lanes {
-    F4 x, y, z;
+  // Eight lanes: two batches side by side, in one AVX register where the
+  // build has them, in two otherwise.
+  using F8 = float __attribute__((vector_size(32)));
+
+  // Three components, one lane for each of four pairs of bodies (or eight).
+  template <class V>
+  struct LanesOf {
+    V x, y, z;
   };
+  using Lanes = LanesOf<F4>;
 
   // One row of each of four pairs, solved at once: four pairs that share no
   // body the solver moves. A's velocity changes by n / mass and angA per
@@ -82,7 +88,6 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     int firstRow, points, firstTurn, turns;
     F4 invMassA, invMassB;
     F4 rollingCap;  // the most a turn row may take whatever the load, per unit of friction
-    bool withNext;  // shares no moving body with the next batch
   };
 
   struct Velocity {
@@ -108,10 +113,13 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   bool fixedBody(int id) const;
   void solvePenetration(int iterations);
   void solveVelocities(int iterations);
-  void pairBatches();
-  template <int N>
+  template <class Solve>
+  void solveRuns(const std::vector<int>& order, const std::vector<int>& runs, Solve solve);
+  void scheduleBatches();
+  void schedule(const std::vector<int>& from, bool byPoints, std::vector<int>& order, std::vector<int>& runs);
+  template <class V>
   void solveContacts(const Batch* const* batch);
-  template <int N>
+  template <class V>
   void solveTurns(const Batch* const* batch);
   void writeBack();
 
@@ -122,12 +130,14 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<Block> blocks_;
   std::vector<Open> openBatches_[kMaxPoints + 1];  // by points per block
   std::vector<Batch> batches_;
-  std::vector<int> stamps_;  // per body: the last batch found to move it
-  struct Turning {
-    int batch;
-    bool withNext;
-  };
-  std::vector<Turning> turning_;  // the batches with turning rows, in order
+  // The order batches are solved in (see scheduleBatches), and how many of
+  // them at a time, one or two.
+  static constexpr int kPerVector = 2;
+  std::vector<int> levels_;  // per body: the last level that moved it
+  std::vector<int> keyCounts_;
+  std::vector<int> everyBatch_, turning_;  // the batches with contact and with turning rows, in order
+  std::vector<int> contactOrder_, contactRuns_, turnOrder_, turnRuns_;
+  std::vector<int> scheduled_;
   // Storage reused from substep to substep; what a substep takes it writes
   // whole, so growing never fills it first.
   template <class T>

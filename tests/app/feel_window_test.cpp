@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/math.h"
@@ -52,6 +54,27 @@ Vec2 point(const std::string& line) {
   std::sscanf(line.c_str(), "[%f,%f]", &p.x, &p.y);
   return p;
 }
+
+#if TILLVANE_HAS_FRONT
+struct Picture {
+  std::vector<std::string> out;
+  std::string err;
+  std::optional<RgbImage> image;
+};
+
+// Two runs from one `start` in a phone's window: one goes on with `quiet`,
+// the other with `event`; what each answered and its last frame.
+std::pair<Picture, Picture> beforeAndAfter(const test::VirtualScreen& screen, const std::string& start,
+                                           const std::string& quiet, const std::string& event, double seconds) {
+  auto take = [&](const std::string& tail) {
+    test::TempDir dir;
+    Shot s = runWindow(screen, dir, "540x960", start + tail, seconds);
+    return Picture{std::move(s.out), std::move(s.err), readPng(s.png)};
+  };
+  Picture before = take(quiet);
+  return {std::move(before), take(event)};
+}
+#endif
 
 TEST(FeelWindow, TheCameraLooksFromTheCollectionSide) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
@@ -139,11 +162,10 @@ TEST(FeelWindow, ATransparentEffectIsBlendedNotScreenDoored) {
 #else
   const test::VirtualScreen screen(1400, 1400);
   ASSERT_TRUE(screen.ok()) << screen.error();
-  const std::string start = "set Trebbia.Speed 0\nwait 1\nscreenpoint -1 1.5 0\nscreenpoint -1 5 0\n";
-  test::TempDir quietDir, effectDir;
-  const Shot quiet = runWindow(screen, quietDir, "540x960", start + "wait 0.5\n", 1.5);
-  const Shot effect = runWindow(screen, effectDir, "540x960", start + "spawn GiantCoin -1 2 0\nwait 0.5\n", 1.5);
-  const auto a = readPng(quiet.png), b = readPng(effect.png);
+  const auto [quiet, effect] =
+      beforeAndAfter(screen, "set Trebbia.Speed 0\nwait 1\nscreenpoint -1 1.5 0\nscreenpoint -1 5 0\n", "wait 0.5\n",
+                     "spawn GiantCoin -1 2 0\nwait 0.5\n", 1.5);
+  const auto &a = quiet.image, &b = effect.image;
   ASSERT_TRUE(a && b) << quiet.err << effect.err;
   ASSERT_GE(effect.out.size(), 2u) << effect.err;
   const Vec2 low = point(effect.out[0]), high = point(effect.out[1]);
@@ -165,12 +187,10 @@ TEST(FeelWindow, ACollectShowsItsPopupAndALevelUpItsBanner) {
 #else
   const test::VirtualScreen screen(1400, 1400);
   ASSERT_TRUE(screen.ok()) << screen.error();
-  const std::string start = "set Trebbia.Speed 0\nwait 1\nscreenpoint 3 0 0\n";
-  test::TempDir quietDir, eventDir;
-  const Shot quiet = runWindow(screen, quietDir, "540x960", start + "wait 0.3\n", 1.3);
   // The experience coin takes level 0 past its target.
-  const Shot event = runWindow(screen, eventDir, "540x960", start + "collect 20xp\nwait 0.3\n", 1.3);
-  const auto a = readPng(quiet.png), b = readPng(event.png);
+  const auto [quiet, event] = beforeAndAfter(screen, "set Trebbia.Speed 0\nwait 1\nscreenpoint 3 0 0\n", "wait 0.3\n",
+                                             "collect 20xp\nwait 0.3\n", 1.3);
+  const auto &a = quiet.image, &b = event.image;
   ASSERT_TRUE(a && b) << quiet.err << event.err;
   ASSERT_FALSE(event.out.empty()) << event.err;
   const Vec2 edge = point(event.out[0]);

@@ -102,21 +102,16 @@ class PointSink {
     }
     if (depth > threshold_) return;
     const btVector3 pointA = pointOnB + normalOnB * depth;
-    btManifoldPoint pt(first_->getWorldTransform().invXform(pointA), second_->getWorldTransform().invXform(pointOnB),
-                       normalOnB, depth);
-    pt.m_positionWorldOnA = pointA;
-    pt.m_positionWorldOnB = pointOnB;
-    const int at = cacheEntry(pt);
-    pt.m_combinedFriction = friction_;
-    pt.m_combinedRestitution = restitution_;
-    pt.m_combinedRollingFriction = rolling_;
-    pt.m_combinedSpinningFriction = spinning_;
-    if (anchored_) pt.m_contactPointFlags |= BT_CONTACT_FLAG_FRICTION_ANCHOR;
-    btPlaneSpace1(pt.m_normalWorldOnB, pt.m_lateralFrictionDir1, pt.m_lateralFrictionDir2);
-    if (at >= 0)
-      m_.replaceContactPoint(pt, at);
-    else
-      m_.addManifoldPoint(pt);
+    const btVector3 localA = first_->getWorldTransform().invXform(pointA);
+    const int at = cacheEntry(localA);
+    if (at >= 0) {
+      replace(m_.getContactPoint(at), localA, second_->getWorldTransform().invXform(pointOnB), normalOnB, pointA,
+              pointOnB, depth);
+      return;
+    }
+    btManifoldPoint pt(localA, second_->getWorldTransform().invXform(pointOnB), normalOnB, depth);
+    fill(pt, pointA, pointOnB);
+    m_.addManifoldPoint(pt);
   }
 
   // Every point moved with its bodies; those the bodies left behind, along
@@ -153,11 +148,50 @@ class PointSink {
   btScalar threshold() const { return threshold_; }
 
  private:
-  int cacheEntry(const btManifoldPoint& pt) const {
+  // What a new point takes from the pair, after its position.
+  void fill(btManifoldPoint& pt, const btVector3& pointA, const btVector3& pointOnB) const {
+    pt.m_positionWorldOnA = pointA;
+    pt.m_positionWorldOnB = pointOnB;
+    pt.m_combinedFriction = friction_;
+    pt.m_combinedRestitution = restitution_;
+    pt.m_combinedRollingFriction = rolling_;
+    pt.m_combinedSpinningFriction = spinning_;
+    if (anchored_) pt.m_contactPointFlags |= BT_CONTACT_FLAG_FRICTION_ANCHOR;
+    btPlaneSpace1(pt.m_normalWorldOnB, pt.m_lateralFrictionDir1, pt.m_lateralFrictionDir2);
+  }
+
+  // The manifold's own replacement written in place: the point the new one
+  // falls on keeps its impulses and age, and a point held by static
+  // friction (a friction anchor inside its cone) stays where it was.
+  void replace(btManifoldPoint& old, const btVector3& localA, const btVector3& localB, const btVector3& normal,
+               const btVector3& pointA, const btVector3& pointOnB, btScalar depth) const {
+    if (anchored_) {
+      const btScalar lateral = old.m_appliedImpulseLateral1 * old.m_appliedImpulseLateral1 +
+                               old.m_appliedImpulseLateral2 * old.m_appliedImpulseLateral2;
+      btScalar cone = btScalar(0) + old.m_combinedFriction * old.m_appliedImpulse;
+      cone = cone * cone;
+      if (!(lateral > cone)) return;
+    }
+    old.m_localPointA = localA;
+    old.m_localPointB = localB;
+    old.m_normalWorldOnB = normal;
+    old.m_distance1 = depth;
+    old.m_partId0 = old.m_partId1 = old.m_index0 = old.m_index1 = -1;
+    old.m_contactPointFlags = 0;
+    old.m_contactMotion1 = old.m_contactMotion2 = 0;
+    old.m_contactCFM = 0;
+    old.m_contactERP = 0;
+    old.m_frictionCFM = 0;
+    old.m_lateralFrictionDir1.setValue(0, 0, 0);
+    old.m_lateralFrictionDir2.setValue(0, 0, 0);
+    fill(old, pointA, pointOnB);
+  }
+
+  int cacheEntry(const btVector3& localA) const {
     btScalar nearest = threshold_ * threshold_;
     int found = -1;
     for (int i = 0; i < m_.getNumContacts(); ++i) {
-      const btVector3 d = m_.getContactPoint(i).m_localPointA - pt.m_localPointA;
+      const btVector3 d = m_.getContactPoint(i).m_localPointA - localA;
       const btScalar dist = d.dot(d);
       if (dist < nearest) {
         nearest = dist;

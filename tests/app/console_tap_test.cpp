@@ -5,23 +5,22 @@
 
 #include "app/app.h"
 #include "presentation/text_manager.h"
+#include "support/headless_game.h"
 #include "support/temp_dir.h"
 #include "table/game_manager.h"
 
 namespace tv {
 namespace {
 
-struct HeadlessApp {
-  std::ostringstream out, err;
-  std::unique_ptr<App> app;
+AppOptions withAutoplay(AppOptions o, bool autoplay) {
+  o.autoplay = autoplay;
+  return o;
+}
+
+struct HeadlessApp : test::HeadlessGame {
   // A game saving into `dir`; a later game on the same dir finds its save.
-  explicit HeadlessApp(const std::filesystem::path& dir, bool autoplay = false) {
-    AppOptions o;
-    o.dataDir = dir.string();
-    o.headless = true;
-    o.quietLog = true;
-    o.autoplay = autoplay;
-    app = std::make_unique<App>(o, out, err);
+  explicit HeadlessApp(const std::filesystem::path& dir, bool autoplay = false)
+      : test::HeadlessGame(withAutoplay(test::headlessOptions(dir), autoplay)) {
     app->engine().runStartHandlers();
   }
 };

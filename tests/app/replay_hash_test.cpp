@@ -19,6 +19,7 @@
 
 #include "app/app.h"
 #include "engine/platform.h"
+#include "support/headless_game.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -42,13 +43,10 @@ struct Fnv {
 
 std::uint64_t replayHash() {
   test::TempDir dir;
-  AppOptions o;
-  o.dataDir = dir.path.string();
+  AppOptions o = test::headlessOptions(dir.path);
   o.seed = 7;
-  o.headless = true;
   o.fast = true;
   o.autoplay = true;
-  o.quietLog = true;
   o.clock = "2026-06-01 12:00:00";
   std::ostringstream out, err;
   App app(o, out, err);

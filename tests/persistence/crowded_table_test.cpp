@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "save_game_fixture.h"
 #include "support/fork_check.h"
+#include "support/headless_game.h"
 #include "support/temp_dir.h"
 #include "table/piece_spacing.h"
 
@@ -100,10 +101,7 @@ TEST(CrowdedTable, TenThousandRecordsAtOnePointLoadLiftedApartInBoundedMemory) {
 // table stops taking them at its cap with an error line.
 TEST(CrowdedTable, SpawningAtOnePointStacksSpreadsAndStopsAtTheCap) {
   test::TempDir dir;
-  AppOptions o;
-  o.dataDir = dir.path.string();
-  o.headless = true;
-  o.quietLog = true;
+  const AppOptions o = test::headlessOptions(dir.path);
   std::ostringstream out, err;
   App app(o, out, err);
   app.engine().runStartHandlers();

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "presentation/payoff.h"
+#include "support/headless_game.h"
 #include "support/temp_dir.h"
 #include "table/finger_trigger.h"
 #include "table/game_manager.h"
@@ -16,16 +17,8 @@
 namespace tv {
 namespace {
 
-struct Game {
-  test::TempDir dir;
-  std::ostringstream out, err;
-  std::unique_ptr<App> app;
-  Game() {
-    AppOptions o;
-    o.dataDir = dir.path.string();
-    o.headless = true;
-    o.quietLog = true;
-    app = std::make_unique<App>(o, out, err);
+struct Game : test::TempDir, test::HeadlessGame {
+  Game() : test::HeadlessGame(test::headlessOptions(path)) {
     app->engine().runStartHandlers();
     app->console().execute("set Trebbia.Speed 0");
     app->engine().runSeconds(1.0);

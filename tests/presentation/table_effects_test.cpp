@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "presentation/table_effects.h"
 #include "presentation/view_framing.h"
+#include "support/headless_game.h"
 #include "support/temp_dir.h"
 #include "table/game_manager.h"
 #include "world/tornado.h"
@@ -15,16 +16,8 @@
 namespace tv {
 namespace {
 
-struct Game {
-  test::TempDir dir;
-  std::ostringstream out, err;
-  std::unique_ptr<App> app;
-  explicit Game(bool live) {
-    AppOptions o;
-    o.dataDir = dir.path.string();
-    o.headless = true;
-    o.quietLog = true;
-    app = std::make_unique<App>(o, out, err);
+struct Game : test::TempDir, test::HeadlessGame {
+  explicit Game(bool live) : test::HeadlessGame(test::headlessOptions(path)) {
     app->engine().particles().setLive(live);
     app->engine().runStartHandlers();
     app->engine().runSeconds(0.5);

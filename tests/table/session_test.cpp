@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "support/headless_game.h"
 #include "table/events.h"
 #include "table_rig.h"
 
@@ -14,13 +15,10 @@ using tabletest::TempDir;
 namespace L = layout;
 
 AppOptions sessionOptions(const TempDir& dir, std::uint64_t seed) {
-  AppOptions o;
-  o.dataDir = dir.path.string();
+  AppOptions o = test::headlessOptions(dir.path);
   o.seed = seed;
-  o.headless = true;
   o.fast = true;
   o.autoplay = true;
-  o.quietLog = true;
   return o;
 }
 

@@ -142,6 +142,7 @@ set(TILLVANE_TEST_SOURCES
   tests/persistence/crash_test.cpp
   tests/persistence/crowded_table_test.cpp
   tests/persistence/damaged_file_test.cpp
+  tests/persistence/file_faults_test.cpp
   tests/persistence/hostile_path_test.cpp
   tests/persistence/kv_document_test.cpp
   tests/persistence/kvx_fixtures_test.cpp

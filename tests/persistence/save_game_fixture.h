@@ -66,7 +66,9 @@ class SaveGame {
  public:
   static constexpr int kPileCoins = 3;
 
-  SaveGame(const fs::path& dataDir, std::int64_t clock) {
+  // `files`: the disk the game sees; null for the real one.
+  SaveGame(const fs::path& dataDir, std::int64_t clock, FileSystem* files = nullptr) {
+    engine.platform().setFileSystem(files);
     engine.log().setStderr(false);
     engine.log().setLevel(LogLevel::Debug);
     engine.log().keepRecent(true);

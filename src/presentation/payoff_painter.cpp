@@ -26,6 +26,10 @@ constexpr Colour kXp{0.55f, 0.85f, 1.0f, 1.0f};
 constexpr Colour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 // Where the HUD draws the purse's coin.
 constexpr Vec2 kPurseCoin{50.0f, 51.0f};
+// A HUD event banner's height with its shadow, and how far above the bottom
+// the bottom buttons start when the ad banner is showing.
+constexpr float kBannerHeight = 66.0f;
+constexpr float kBottomButtons = 150.0f;
 
 Colour alpha(Colour c, float a) {
   return Colour{c.r, c.g, c.b, c.a * std::clamp(a, 0.0f, 1.0f)};
@@ -113,19 +117,28 @@ void PayoffPainter::paint(UiPainter& p, double now) {
   tornadoBanner(p, now);
 }
 
-void PayoffPainter::tornadoBanner(UiPainter& p, double now) {
+bool PayoffPainter::tornadoBannerShowing(double now) const {
   // For its first seconds, as the other banners: after that it would hide
   // the funnel it announces.
   constexpr double kLife = 4.0;
-  if (!r_.effects || !r_.effects->tornadoActive() || now - r_.effects->tornadoSince() > kLife) return;
-  const std::string text = "Tornado!";
-  const float W = p.size().x, pulse = 1.0f + 0.05f * float(std::sin(now * 8.0));
-  // Below the HUD's own banners showing now.
+  return r_.effects && r_.effects->tornadoActive() && now - r_.effects->tornadoSince() <= kLife;
+}
+
+float PayoffPainter::hudBannersEnd() const {
   float top = HudPainter::kBannerTop;
   if (r_.sceff)
     for (const UiObject* o : {&r_.sceff->CoinShower, &r_.sceff->GiantCoin, &r_.sceff->Harvesting,
                               &r_.sceff->PrizeCollect, &r_.sceff->PrizeSpawn, &r_.sceff->WallUp})
       if (o->showing()) top += HudPainter::kBannerStep;
+  return top;
+}
+
+void PayoffPainter::tornadoBanner(UiPainter& p, double now) {
+  if (!tornadoBannerShowing(now)) return;
+  const std::string text = "Tornado!";
+  const float W = p.size().x, pulse = 1.0f + 0.05f * float(std::sin(now * 8.0));
+  // Below the HUD's own banners showing now.
+  const float top = hudBannersEnd();
   const float h = 38.0f * pulse, w = p.textSize(text, h, true).x + 100.0f;
   const Vec2 min(W / 2 - w / 2, top), max(W / 2 + w / 2, top + 58.0f);
   p.rect(min + Vec2(0, 6), max + Vec2(0, 6), Colour{0, 0, 0, 0.35f}, 29);
@@ -243,9 +256,15 @@ void PayoffPainter::levelUp(UiPainter& p, double now) {
   const float in = std::min(1.0f, t / 0.25f), out = t > kLife - 0.5f ? (kLife - t) / 0.5f : 1.0f;
   const float a = in * out;
   const float scale = 0.6f + 0.4f * easeOut(in) + 0.08f * std::max(0.0f, 1.0f - std::abs(t - 0.3f) * 5.0f);
-  const float W = p.size().x;
-  // Below the HUD's own banners, which stack down from a third of the way.
-  const Vec2 c(W / 2, p.size().y * 0.52f);
+  const float W = p.size().x, H = p.size().y;
+  const float w = 380.0f * scale, h = 116.0f * scale;
+  // Below the banners, which stack down from a fifth of the way: when many
+  // events come at once their stack reaches further, and the ribbon moves
+  // down under it rather than hide one, as far as the bottom buttons allow.
+  const float stackEnd = hudBannersEnd() + (tornadoBannerShowing(now) ? HudPainter::kBannerStep : 0.0f);
+  const float underStack = stackEnd - HudPainter::kBannerStep + kBannerHeight + 12.0f + h / 2;
+  const float lowest = H - kBottomButtons - h / 2;
+  const Vec2 c(W / 2, std::max(H * 0.52f, std::min(underStack, lowest)));
   // Rays of light turning behind the ribbon.
   for (int i = 0; i < 12; ++i) {
     const float ang = float(i) * 0.5236f + t * 0.6f;
@@ -253,7 +272,6 @@ void PayoffPainter::levelUp(UiPainter& p, double now) {
     p.polygon({c + d * 40.0f, c + d * 170.0f * scale + n * 22.0f, c + d * 170.0f * scale - n * 22.0f},
               alpha(Colour{1.0f, 0.92f, 0.5f, 0.2f}, a));
   }
-  const float w = 380.0f * scale, h = 116.0f * scale;
   const Vec2 min = c - Vec2(w / 2, h / 2), max = c + Vec2(w / 2, h / 2);
   p.rect(min + Vec2(0, 7), max + Vec2(0, 7), alpha(Colour{0, 0, 0, 0.35f}, a), 28);
   p.rect(min, max, alpha(Colour{0.85f, 0.32f, 0.2f, 1.0f}, a), 28);

@@ -42,6 +42,9 @@ class PayoffPainter {
   void refusals(UiPainter& p, double now);
   void purseFull(UiPainter& p, double now);
   void tornadoBanner(UiPainter& p, double now);
+  bool tornadoBannerShowing(double now) const;
+  // Where a banner under the HUD's event banners showing now would start.
+  float hudBannersEnd() const;
 
   Refs r_;
   int lastCombo_ = 0;

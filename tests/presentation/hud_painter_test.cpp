@@ -5,6 +5,8 @@
 
 #include "hud_fixture.h"
 #include "presentation/hud_painter.h"
+#include "presentation/payoff.h"
+#include "presentation/payoff_painter.h"
 #include "progression/daily_quest.h"
 #include "progression/game_services.h"
 #include "support/event_recorder.h"
@@ -284,6 +286,47 @@ TEST(HudArt, PrizeInfoButtonsLieOnTheLeftAsTheExplanationSays) {
     h.f.pi->CloseAllInfo();
     h.f.pi->MoreInfoOpen();
     EXPECT_NE(h.f.pi->MoreInfoText.text.find(words), std::string::npos) << lang;
+  }
+}
+
+// Many events at once stack their banners far down the table: the level-up
+// ribbon that comes with them moves under the stack instead of covering one.
+TEST(HudArt, TheLevelUpRibbonStaysClearOfTheEventBanners) {
+  Hud h;
+  GameObject& holder = h.f.engine.create("Payoff");
+  holder.setActive(false);
+  Payoff& payoff = holder.add<Payoff>();
+  PayoffEvent up;
+  up.kind = PayoffEvent::Kind::LevelUp;
+  up.level = 3, up.reward = 4;
+  payoff.events.push_back(up);
+  PayoffPainter ribbon(PayoffPainter::Refs{&payoff, h.f.gm, h.f.sceff, h.f.tm, nullptr, nullptr});
+  ScreenEffects& s = *h.f.sceff;
+  UiObject* banners[] = {&s.CoinShower, &s.GiantCoin, &s.Harvesting, &s.PrizeCollect, &s.PrizeSpawn, &s.WallUp};
+  const char* words[] = {"Coin shower!", "Giant coin!",       "Full harvest!",
+                         "Prize won!",   "A prize drops in!", "Walls up!"};
+  std::optional<float> alone;
+  for (int n = 0; n <= 6; ++n) {
+    for (int i = 0; i < 6; ++i) banners[i]->setActive(i < n);
+    h.paint();
+    ribbon.paint(h.canvas, 1.0);
+    std::optional<float> title, lowestBanner;
+    for (std::size_t t = 0; t < h.canvas.texts.size(); ++t) {
+      if (h.canvas.texts[t] == "LEVEL 3!") title = h.canvas.textAt[t].y;
+      for (int i = 0; i < n; ++i)
+        if (h.canvas.texts[t] == words[i])
+          lowestBanner = std::max(lowestBanner.value_or(0.0f), h.canvas.textAt[t].y + h.canvas.textHeight[t]);
+    }
+    ASSERT_TRUE(title) << n;
+    if (n == 0) alone = title;
+    if (lowestBanner) {
+      EXPECT_GT(*title, *lowestBanner) << n << " banners";
+    }
+    // Few banners leave it where it always is.
+    if (n <= 3) {
+      EXPECT_EQ(*title, *alone) << n;
+    }
+    EXPECT_LT(*title, h.canvas.canvas.y - 200.0f) << n;
   }
 }
 

@@ -2,8 +2,6 @@
 // stops, a new game draws its own seed, and a given seed still replays.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/window_run.h"
 
 namespace tv {
 namespace {
@@ -21,24 +20,15 @@ struct GameRun {
   std::string out, err;
 };
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Runs the game with `args` and the environment changes in `env` (a prefix
 // for env(1), e.g. "-u DISPLAY").
 GameRun game(const test::TempDir& dir, const std::string& env, const std::string& args) {
   const auto out = dir.path / "out.txt", err = dir.path / "err.txt";
-  const std::string cmd = "env " + env + " '" + TILLVANE_BINARY + "' --data-dir '" + (dir.path / "data").string() +
-                          "' " + args + " > '" + out.string() + "' 2> '" + err.string() + "'";
-  const int status = std::system(cmd.c_str());
   GameRun r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
+  r.code = test::run("env " + env + " " + test::gameBinary() + " --data-dir " + test::quoted(dir.path / "data") + " " +
+                     args + " > " + test::quoted(out) + " 2> " + test::quoted(err));
+  r.out = test::text(out);
+  r.err = test::text(err);
   return r;
 }
 

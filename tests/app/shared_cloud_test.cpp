@@ -9,21 +9,15 @@
 #include <fstream>
 #include <string>
 
+#include "support/window_run.h"
+
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& p) {
-  std::string q = p.string();
-  q.insert(q.begin(), '\'');
-  q.push_back('\'');
-  return q;
-}
-std::string text(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::quoted;
+using test::text;
 
 struct Machine {
   fs::path data;
@@ -34,11 +28,11 @@ struct Machine {
   int play(const fs::path& dir, const std::string& script) {
     const fs::path file = dir / "script.txt";
     std::ofstream(file) << script;
-    const std::string cmd = std::string(TILLVANE_BINARY) +
+    const std::string cmd = test::gameBinary() +
                             " --headless --fast --no-ads --seed 4 --clock \"2026-12-20 10:00:00\"" + " --data-dir " +
                             quoted(data) + " --cloud-dir " + quoted(cloud) + " --script " + quoted(file) + " > " +
                             quoted(dir / "out.txt") + " 2> " + quoted(dir / "err.txt");
-    if (std::system(cmd.c_str()) != 0) return -1;
+    if (test::run(cmd) != 0) return -1;
     log = text(dir / "err.txt");
     out = text(dir / "out.txt");
     const auto at = out.rfind("\"level\":");

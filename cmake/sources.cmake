@@ -17,6 +17,7 @@ set(TILLVANE_ENGINE_SOURCES
   src/engine/physics_cull.cpp
   src/engine/physics_queries.cpp
   src/engine/physics_solver.cpp
+  src/engine/physics_sweep.cpp
   src/engine/physics_vehicle.cpp
   src/engine/platform.cpp
   src/engine/posix_file_system.cpp

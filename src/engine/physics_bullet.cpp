@@ -445,8 +445,7 @@ void BulletWorld::buildSingleThreadWorld() {
     solver_ = std::make_unique<CompactContactSolver>(toBt(settings_.gravity).length());
   else
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ =
-      std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_ = std::make_unique<SweptWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
 }
 
 void BulletWorld::buildThreadedWorld() {

@@ -149,6 +149,19 @@ class SeparationCulling {
   std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> funcs_;
 };
 
+// The single-thread world: Bullet's, with the swept contacts of fast bodies
+// found from the poses it has just predicted (physics_sweep.cpp).
+class SweptWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar timeStep) override;
+
+ private:
+  std::vector<btRigidBody*> fast_;  // bodies to sweep this substep
+};
+
 class BulletWorld final : public Physics {
  public:
   explicit BulletWorld(const PhysicsSettings& settings);

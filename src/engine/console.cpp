@@ -97,35 +97,36 @@ std::uint64_t Console::execute(const std::string& line) {
   return 0;
 }
 
-void Console::set(const std::vector<std::string>& w) {
+const Reflector::Field* Console::namedField(const std::vector<std::string>& w, std::size_t words, const char* usage,
+                                            Reflector& r) {
   std::string comp, member;
-  if (w.size() != 3 || !splitTarget(w[1], comp, member)) {
-    error("usage: set COMPONENT.FIELD VALUE");
-    return;
+  if (w.size() != words || !splitTarget(w[1], comp, member)) {
+    error(usage);
+    return nullptr;
   }
   Component* c = engine_.findComponent(comp);
-  if (!c) return error("unknown component: " + comp);
-  Reflector r;
+  if (!c) {
+    error("unknown component: " + comp);
+    return nullptr;
+  }
   c->reflect(r);
   const auto* f = r.findField(member);
-  if (!f) return error("unknown field: " + w[1]);
+  if (!f) error("unknown field: " + w[1]);
+  return f;
+}
+
+void Console::set(const std::vector<std::string>& w) {
+  Reflector r;
+  const auto* f = namedField(w, 3, "usage: set COMPONENT.FIELD VALUE", r);
+  if (!f) return;
   if (!f->set) return error("read-only field: " + w[1]);
   if (!f->set(w[2])) error("bad value for " + w[1] + ": " + w[2]);
 }
 
 void Console::get(const std::vector<std::string>& w) {
-  std::string comp, member;
-  if (w.size() != 2 || !splitTarget(w[1], comp, member)) {
-    error("usage: get COMPONENT.FIELD");
-    return;
-  }
-  Component* c = engine_.findComponent(comp);
-  if (!c) return error("unknown component: " + comp);
   Reflector r;
-  c->reflect(r);
-  const auto* f = r.findField(member);
-  if (!f) return error("unknown field: " + w[1]);
-  out_ << f->get().toJson() << '\n' << std::flush;
+  if (const auto* f = namedField(w, 2, "usage: get COMPONENT.FIELD", r))
+    out_ << f->get().toJson() << '\n' << std::flush;
 }
 
 void Console::call(const std::vector<std::string>& w) {

@@ -18,6 +18,7 @@
 
 #include "engine/game_object.h"
 #include "engine/math.h"
+#include "engine/reflect.h"
 
 namespace tv {
 
@@ -50,6 +51,10 @@ class Console {
  private:
   void set(const std::vector<std::string>& w);
   void get(const std::vector<std::string>& w);
+  // The field COMPONENT.FIELD of a line of `words` words, read into `r`; null
+  // once the error is said.
+  const Reflector::Field* namedField(const std::vector<std::string>& w, std::size_t words, const char* usage,
+                                     Reflector& r);
   void call(const std::vector<std::string>& w);
   void spawn(const std::vector<std::string>& w);
   void tap(const std::vector<std::string>& w);

@@ -235,6 +235,23 @@ TEST(DesktopReminders, TheIdCounterIsKeptInTheDataDirectory) {
   EXPECT_EQ(again.newId(), 1) << "an unreadable counter starts again";
 }
 
+// The counter is rewritten through a fresh temporary file: a link planted
+// under that name is replaced, never written through.
+TEST(DesktopReminders, ALinkPlantedAsTheCounterTemporaryFileIsNotFollowed) {
+  test::TempDir dir;
+  PosixFileSystem files;
+  RecordingRunner runner;
+  DesktopReminders d(files, dir.path.string(), nullptr, runner);
+  const std::filesystem::path outside = dir.path / "outside.txt";
+  std::ofstream(outside) << "not a counter";
+  std::filesystem::create_symlink(outside, d.counterFile() + ".tmp");
+  EXPECT_EQ(d.newId(), 1);
+  EXPECT_EQ(d.newId(), 2);
+  std::ifstream in(outside);
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "not a counter");
+}
+
 TEST(DesktopReminders, WithoutTheManagerOrNotifySendOneLineAndNothingScheduled) {
   struct Case {
     const char* what;

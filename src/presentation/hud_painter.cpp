@@ -417,17 +417,32 @@ void HudPainter::topBar(UiPainter& p) {
   regions_.push_back(Region{"menu", mc - Vec2(30), mc + Vec2(30), [this] { r_.tm->OpenMenu(); }, {}});
 }
 
+namespace {
+constexpr float kBadgeTop = 124, kBadgeStep = 54, kBadgeHeight = 48;
+}  // namespace
+
+float HudPainter::bannerTop(const TextManager& tm) {
+  if (!tm.WallUpShow.showing() || !tm.GetAllObj.showing()) return kBannerTop;
+  return std::max(kBannerTop, kBadgeTop + kBadgeStep + kBadgeHeight + 8);
+}
+
 void HudPainter::badges(UiPainter& p) {
   TextManager& tm = *r_.tm;
-  float y = 124;
+  float y = kBadgeTop;
+  badgeRight_ = 0;
+  secondBadge_ = false;
   auto badge = [&](const std::string& label, const std::string& value, Colour colour, const char* icon) {
     const std::string text = label + " " + value + " s";
     const float w = p.textSize(text, 22, true).x + 70;
+    if (badgeRight_ > 0)
+      secondBadge_ = true;
+    else
+      badgeRight_ = 12 + w;
     p.rect(Vec2(12, y + 4), Vec2(12 + w, y + 48), kShadow, 22);
     p.rect(Vec2(12, y), Vec2(12 + w, y + 44), colour, 22);
     rewardIcon(p, Vec2(38, y + 22), 17, icon);
     outlinedText(p, Vec2(62, y + 9), text, 22, kWhite, shade(colour, 0.4f), Align::Left, 1.5f);
-    y += 54;
+    y += kBadgeStep;
   };
   if (tm.WallUpShow.showing()) badge(say("Muri:", "Walls:"), tm.WallUpText.text, hex(0xb5523a), "SWall");
   if (tm.GetAllObj.showing()) badge(say("Prendi tutto:", "Get all:"), tm.GetAllText.text, kSky, "SShower");
@@ -488,9 +503,18 @@ void HudPainter::banners(UiPainter& p) {
                           {&s.Combo, "COMBO!", "COMBO!", hex(0xffa630), 46},
                           {&s.Triple, "TRIPLA!", "TRIPLE!", hex(0xff6a3d), 52},
                           {&s.Wow, "WOW!", "WOW!", hex(0xff3d7f), 60}};
-  for (const Combo& c : combos)
-    if (c.o->showing())
-      outlinedText(p, Vec2(W / 2, 124), say(c.it, c.en), c.size * pulse, c.c, kWoodDark, Align::Centre, 3);
+  // Centred, unless a time badge on the left would lie under it: then in the
+  // room between the first badge and the payoff's combo count (W / 2 + 150,
+  // which swells), smaller if need be, and above the second badge.
+  const float left = badgeRight_ > 0 ? badgeRight_ + 8 : 0, right = W / 2 + 110;
+  for (const Combo& c : combos) {
+    if (!c.o->showing()) continue;
+    const std::string word = say(c.it, c.en);
+    const float h = fitted(p, word, secondBadge_ ? std::min(50.0f, c.size * pulse) : c.size * pulse, right - left);
+    const float w = p.textSize(word, h, true).x;
+    const float x = std::clamp(W / 2, left + w / 2, std::max(left + w / 2, right - w / 2));
+    outlinedText(p, Vec2(x, 124), word, h, c.c, kWoodDark, Align::Centre, 3);
+  }
 
   struct Banner {
     const UiObject* o;
@@ -509,7 +533,7 @@ void HudPainter::banners(UiPainter& p) {
   };
   // Stacked down from under the combo's word, above the drop line where
   // the events happen (the camera keeps that line lower down).
-  float y = kBannerTop;
+  float y = bannerTop(*r_.tm);
   for (const Banner& b : banners) {
     if (!b.o->showing()) continue;
     const std::string text = say(b.it, b.en);

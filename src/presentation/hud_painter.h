@@ -69,6 +69,9 @@ class HudPainter {
 
   // Where the event banners' stack starts, and each banner's step down.
   static constexpr float kBannerTop = 196.0f, kBannerStep = 74.0f;
+  // The stack's top now: under the second time badge when two stand at the
+  // top left, which it would otherwise cover.
+  static float bannerTop(const TextManager& tm);
 
   explicit HudPainter(Refs refs) : r_(refs) {}
 
@@ -159,6 +162,10 @@ class HudPainter {
   int pressed_ = -1;
   double seconds_ = 0;
   float bottomInset_ = 0;  // canvas units the banner takes at the bottom
+  // The time badges at the top left: the first one's right end (0: none
+  // showing) and whether a second stands under it.
+  float badgeRight_ = 0;
+  bool secondBadge_ = false;
 };
 
 }  // namespace tv

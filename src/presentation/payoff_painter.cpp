@@ -125,7 +125,7 @@ bool PayoffPainter::tornadoBannerShowing(double now) const {
 }
 
 float PayoffPainter::hudBannersEnd() const {
-  float top = HudPainter::kBannerTop;
+  float top = r_.tm ? HudPainter::bannerTop(*r_.tm) : HudPainter::kBannerTop;
   if (r_.sceff)
     for (const UiObject* o : {&r_.sceff->CoinShower, &r_.sceff->GiantCoin, &r_.sceff->Harvesting,
                               &r_.sceff->PrizeCollect, &r_.sceff->PrizeSpawn, &r_.sceff->WallUp})

@@ -330,6 +330,57 @@ TEST(HudArt, TheLevelUpRibbonStaysClearOfTheEventBanners) {
   }
 }
 
+// The combo's word under the top bar and the events' banners, beside the
+// walls' and get-all's time badges at the top left: they move over (the word
+// shrinking) or down rather than cover them.
+TEST(HudArt, TheComboWordKeepsClearOfTheTimeBadges) {
+  for (const char* lang : {"ITA", "ENG"}) {
+    for (const bool getAll : {false, true}) {
+      Hud h(lang);
+      h.f.tm->WallUpShow.setActive(true);
+      h.f.tm->WallUpText.text = "25";
+      h.f.tm->GetAllObj.setActive(getAll);
+      h.f.tm->GetAllText.text = "120";
+      for (UiObject* word : {&h.f.sceff->Coin, &h.f.sceff->Combo, &h.f.sceff->Triple, &h.f.sceff->Wow}) {
+        for (UiObject* w : {&h.f.sceff->Coin, &h.f.sceff->Combo, &h.f.sceff->Triple, &h.f.sceff->Wow})
+          w->setActive(w == word);
+        h.paint();
+        float badges = 0, wordLeft = 1e9f, wordRight = 0, wordBottom = 0;
+        for (std::size_t t = 0; t < h.canvas.texts.size(); ++t) {
+          const std::string& s = h.canvas.texts[t];
+          const Vec2 span = h.canvas.textSpan(t);
+          // The first badge's box ends 20 past its text; the second starts 54 lower.
+          if (s.find(": ") != std::string::npos && s.back() == 's' && h.canvas.textAt[t].y < 150)
+            badges = std::max(badges, span.y + 20);
+          const bool comboWord =
+              s == "MONETA!" || s == "COIN!" || s == "COMBO!" || s == "TRIPLA!" || s == "TRIPLE!" || s == "WOW!";
+          if (comboWord) {
+            wordLeft = std::min(wordLeft, span.x);
+            wordRight = std::max(wordRight, span.y);
+            wordBottom = std::max(wordBottom, h.canvas.textAt[t].y + h.canvas.textHeight[t]);
+          }
+        }
+        ASSERT_GT(badges, 0) << lang;
+        ASSERT_GT(wordRight, 0) << lang;
+        EXPECT_GT(wordLeft, badges) << lang << " get-all " << getAll;
+        EXPECT_LT(wordRight, h.canvas.canvas.x / 2 + 120) << lang;
+        if (getAll) {
+          EXPECT_LT(wordBottom, 124 + 54 + 2) << lang;
+        }
+      }
+      // An event's banner starts under both badges.
+      h.f.sceff->WallUp.setActive(true);
+      h.paint();
+      const std::string walls = lang == std::string("ITA") ? "Muri alzati!" : "Walls up!";
+      EXPECT_TRUE(h.canvas.drew(walls)) << lang;
+      for (std::size_t t = 0; t < h.canvas.texts.size(); ++t) {
+        if (h.canvas.texts[t] != walls) continue;
+        EXPECT_GT(h.canvas.textAt[t].y - 10, getAll ? 124 + 54 + 48 : 124 + 48) << lang;
+      }
+    }
+  }
+}
+
 TEST(HudArt, OfferAcceptShowsOnlyAfterItsDelay) {
   Hud h;
   h.f.ads->AdsIsReady = true;

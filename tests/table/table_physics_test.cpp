@@ -110,18 +110,24 @@ TEST(Harvester, AFullSweepClearsTheStartPileOverTheFrontEdge) {
   t.expectAccounted();
 }
 
-TEST(Harvester, ADroppedCoinIsPushedThroughTheStartPileAndPaidOffTheFront) {
-  // The normal stroke alone, with a steady player dropping a coin at the drop
-  // line every 3 s: the first coin dropped is paid within a bounded time.
-  TableScene t(1, TableScene::Pile::Start);
-  GameObject* coin = t.spawn("Coin", Vec3(L::kDropX, 3.0f, 0.0f), Vec3(180, 0, 40));
-  const std::uint64_t id = coin->id();
-  Vec3 last = coin->position();
-  auto track = [&] {
+// Follows a piece by its id, keeping where it was last seen in `last`: the
+// function answers whether it is still on the table.
+auto follow(TableScene& t, GameObject* piece, Vec3& last) {
+  const std::uint64_t id = piece->id();
+  last = piece->position();
+  return [&t, id, &last] {
     GameObject* o = t.live(id);
     if (o) last = o->position();
     return o != nullptr;
   };
+}
+
+TEST(Harvester, ADroppedCoinIsPushedThroughTheStartPileAndPaidOffTheFront) {
+  // The normal stroke alone, with a steady player dropping a coin at the drop
+  // line every 3 s: the first coin dropped is paid within a bounded time.
+  TableScene t(1, TableScene::Pile::Start);
+  Vec3 last;
+  auto track = follow(t, t.spawn("Coin", Vec3(L::kDropX, 3.0f, 0.0f), Vec3(180, 0, 40)), last);
   const int limit = 400;
   int seconds = 0;
   for (; seconds < limit && track(); ++seconds) {
@@ -138,14 +144,8 @@ TEST(Harvester, ADroppedCoinIsPushedThroughTheStartPileAndPaidOffTheFront) {
 
 TEST(Harvester, ADroppedCoinIsPushedIntoThePileAndOffTheFrontByTheNextSweep) {
   TableScene t(1, TableScene::Pile::Start);
-  GameObject* coin = t.spawn("Coin", Vec3(L::kDropX, 3.0f, 0.5f), Vec3(180, 0, 40));
-  const std::uint64_t id = coin->id();
-  Vec3 last = coin->position();
-  auto track = [&] {
-    GameObject* o = t.live(id);
-    if (o) last = o->position();
-    return o != nullptr;
-  };
+  Vec3 last;
+  auto track = follow(t, t.spawn("Coin", Vec3(L::kDropX, 3.0f, 0.5f), Vec3(180, 0, 40)), last);
   // Two normal strokes push it off the drop line into the back of the pile.
   t.engine.runSeconds(12.0);
   ASSERT_TRUE(track());

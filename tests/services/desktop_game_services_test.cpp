@@ -22,6 +22,7 @@
 #include "services/cloud_folder.h"
 #include "services/desktop_game_services.h"
 #include "services/game_services_db.h"
+#include "support/fake_file_system.h"
 #include "support/fork_check.h"
 #include "support/temp_dir.h"
 
@@ -29,6 +30,7 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
+using Op = test::FakeFileSystem::Op;
 
 const std::int64_t kNoon = ticksFromLocalTime(LocalTime{2026, 12, 25, 12, 0, 0});
 
@@ -339,6 +341,27 @@ TEST(CloudFolder, WritesReplaceWholeAndLeaveNothingBehind) {
   for (const char* bad : {"../savegame", "a/b", "", ".hidden", "save game"}) {
     EXPECT_FALSE(folder.write(bad, "1:1")) << bad;
     EXPECT_FALSE(folder.read(bad)) << bad;
+  }
+}
+
+// The copies that lose go only once the winner is in place: a disk that
+// refuses the winner's write loses none of them, and the next try settles it.
+TEST(CloudFolder, AWinnerThatCannotBeWrittenDropsNoCopy) {
+  for (const Op op : {Op::Create, Op::Rename}) {
+    test::FakeFileSystem disk;
+    ASSERT_TRUE(disk.makeDirectories("/cloud"));
+    ASSERT_TRUE(disk.create("/cloud/savegame.json", "5:9"));
+    ASSERT_TRUE(disk.create("/cloud/savegame (conflicted copy).json", "9:1"));
+    CloudFolder folder(disk, "/cloud", rankOf);
+    disk.fail(op, "", "No space left on device");
+    std::vector<std::string> notes;
+    EXPECT_FALSE(folder.resolve("savegame", "20261225-120000", notes));
+    disk.heal();
+    EXPECT_EQ(disk.list("/cloud"), (std::vector<std::string>{"savegame (conflicted copy).json", "savegame.json"}));
+    EXPECT_EQ(*folder.read("savegame"), "5:9");
+    ASSERT_TRUE(folder.resolve("savegame", "20261225-120000", notes));
+    EXPECT_EQ(disk.list("/cloud"), std::vector<std::string>{"savegame.json"});
+    EXPECT_EQ(*folder.read("savegame"), "9:1");
   }
 }
 

@@ -103,7 +103,7 @@ class FakeFileSystem : public FileSystem {
     return R::success(std::move(bytes));
   }
 
-  Status create(const std::filesystem::path& file, std::string_view bytes, std::size_t) override {
+  Status create(const std::filesystem::path& file, std::string_view bytes, std::size_t = 0) override {
     std::lock_guard<std::mutex> lock(m_);
     const std::string k = key(file);
     if (auto why = changeRefused(Op::Create, k)) return Status::failure("cannot create " + k + ": " + *why);

@@ -223,6 +223,15 @@ class PointSink {
 // two. Bullet's lighter GJK of its EPA solver does most of them, about a
 // tenth of a pile's step cheaper than the general query's simplex solver,
 // which takes the cases it cannot tell.
+// Cache lines of a manifold: its points, then its count and thresholds.
+constexpr int kManifoldLines = int((sizeof(btPersistentManifold) + 63) / 64);
+constexpr int kManifoldTail = kManifoldLines - 1;
+
+void askFor(const btPersistentManifold* m, int firstLine, int lines) {
+  const char* bytes = reinterpret_cast<const char*>(m);
+  for (int i = firstLine; i < firstLine + lines; ++i) __builtin_prefetch(bytes + 64 * i, 1, 3);
+}
+
 class ThinPairAlgorithm final : public btCollisionAlgorithm {
  public:
   ThinPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btConvexPenetrationDepthSolver* depth,
@@ -237,12 +246,17 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
                         btManifoldResult* out) override {
     if (a->getCollisionShape() != outlineA_.shape) outlineA_.read(a->getCollisionShape());
     if (b->getCollisionShape() != outlineB_.shape) outlineB_.read(b->getCollisionShape());
+    // A pile's manifolds lie scattered in memory and each is read once a
+    // substep: its count is asked for while the separation test runs, its
+    // points while the contacts are found.
+    if (manifold_) askFor(manifold_, kManifoldTail, 1);
     if (apart(*a, *b)) {
       // What the full query would find: no point within the breaking distance.
       if (manifold_ && manifold_->getNumContacts() > 0) manifold_->clearManifold();
       return;
     }
     if (!manifold_) manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+    askFor(manifold_, 0, kManifoldLines - 1);
     out->setPersistentManifold(manifold_);
     PointSink sink(*manifold_, *a, *b, *out);
     if (analytic(*a, *b, *out, sink)) {

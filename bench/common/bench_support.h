@@ -74,4 +74,14 @@ inline AppOptions headless(const DataDir& dir, std::uint64_t seed) {
   return o;
 }
 
+// The game's engine started as the game starts without a window (no poses
+// kept for smoothing), its log kept off the bench's output.
+inline Engine& started(App& app) {
+  Engine& e = app.engine();
+  e.setKeepPreviousPoses(false);
+  e.log().setStderr(false);
+  e.runStartHandlers();
+  return e;
+}
+
 }  // namespace tv::bench

@@ -97,10 +97,7 @@ int main(int argc, char** argv) {
   std::vector<double> world, rules, pieces;
   {
     tv::App app(ao, out, err);
-    tv::Engine& e = app.engine();
-    e.setKeepPreviousPoses(false);  // headless, as the game runs without a window
-    e.log().setStderr(false);
-    e.runStartHandlers();
+    tv::Engine& e = tv::bench::started(app);
     const auto steps = std::uint64_t(o.seconds * 50.0 + 0.5);
     world.reserve(steps);
     rules.reserve(steps);

@@ -128,10 +128,7 @@ int main(int argc, char** argv) {
   int fillSteps = 0, added = 0;
   {
     tv::App app(ao, out, err);
-    tv::Engine& e = app.engine();
-    e.setKeepPreviousPoses(false);  // headless, as the game runs without a window
-    e.log().setStderr(false);
-    e.runStartHandlers();
+    tv::Engine& e = tv::bench::started(app);
     TopUp topUp(e);
     while (fillSteps < kFillSteps && piecesOnTable(e) < o.hold) {
       topUp.step(o.hold);

@@ -23,13 +23,8 @@ using test::text;
 
 // The first word of each recorded command, in order.
 std::vector<std::string> programs(const fs::path& calls) {
-  std::ifstream in(calls);
   std::vector<std::string> out;
-  bool first = true;
-  for (std::string l; std::getline(in, l);) {
-    if (first && !l.empty()) out.push_back(l);
-    first = l.empty();
-  }
+  for (const auto& command : test::recordedCommands(calls)) out.push_back(command[0]);
   return out;
 }
 

@@ -35,15 +35,7 @@ TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
                           " --seconds 2 --script quit.txt > out.txt 2> err.txt";
   std::ofstream(dir.path / "quit.txt") << "set GameManager.Coin 10\nwait 1\nquit\n";
   ASSERT_EQ(test::run(run, options), 0);
-  std::vector<std::string> first = lines(calls);
-  std::vector<std::vector<std::string> > commands(1);
-  for (const std::string& l : first) {
-    if (l.empty())
-      commands.emplace_back();
-    else
-      commands.back().push_back(l);
-  }
-  commands.pop_back();
+  const auto commands = test::recordedCommands(calls);
   // The start: is a manager there, then cancel; the quit: four reminders.
   ASSERT_EQ(commands.size(), 6u) << lines(dir.path / "err.txt").size();
   EXPECT_EQ(commands[0], (std::vector<std::string>{"systemctl", "--user", "show-environment"}));

@@ -244,6 +244,21 @@ void recordingTools(const fs::path& bin, const fs::path& calls, const std::vecto
   }
 }
 
+std::vector<std::vector<std::string> > recordedCommands(const fs::path& calls) {
+  std::vector<std::vector<std::string> > commands;
+  std::vector<std::string> words;
+  for (std::string& l : lines(calls)) {
+    if (!l.empty()) {
+      words.push_back(std::move(l));
+    } else if (!words.empty()) {
+      commands.push_back(std::move(words));
+      words.clear();
+    }
+  }
+  if (!words.empty()) commands.push_back(std::move(words));
+  return commands;
+}
+
 std::pair<std::string, std::string> pathFirst(const fs::path& bin) {
   const char* path = std::getenv("PATH");
   return {"PATH", bin.string() + (path ? std::string(":") + path : std::string())};

@@ -106,6 +106,8 @@ class Process {
 // Stand-ins for `tools` in `bin`: each appends its name and its arguments to
 // `calls`, one a line, then a blank line.
 void recordingTools(const fs::path& bin, const fs::path& calls, const std::vector<std::string>& tools);
+// What the stand-ins recorded: each command's name and arguments, in order.
+std::vector<std::vector<std::string> > recordedCommands(const fs::path& calls);
 // The PATH with `bin` searched first.
 std::pair<std::string, std::string> pathFirst(const fs::path& bin);
 

@@ -79,7 +79,7 @@ class Platform {
  private:
   SystemClock system_;
   const Clock* clock_ = &system_;
-  mutable PosixFileSystem deviceFiles_;
+  PosixFileSystem deviceFiles_;
   FileSystem* files_ = &deviceFiles_;
   std::optional<std::int64_t> fixedTicks_;
   bool followGameTime_ = false;

@@ -99,6 +99,17 @@ bool HudPainter::closeTopPanel() {
 
 bool HudPainter::pointerDown(Vec2 at) {
   pressed_ = -1;
+  // A double tap on a button that closes its panel (the ad card's cross over
+  // the menu button, a panel's Close over the table) would otherwise open
+  // or drop whatever lies under it; the same button again (selling one more)
+  // still takes it. Before the next frame the old buttons still stand.
+  constexpr double kDoubleTap = 0.35;
+  constexpr float kSlop = 40.0f;
+  if (!lastClickId_.empty() && seconds_ - lastClickAt_ < kDoubleTap && seconds_ > lastClickAt_ &&
+      glm::length(at - lastClickWhere_) < kSlop) {
+    const auto hit = std::find_if(regions_.rbegin(), regions_.rend(), [&](const Region& g) { return g.contains(at); });
+    if (hit == regions_.rend() || hit->id != lastClickId_) return true;
+  }
   // The topmost region is the last painted.
   for (int i = int(regions_.size()) - 1; i >= 0; --i) {
     if (!regions_[std::size_t(i)].contains(at)) continue;
@@ -121,7 +132,11 @@ void HudPainter::pointerUp(Vec2 at) {
   // A button fires when released over itself, as on a phone.
   const Region g = regions_[std::size_t(pressed_)];
   pressed_ = -1;
-  if (g.click && g.contains(at)) g.click();
+  if (!g.click || !g.contains(at)) return;
+  lastClickId_ = g.id;
+  lastClickAt_ = seconds_;
+  lastClickWhere_ = at;
+  g.click();
 }
 
 void HudPainter::paint(UiPainter& p, double seconds, bool paused) {

@@ -160,6 +160,11 @@ class HudPainter {
   std::vector<Region> regions_;
   bool holding_ = false;
   int pressed_ = -1;
+  // The button that fired last, when and where: the second tap of a quick
+  // double tap on it is not taken by what its press uncovered.
+  std::string lastClickId_;
+  double lastClickAt_ = -1e9;
+  Vec2 lastClickWhere_{0.0f};
   double seconds_ = 0;
   float bottomInset_ = 0;  // canvas units the banner takes at the bottom
   // The time badges at the top left: the first one's right end (0: none

@@ -106,6 +106,32 @@ TEST(HudAds, TheCardSaysWhatItPaysAndClosingItSkips) {
   }
 }
 
+// The card's cross stands over the menu button: a quick double tap on it
+// skips the ad and opens nothing; a tap a moment later opens the menu.
+TEST(HudAds, ADoubleTapOnTheCardsCrossDoesNotOpenTheMenuUnderIt) {
+  AdHud h;
+  h.net.show("rewardedVideo");
+  h.painter.paint(h.canvas, 10.0, false);
+  const HudPainter::Region* cross = h.painter.region("adcard.close");
+  ASSERT_NE(cross, nullptr);
+  const Vec2 at = cross->centre();
+  EXPECT_TRUE(h.painter.pointerDown(at));
+  h.painter.pointerUp(at);
+  h.net.update(0.01);
+  h.painter.paint(h.canvas, 10.15, false);
+  ASSERT_EQ(h.painter.region("adcard"), nullptr);
+  const HudPainter::Region* menu = h.painter.region("menu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->contains(at)) << "the cross no longer lies over the menu button";
+  EXPECT_TRUE(h.painter.pointerDown(at));  // taken, so the table gets none
+  h.painter.pointerUp(at);
+  EXPECT_FALSE(h.f.tm->menu);
+  h.painter.paint(h.canvas, 10.6, false);
+  EXPECT_TRUE(h.painter.pointerDown(at));
+  h.painter.pointerUp(at);
+  EXPECT_TRUE(h.f.tm->menu);
+}
+
 // On the narrowest canvas a phone gives, every line of the banner and of the
 // card's promise stays on the screen, in both languages.
 TEST(HudAds, TheBannerAndTheCardsPromiseFitTheScreen) {

@@ -381,6 +381,24 @@ TEST(HudArt, TheComboWordKeepsClearOfTheTimeBadges) {
   }
 }
 
+// Quick taps on one button all count: three prizes sold in a breath.
+TEST(HudArt, QuickTapsOnTheSameSellButtonEachSell) {
+  Hud h;
+  h.f.gm->prizeCounter(prize::Car, 1) = 3;
+  h.f.pi->CarInfoOpen();
+  double t = 5.0;
+  for (int tap = 0; tap < 3; ++tap) {
+    h.f.pi->Refresh();
+    h.canvas.clear();
+    h.painter.paint(h.canvas, t += 0.1, false);
+    const HudPainter::Region* sell = h.painter.region("prizeinfo.sell1");
+    ASSERT_NE(sell, nullptr);
+    EXPECT_TRUE(h.painter.pointerDown(sell->centre()));
+    h.painter.pointerUp(sell->centre());
+  }
+  EXPECT_EQ(h.f.gm->prizeCounter(prize::Car, 1), 0);
+}
+
 TEST(HudArt, OfferAcceptShowsOnlyAfterItsDelay) {
   Hud h;
   h.f.ads->AdsIsReady = true;

@@ -14,10 +14,8 @@
 #include "support/temp_dir.h"
 #include "support/window_run.h"
 
-#if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
 #include "support/pixels.h"
-#endif
 
 namespace tv {
 namespace {
@@ -35,19 +33,14 @@ Box regionOf(const nlohmann::json& regions, const std::string& id) {
   return {};
 }
 
-#if TILLVANE_HAS_FRONT
 // The pixel's colour is the given one, give or take the screen's rounding.
 bool near(const RgbImage& img, int x, int y, int r, int g, int b) {
   const test::Rgb p = test::pixel(img, x, y);
   return std::abs(p.r - r) <= 12 && std::abs(p.g - g) <= 12 && std::abs(p.b - b) <= 12;
 }
-#endif
 
 TEST(AdWindow, TheBannerUnderTheButtonsAndTheCardOverEverything) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   test::TempDir dir("tillvane-adwindow");
   const test::VirtualScreen screen(800, 1000);
   ASSERT_TRUE(screen.ok()) << screen.error();
@@ -91,7 +84,6 @@ TEST(AdWindow, TheBannerUnderTheButtonsAndTheCardOverEverything) {
   ASSERT_TRUE(cardShot.has_value());
   EXPECT_TRUE(near(*cardShot, 20, 500, 23, 41, 28)) << "the card covers the table";
   EXPECT_TRUE(near(*cardShot, 170, 403, 92, 140, 51)) << "the feature's round picture";
-#endif
 }
 
 }  // namespace

@@ -12,16 +12,13 @@
 
 #include "support/window_run.h"
 
-#if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
-#endif
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
 
-#if TILLVANE_HAS_FRONT
 struct Difference {
   double meanPerChannel = 0;  // mean absolute difference of a channel, 0 to 255
   double shareOver = 0;       // share of pixels with a channel differing by more than the threshold
@@ -44,13 +41,9 @@ Difference compare(const RgbImage& a, const RgbImage& b, int threshold) {
   d.shareOver = double(over) / double(a.pixels.size() / 3);
   return d;
 }
-#endif
 
 TEST(GameWindowContexts, GlAndGlesScreenshotsOfOneRunMatchClosely) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   const fs::path dir = fs::temp_directory_path() / ("tillvane-contexts-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -86,7 +79,6 @@ TEST(GameWindowContexts, GlAndGlesScreenshotsOfOneRunMatchClosely) {
   EXPECT_LT(d.meanPerChannel, 2.0);
   EXPECT_LT(d.shareOver, 0.03);
   fs::remove_all(dir);
-#endif
 }
 
 }  // namespace

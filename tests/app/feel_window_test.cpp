@@ -17,10 +17,8 @@
 #include "support/temp_dir.h"
 #include "support/window_run.h"
 
-#if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
 #include "support/pixels.h"
-#endif
 
 namespace tv {
 namespace {
@@ -55,7 +53,6 @@ Vec2 point(const std::string& line) {
   return p;
 }
 
-#if TILLVANE_HAS_FRONT
 struct Picture {
   std::vector<std::string> out;
   std::string err;
@@ -74,13 +71,9 @@ std::pair<Picture, Picture> beforeAndAfter(const test::VirtualScreen& screen, co
   Picture before = take(quiet);
   return {std::move(before), take(event)};
 }
-#endif
 
 TEST(FeelWindow, TheCameraLooksFromTheCollectionSide) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   const test::VirtualScreen screen(1400, 1400);
   ASSERT_TRUE(screen.ok()) << screen.error();
   struct Case {
@@ -115,18 +108,14 @@ TEST(FeelWindow, TheCameraLooksFromTheCollectionSide) {
     ASSERT_TRUE(img.has_value()) << s.err;
     EXPECT_EQ(float(img->width), c.width);
   }
-#endif
 }
 
-#if TILLVANE_HAS_FRONT
 // Pixels of `img` within `tolerance` of `rgb` inside [x0, x1) x [y0, y1).
 int near(const RgbImage& img, int rgb, int tolerance, int x0, int y0, int x1, int y1) {
   const test::Rgb colour = test::Rgb::hex(rgb);
   return test::countPixels(img, [&](test::Rgb p) { return p.distance(colour) <= tolerance; }, {x0, y0, x1, y1}).kept;
 }
-#endif
 
-#if TILLVANE_HAS_FRONT
 // Mean brightness and mean step between neighbouring pixels in a box: a
 // screen-door pattern is all steps.
 struct Texture {
@@ -151,15 +140,11 @@ Texture texture(const RgbImage& img, int x0, int y0, int x1, int y1) {
   }
   return t;
 }
-#endif
 
 // The giant coin's column of light is seen through by blending: it brightens
 // what is behind it without the checkerboard of a dithered one.
 TEST(FeelWindow, ATransparentEffectIsBlendedNotScreenDoored) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   const test::VirtualScreen screen(1400, 1400);
   ASSERT_TRUE(screen.ok()) << screen.error();
   const auto [quiet, effect] =
@@ -175,16 +160,12 @@ TEST(FeelWindow, ATransparentEffectIsBlendedNotScreenDoored) {
   const Texture before = texture(*a, x0, y0, x1, y1), after = texture(*b, x0, y0, x1, y1);
   EXPECT_GT(after.mean, before.mean + 8.0) << "the column of light is not there";
   EXPECT_LT(after.step, before.step + 4.0) << "the column is dithered: steps " << before.step << " -> " << after.step;
-#endif
 }
 
 // A forced collect shows "+N XP" over the front edge, and the level-up it
 // brings its banner; neither is there before.
 TEST(FeelWindow, ACollectShowsItsPopupAndALevelUpItsBanner) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   const test::VirtualScreen screen(1400, 1400);
   ASSERT_TRUE(screen.ok()) << screen.error();
   // The experience coin takes level 0 past its target.
@@ -205,7 +186,6 @@ TEST(FeelWindow, ACollectShowsItsPopupAndALevelUpItsBanner) {
   const int redAfter = near(*b, 0xd95233, 40, 80, 430, 460, 570);
   EXPECT_LT(redBefore, 2000);
   EXPECT_GT(redAfter, 15000) << "no level-up banner";
-#endif
 }
 
 }  // namespace

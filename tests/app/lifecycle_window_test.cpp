@@ -30,9 +30,6 @@ std::vector<std::string> programs(const fs::path& calls) {
 
 TEST(LifecycleWindow, BackgroundLeavesForegroundReturnsLowMemorySaves) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   test::TempDir dir("tillvane-lifecycle");
   const fs::path bin = dir.path / "bin", calls = dir.path / "calls.txt";
   test::recordingTools(bin, calls, {"systemd-run", "systemctl", "notify-send"});
@@ -72,7 +69,6 @@ TEST(LifecycleWindow, BackgroundLeavesForegroundReturnsLowMemorySaves) {
   ASSERT_EQ(run("low", "wait 1\napp lowmemory\nwait 0.5\nquit\n", "--no-reminders"), 0);
   EXPECT_NE(text(dir.path / "low.err").find("memory is low: the game is saved"), std::string::npos)
       << text(dir.path / "low.err");
-#endif
 }
 
 }  // namespace

@@ -11,30 +11,23 @@
 
 #include "support/window_run.h"
 
-#if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
 #include "support/pixels.h"
-#endif
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
 
-#if TILLVANE_HAS_FRONT
 // Share of the screen's middle in the panels' cream, which nothing on the table has.
 double creamShare(const RgbImage& img) {
   const test::PixelBox middle{img.width * 3 / 16, img.height * 5 / 16, img.width * 13 / 16, img.height * 12 / 16};
   auto cream = [](test::Rgb p) { return p.r > 235 && p.g > 225 && p.b > 190 && p.b < 240; };
   return test::countPixels(img, cream, middle, 2).share();
 }
-#endif
 
 TEST(GameWindow, TheQuestsAndAPrizeKindPanelShowOverTheTable) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   const fs::path dir = fs::temp_directory_path() / ("tillvane-panels-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -74,7 +67,6 @@ TEST(GameWindow, TheQuestsAndAPrizeKindPanelShowOverTheTable) {
     }
   }
   fs::remove_all(dir);
-#endif
 }
 
 }  // namespace

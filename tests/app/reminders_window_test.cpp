@@ -21,9 +21,6 @@ using test::lines;
 
 TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   test::TempDir dir("tillvane-reminders");
   const fs::path bin = dir.path / "bin", calls = dir.path / "calls.txt";
   test::recordingTools(bin, calls, {"systemd-run", "systemctl", "notify-send"});
@@ -64,7 +61,6 @@ TEST(RemindersWindow, QuittingSchedulesThemAndTheNextStartCancelsThem) {
   ASSERT_GE(second.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(second.begin() + 4, second.begin() + 8),
             (std::vector<std::string>{"systemctl", "--user", "stop", "tillvane-reminder-*.timer"}));
-#endif
 }
 
 }  // namespace

@@ -12,10 +12,8 @@
 
 #include "support/window_run.h"
 
-#if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
 #include "support/pixels.h"
-#endif
 
 namespace tv {
 namespace {
@@ -36,7 +34,6 @@ bool game(const fs::path& dir, const std::string& flags, const std::string& scri
   return test::run(cmd, screen) == 0;
 }
 
-#if TILLVANE_HAS_FRONT
 // The share of the picture in the panels' cream.
 double cream(const fs::path& png) {
   const auto img = readPng(png.string());
@@ -46,13 +43,9 @@ double cream(const fs::path& png) {
   };
   return test::countPixels(*img, cream).share();
 }
-#endif
 
 TEST(ServicesWindow, AchievementsALeaderboardAndTheCloudQuestion) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   const fs::path dir = fs::temp_directory_path() / ("tillvane-services-window-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -99,7 +92,6 @@ TEST(ServicesWindow, AchievementsALeaderboardAndTheCloudQuestion) {
   EXPECT_NE(text(dir / "achievements.err").find("signed in (3 achievements"), std::string::npos)
       << text(dir / "achievements.err");
   if (!HasFailure()) fs::remove_all(dir);
-#endif
 }
 
 }  // namespace

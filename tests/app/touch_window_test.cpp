@@ -15,9 +15,7 @@
 
 #include "support/window_run.h"
 
-#if TILLVANE_HAS_FRONT
 #include "engine/front/imgui_layer.h"
-#endif
 
 namespace tv {
 namespace {
@@ -43,9 +41,6 @@ int field(const std::string& dump, const std::string& key) {
 
 TEST(GameWindowTouch, FingersTapTheTableAndWorkTheMenuAtAPhonesSize) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   constexpr int kW = 360, kH = 780;
   const fs::path dir = fs::temp_directory_path() / ("tillvane-touch-" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -121,7 +116,6 @@ TEST(GameWindowTouch, FingersTapTheTableAndWorkTheMenuAtAPhonesSize) {
   EXPECT_NEAR(std::stod(out[4]), 0.25, 0.02) << "the slider did not follow the finger\n" << err;
   EXPECT_NE(err.find("usage: touch"), std::string::npos) << err;
   fs::remove_all(dir);
-#endif
 }
 
 }  // namespace

@@ -17,10 +17,8 @@
 
 #include "support/window_run.h"
 
-#if TILLVANE_HAS_FRONT
 #include "engine/front/png.h"
 #include "support/pixels.h"
-#endif
 
 namespace tv {
 namespace {
@@ -44,9 +42,6 @@ class GameWindowOn : public testing::TestWithParam<std::string> {};
 
 TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   if (!test::VirtualScreen::available() || !have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   const bool gles = GetParam() == "gles";
   const fs::path dir = fs::temp_directory_path() / ("tillvane-window-" + GetParam() + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -128,13 +123,11 @@ TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   EXPECT_GT(mean, 30.0);
   EXPECT_LT(mean, 240.0);
   fs::remove_all(dir);
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, GameWindowOn, testing::Values("gl", "gles"),
                          [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
-#if TILLVANE_HAS_FRONT
 // Pixels near the rendered colours of the Christmas lights, between the HUD's bars.
 int lampPixels(const RgbImage& img) {
   const test::Rgb lamps[] = {{255, 75, 61}, {255, 255, 13}, {66, 252, 115}, {13, 167, 255}, {255, 201, 13}};
@@ -143,15 +136,11 @@ int lampPixels(const RgbImage& img) {
   };
   return test::countPixels(img, lit, {0, img.height / 8, img.width, img.height * 7 / 8}).kept;
 }
-#endif
 
 // On Christmas Eve, with the same seed, a screenshot with the player's snow
 // switch on shows the snowfall and the decorations that one with it off lacks.
 TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
   if (!test::VirtualScreen::available()) GTEST_SKIP() << "Xvfb is needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   const fs::path dir = fs::temp_directory_path() / ("tillvane-snow-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -185,7 +174,6 @@ TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
   }
   EXPECT_GT(double(changed) / double(on->pixels.size() / 3), 0.01);
   fs::remove_all(dir);
-#endif
 }
 
 // A window asked for shorter than the HUD fits opens at the smallest size the
@@ -193,9 +181,6 @@ TEST(GameWindow, AChristmasScreenshotShowsSnowAndDecorations) {
 // window manager to hold the smallest size) it keeps drawing and ends normally.
 TEST(GameWindow, ATinyWindowIsHeldAtTheSmallestSizeAndDraws) {
   if (!test::VirtualScreen::available() || !have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
-#if !TILLVANE_HAS_FRONT
-  GTEST_SKIP() << "built without the front end";
-#else
   const fs::path dir = fs::temp_directory_path() / ("tillvane-tiny-window-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "data");
@@ -219,7 +204,6 @@ TEST(GameWindow, ATinyWindowIsHeldAtTheSmallestSizeAndDraws) {
   ASSERT_TRUE(img.has_value()) << errText;
   EXPECT_EQ(img->width, 540);
   fs::remove_all(dir);
-#endif
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ std::string seedOf(const std::string& summary) {
 }
 
 TEST(FirstRun, WithoutADisplayTheGameSaysSoInOneLineAndStops) {
+#if !TILLVANE_HAS_FRONT
+  GTEST_SKIP() << "built without the window, the game always runs headless";
+#endif
   test::TempDir dir;
   const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
   const GameRun r = game(dir, noDisplay, "--seconds 1");

@@ -15,6 +15,7 @@ set(TILLVANE_ENGINE_SOURCES
   src/engine/physics_bullet.cpp
   src/engine/physics_contact.cpp
   src/engine/physics_cull.cpp
+  src/engine/physics_dispatch.cpp
   src/engine/physics_queries.cpp
   src/engine/physics_solver.cpp
   src/engine/physics_sweep.cpp

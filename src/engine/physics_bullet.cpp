@@ -439,7 +439,7 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(
 }
 
 void BulletWorld::buildSingleThreadWorld() {
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  dispatcher_ = std::make_unique<PrefetchingDispatcher>(config_.get());
   culling_ = std::make_unique<SeparationCulling>(*dispatcher_, *config_);
   if (settings_.compactSolver)
     solver_ = std::make_unique<CompactContactSolver>(toBt(settings_.gravity).length());

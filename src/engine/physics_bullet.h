@@ -162,6 +162,16 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
   std::vector<btRigidBody*> fast_;  // bodies to sweep this substep
 };
 
+// The single-thread world's dispatcher: the broadphase's pairs taken in
+// Bullet's order, with the coming pairs' bodies fetched from memory ahead
+// (physics_dispatch.cpp).
+class PrefetchingDispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override;
+};
+
 class BulletWorld final : public Physics {
  public:
   explicit BulletWorld(const PhysicsSettings& settings);

@@ -1,0 +1,77 @@
+// The single-thread world's pass over the broadphase's pairs. A pile's pairs
+// are many and their bodies, shapes and algorithms lie scattered in memory:
+// Bullet's pass waits on each of them in turn, and that waiting was about a
+// sixth of a pushed pile's collision time. This pass takes the pairs in the same
+// order and through the same near callback, so every contact comes out as
+// before, and asks the memory for the coming pairs' bodies ahead of time.
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+
+#include "engine/physics_bullet.h"
+
+namespace tv {
+
+namespace {
+
+// How many pairs ahead each level of the chain is asked for: a pair's two
+// proxies and algorithm, then the bodies the proxies point at, then the
+// bodies' shapes.
+constexpr int kProxiesAhead = 8;
+constexpr int kBodiesAhead = 4;
+constexpr int kShapesAhead = 2;
+
+// The lines of each the near callback and the coin pairs read: a body's
+// pose, activation state and collision filter; a shape's size and margin; a
+// coin pair's shapes' outlines.
+constexpr int kBodyLines = 5;
+constexpr int kShapeLines = 2;
+constexpr int kAlgorithmLines = 3;
+
+void ask(const void* p, int lines) {
+  const auto* bytes = static_cast<const char*>(p);
+  for (int line = 0; line < lines; ++line) __builtin_prefetch(bytes + 64 * line, 0, 3);
+}
+
+void askBody(const btBroadphaseProxy* proxy) {
+  ask(proxy->m_clientObject, kBodyLines);
+}
+
+void askShape(const btBroadphaseProxy* proxy) {
+  ask(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getCollisionShape(), kShapeLines);
+}
+
+}  // namespace
+
+void PrefetchingDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                                      btDispatcher* dispatcher) {
+  auto* hashed = dynamic_cast<btHashedOverlappingPairCache*>(cache);
+  if (!hashed || info.m_deterministicOverlappingPairs) {
+    btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
+    return;
+  }
+  // Bullet's pass drops the pairs its callback asks it to; the near callback
+  // never does, so the array stands still while it is walked.
+  btBroadphasePairArray& pairs = hashed->getOverlappingPairArray();
+  const btNearCallback nearCallback = getNearCallback();
+  const int n = pairs.size();
+  for (int i = 0; i < n; ++i) {
+    if (i + kProxiesAhead < n) {
+      const btBroadphasePair& p = pairs[i + kProxiesAhead];
+      ask(p.m_pProxy0, 1);
+      ask(p.m_pProxy1, 1);
+      if (p.m_algorithm) ask(p.m_algorithm, kAlgorithmLines);
+    }
+    if (i + kBodiesAhead < n) {
+      const btBroadphasePair& p = pairs[i + kBodiesAhead];
+      askBody(p.m_pProxy0);
+      askBody(p.m_pProxy1);
+    }
+    if (i + kShapesAhead < n) {
+      const btBroadphasePair& p = pairs[i + kShapesAhead];
+      askShape(p.m_pProxy0);
+      askShape(p.m_pProxy1);
+    }
+    nearCallback(pairs[i], *this, info);
+  }
+}
+
+}  // namespace tv

@@ -132,6 +132,7 @@ set(TILLVANE_TEST_SOURCES
   tests/app/services_window_test.cpp
   tests/app/shared_cloud_test.cpp
   tests/app/touch_window_test.cpp
+  tests/app/window_run_test.cpp
   tests/app/window_test.cpp
   tests/engine/engine_test.cpp
   tests/engine/particles_test.cpp

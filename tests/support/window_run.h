@@ -81,7 +81,8 @@ struct RunOptions {
 };
 
 // A shell command line, run without waiting: `exec` is put in front of it, so
-// a plain command is the process itself and a signal reaches it directly.
+// a plain command is the process itself and a signal reaches it directly. It
+// starts with the program (variables for it go in `RunOptions::with`).
 class Process {
  public:
   explicit Process(const std::string& command, RunOptions options = {});

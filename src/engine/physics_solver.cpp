@@ -606,6 +606,8 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
 // Bodies the solver does not move keep a zero velocity change whatever the
 // order.
 void CompactContactSolver::scheduleBatches() {
+  moves_.assign(velocities_.size(), 0);  // the last, standing in empty lanes, never moves
+  for (int i = 0; i + 1 < int(velocities_.size()); ++i) moves_[std::size_t(i)] = fixedBody(i) ? 0 : 1;
   everyBatch_.resize(batches_.size());
   turning_.clear();
   for (std::size_t i = 0; i < batches_.size(); ++i) {
@@ -620,8 +622,7 @@ void CompactContactSolver::scheduleBatches() {
 // turning rows, always; a batch left over is solved alone.
 void CompactContactSolver::schedule(const std::vector<int>& from, bool byPoints, std::vector<int>& order,
                                     std::vector<int>& runs) {
-  const int dummy = int(velocities_.size()) - 1;
-  auto moving = [&](int body) { return body != dummy && !fixedBody(body); };
+  auto moving = [&](int body) { return moves_[std::size_t(body)] != 0; };
   constexpr int kKinds = kMaxPoints + 1;
   levels_.assign(velocities_.size(), -1);
   keyCounts_.clear();

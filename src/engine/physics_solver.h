@@ -134,6 +134,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   // them at a time, one or two.
   static constexpr int kPerVector = 2;
   std::vector<int> levels_;  // per body: the last level that moved it
+  std::vector<char> moves_;  // per body: whether the solver moves it
   std::vector<int> keyCounts_;
   std::vector<int> everyBatch_, turning_;  // the batches with contact and with turning rows, in order
   std::vector<int> contactOrder_, contactRuns_, turnOrder_, turnRuns_;

@@ -52,15 +52,51 @@ inline F4 splat(float v) {
   return F4{v, v, v, v};
 }
 
+// Two batches of four lanes side by side in two registers, for machines
+// whose vectors hold four: the two chains of rows overlap, lane for lane
+// the arithmetic of eight.
+struct F4x2 {
+  F4 lo, hi;
+};
+inline F4x2 operator+(F4x2 a, F4x2 b) {
+  return {a.lo + b.lo, a.hi + b.hi};
+}
+inline F4x2 operator-(F4x2 a, F4x2 b) {
+  return {a.lo - b.lo, a.hi - b.hi};
+}
+inline F4x2 operator*(F4x2 a, F4x2 b) {
+  return {a.lo * b.lo, a.hi * b.hi};
+}
+inline F4x2 operator-(F4x2 a) {
+  return {-a.lo, -a.hi};
+}
+inline F4x2& operator+=(F4x2& a, F4x2 b) {
+  return a = a + b;
+}
+
+// a < b ? x : y, lane by lane.
+template <class V>
+inline V ifLess(V a, V b, V x, V y) {
+  return a < b ? x : y;
+}
+template <>
+inline F4x2 ifLess<F4x2>(F4x2 a, F4x2 b, F4x2 x, F4x2 y) {
+  return {a.lo < b.lo ? x.lo : y.lo, a.hi < b.hi ? x.hi : y.hi};
+}
+
 template <class V>
 inline V clamped(V v, V lo, V hi) {
-  v = v < lo ? lo : v;
-  return v > hi ? hi : v;
+  v = ifLess(v, lo, lo, v);
+  return ifLess(hi, v, hi, v);
 }
 
 template <class V>
 inline V splatted(float v) {
   return V{} + v;
+}
+template <>
+inline F4x2 splatted<F4x2>(float v) {
+  return {splat(v), splat(v)};
 }
 
 // One row of Bullet's projected Gauss-Seidel: the impulse that cancels the
@@ -104,6 +140,14 @@ inline F8 joined<F8>(const F4* parts) {
 }
 inline void split(F4 v, F4* parts) {
   parts[0] = v;
+}
+template <>
+inline F4x2 joined<F4x2>(const F4* parts) {
+  return {parts[0], parts[1]};
+}
+inline void split(F4x2 v, F4* parts) {
+  parts[0] = v.lo;
+  parts[1] = v.hi;
 }
 inline void split(F8 v, F4* parts) {
   parts[0] = __builtin_shufflevector(v, v, 0, 1, 2, 3);
@@ -467,7 +511,8 @@ constexpr int kFrictionMode = SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_F
                               SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
 
 // Two batches share a register of eight lanes only where the machine has
-// them; elsewhere eight lanes cost more than two batches of four.
+// them; elsewhere the compiler's eight lanes cost more than two registers
+// of four.
 #ifdef __AVX__
 constexpr bool kEightLanes = true;
 #else
@@ -827,18 +872,20 @@ void CompactContactSolver::solvePenetration(int iterations) {
 void CompactContactSolver::solveVelocities(int iterations) {
   for (int it = 0; it < iterations; ++it) {
     solveRuns(contactOrder_, contactRuns_, [this](int n, const Batch* const* group) {
-      if (kEightLanes && n == 2) {
+      if (n == 1)
+        solveContacts<F4>(group);
+      else if (kEightLanes)
         solveContacts<F8>(group);
-        return;
-      }
-      for (int j = 0; j < n; ++j) solveContacts<F4>(group + j);
+      else
+        solveContacts<F4x2>(group);
     });
     solveRuns(turnOrder_, turnRuns_, [this](int n, const Batch* const* group) {
-      if (kEightLanes && n == 2) {
+      if (n == 1)
+        solveTurns<F4>(group);
+      else if (kEightLanes)
         solveTurns<F8>(group);
-        return;
-      }
-      for (int j = 0; j < n; ++j) solveTurns<F4>(group + j);
+      else
+        solveTurns<F4x2>(group);
     });
   }
 }
@@ -939,7 +986,7 @@ void CompactContactSolver::solveContacts(const Batch* const* batch) {
   for (int p = 0; p < points; ++p) {
     // A point pushing nothing holds nothing.
     const V impulse = RowsOf<V, QuadRow>(first, p * kRowsPerPoint).get(&QuadRow::impulse);
-    const V normal = impulse > zero ? impulse : zero;
+    const V normal = ifLess(zero, impulse, impulse, zero);
     for (int k = 1; k < kRowsPerPoint; ++k) {
       RowsOf<V, QuadRow> row(first, p * kRowsPerPoint + k);
       const V limit = row.get(&QuadRow::friction) * normal;

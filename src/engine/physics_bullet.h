@@ -149,6 +149,12 @@ class SeparationCulling {
   std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> funcs_;
 };
 
+// A coin pair's manifold, null for any other pair's algorithm, and a hint to
+// the memory that its count will be read soon: the dispatcher asks for it a
+// few pairs ahead.
+const btPersistentManifold* coinPairManifold(const btCollisionAlgorithm* algorithm);
+void askForManifoldCount(const btPersistentManifold* manifold);
+
 // The single-thread world: Bullet's, with the swept contacts of fast bodies
 // found from the poses it has just predicted (physics_sweep.cpp).
 class SweptWorld final : public btDiscreteDynamicsWorld {

@@ -16,6 +16,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/physics_bullet.h"
 #include "engine/physics_contact.h"
@@ -280,6 +281,8 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     if (manifold_) manifolds.push_back(manifold_);
   }
 
+  const btPersistentManifold* manifold() const { return manifold_; }
+
  private:
   // A coin lying on a face (the table's, a pusher's, another coin's cap) is
   // most of a pile's pairs: its points there come from the coin's rim
@@ -404,6 +407,15 @@ class ThinPairCreateFunc final : public btCollisionAlgorithmCreateFunc {
 };
 
 }  // namespace
+
+const btPersistentManifold* coinPairManifold(const btCollisionAlgorithm* algorithm) {
+  if (!algorithm || typeid(*algorithm) != typeid(ThinPairAlgorithm)) return nullptr;
+  return static_cast<const ThinPairAlgorithm*>(algorithm)->manifold();
+}
+
+void askForManifoldCount(const btPersistentManifold* m) {
+  askFor(m, kManifoldTail, 1);
+}
 
 SeparationCulling::SeparationCulling(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config)
     : depth_(std::make_unique<btGjkEpaPenetrationDepthSolver>()) {

@@ -13,8 +13,8 @@ namespace tv {
 namespace {
 
 // How many pairs ahead each level of the chain is asked for: a pair's two
-// proxies and algorithm, then the bodies the proxies point at, then the
-// bodies' shapes.
+// proxies and algorithm, then the bodies the proxies point at and a coin
+// pair's manifold, then the bodies' shapes.
 constexpr int kProxiesAhead = 8;
 constexpr int kBodiesAhead = 4;
 constexpr int kShapesAhead = 2;
@@ -64,6 +64,7 @@ void PrefetchingDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* ca
       const btBroadphasePair& p = pairs[i + kBodiesAhead];
       askBody(p.m_pProxy0);
       askBody(p.m_pProxy1);
+      if (const btPersistentManifold* m = coinPairManifold(p.m_algorithm)) askForManifoldCount(m);
     }
     if (i + kShapesAhead < n) {
       const btBroadphasePair& p = pairs[i + kShapesAhead];

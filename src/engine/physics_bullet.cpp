@@ -618,6 +618,11 @@ void BulletWorld::gatherTriggerContacts() {
 
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    // Only zones have no contact response: a pair of solids, nearly every
+    // manifold of a pile, is passed over on the flags the solver has just
+    // read, without a visit to the bodies' owners.
+    const int flags = m->getBody0()->getCollisionFlags() ^ m->getBody1()->getCollisionFlags();
+    if (!(flags & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
     BulletBody* a = bodyOf(m->getBody0());
     BulletBody* b = bodyOf(m->getBody1());
     if (!a || !b || a->isTrigger() == b->isTrigger()) continue;

@@ -35,12 +35,13 @@ TEST(WindowRun, ScreensStartedTogetherEachHaveTheirOwnDisplayAndGoWithTheirOwner
   }
   EXPECT_EQ(displays.size(), screens.size());
 
-  // Gone with its owner: a client finds no server there any more.
+  // Gone with its owner: nothing answers there any more, or, its number
+  // taken again by another test's server, with a screen of that test's.
   const std::string first = screens[0]->display();
   screens[0].reset();
-  const int status =
-      test::run("xdotool getdisplaygeometry > /dev/null 2>&1", test::RunOptions().with({"DISPLAY", first}));
-  EXPECT_NE(status, 0) << first << " still answers";
+  test::run("xdotool getdisplaygeometry > " + test::quoted(dir.path / "after.txt") + " 2>&1",
+            test::RunOptions().with({"DISPLAY", first}));
+  EXPECT_EQ(test::text(dir.path / "after.txt").find("640 480"), std::string::npos) << first << " still answers";
 }
 
 TEST(WindowRun, ARunGivesTheProgramsStatusSignalTimeLimitAndInput) {
@@ -61,6 +62,7 @@ TEST(WindowRun, ARunGivesTheProgramsStatusSignalTimeLimitAndInput) {
   test::Process reader("cat > " + test::quoted(dir.path / "said.txt"), test::RunOptions().fedBySay());
   reader.say("first line");
   reader.say("second line");
+  reader.closeInput();
   EXPECT_EQ(reader.wait(), 0) << "closing its input ends it";
   EXPECT_EQ(test::lines(dir.path / "said.txt"), (std::vector<std::string>{"first line", "second line"}));
 }

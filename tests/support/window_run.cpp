@@ -117,17 +117,27 @@ VirtualScreen::VirtualScreen(int width, int height) {
     error_ = std::string("no pipe for the X server: ") + std::strerror(errno);
     return;
   }
-  const std::string fd = std::to_string(fds[1]), screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  const std::string fd = "3", screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  // No shared-memory images: a game built with the sanitizers that drew
+  // through them had its leak check die as it exited (every one of six
+  // window tests run side by side; none without them).
+  std::vector<std::string> argv = {"Xvfb",      "-displayfd", fd,         "-screen",    "0",      screen,
+                                   "-nolisten", "tcp",        "-noreset", "-extension", "MIT-SHM"};
   std::vector<char*> args = pointers(argv);
   pid_ = ::fork();
   if (pid_ == 0) {
     childOfThisTest();
-    ::fcntl(fds[1], F_SETFD, 0);  // the one descriptor the server keeps
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
+    // The one descriptor of ours the server keeps, as number 3 (a copy is
+    // not closed at exec).
+    if (fds[1] == 3)
+      ::fcntl(3, F_SETFD, 0);
+    else
+      ::dup2(fds[1], 3);
+    ::close_range(4, ~0U, 0);
     ::execvp("Xvfb", args.data());
     ::_exit(127);
   }
@@ -182,6 +192,7 @@ Process::Process(const std::string& command, RunOptions options) : timeout_(opti
       ::dup2(in[0], 0);
     else
       ::dup2(::open("/dev/null", O_RDONLY), 0);
+    ::close_range(3, ~0U, 0);  // none of the test's own descriptors
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::execve("/bin/sh", args.data(), envp.data());
     ::_exit(127);
@@ -216,11 +227,12 @@ bool Process::signal(int sig) {
   return pid_ > 0 && ::kill(pid_, sig) == 0;
 }
 
+void Process::closeInput() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+}
+
 int Process::wait() {
-  if (input_ >= 0) {
-    ::close(input_);
-    input_ = -1;
-  }
   if (pid_ <= 0) return status_;
   int status = 0;
   if (!waitUntil(timeout_, [&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) {
@@ -231,6 +243,7 @@ int Process::wait() {
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   pid_ = -1;
+  closeInput();
   return status_;
 }
 

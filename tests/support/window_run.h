@@ -92,6 +92,10 @@ class Process {
 
   // One line on its standard input (with `input`).
   void say(const std::string& line);
+  // The end of its input. `wait` leaves the input open until the program has
+  // ended: a game told to quit must not also meet the end of its script while
+  // it exits.
+  void closeInput();
   bool signal(int sig);
   // Its exit status: 128 + the signal when one ended it, 124 when the time
   // limit did (as `timeout` says), -1 when it never started.

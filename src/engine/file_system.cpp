@@ -12,6 +12,11 @@ Status FileSystem::replace(const fs::path& file, std::string_view bytes, std::si
   fs::path tmp = file;
   tmp += ".tmp";
   if (Status s = remove(tmp); !s) return Status::failure("cannot clear " + tmp.string() + ": " + s.error());
+  return writeThrough(tmp, file, bytes, chunk);
+}
+
+Status FileSystem::writeThrough(const fs::path& tmp, const fs::path& file, std::string_view bytes,
+                                std::size_t chunk) {
   if (Status s = create(tmp, bytes, chunk); !s) {
     remove(tmp);
     return s;
@@ -20,7 +25,7 @@ Status FileSystem::replace(const fs::path& file, std::string_view bytes, std::si
     remove(tmp);
     return Status::failure("cannot rename into place " + file.string() + ": " + s.error());
   }
-  syncDirectory(dir);
+  syncDirectory(file.parent_path());
   return Status::success();
 }
 

@@ -61,6 +61,12 @@ class FileSystem {
   // FILE.tmp (whatever lay there removed unopened), flushed, then renamed into
   // place, the folder made first. A failure leaves the old content as it was.
   Status replace(const std::filesystem::path& file, std::string_view bytes, std::size_t chunk = 0);
+  // The second half of that: `bytes` into the new file `tmp`, flushed, renamed
+  // onto `file` and the folder synced; `tmp` is removed on any failure. For a
+  // caller that picks its own temporary name, such as a folder other games
+  // write to at the same time.
+  Status writeThrough(const std::filesystem::path& tmp, const std::filesystem::path& file, std::string_view bytes,
+                      std::size_t chunk = 0);
 };
 
 }  // namespace tv

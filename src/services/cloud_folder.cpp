@@ -22,17 +22,7 @@ fs::path tempFor(const fs::path& file) {
 }  // namespace
 
 Status CloudFolder::writeDurably(const fs::path& file, const std::string& bytes) {
-  const fs::path tmp = tempFor(file);
-  if (Status s = files_.create(tmp, bytes); !s) {
-    files_.remove(tmp);
-    return s;
-  }
-  if (Status s = files_.rename(tmp, file); !s) {
-    files_.remove(tmp);
-    return Status::failure("cannot rename into place " + file.string() + ": " + s.error());
-  }
-  files_.syncDirectory(file.parent_path());
-  return Status::success();
+  return files_.writeThrough(tempFor(file), file, bytes);
 }
 
 Status CloudFolder::makeFolder() {

@@ -12,7 +12,7 @@
 //   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T]
 //        [--collision-half-height H] [--contact-threshold T] [--no-ccd]
 //        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
-//        [--bullet-solver] [--standard]
+//        [--bullet-solver] [--standard [--steps FILE]]
 //
 // --rest drops 300 coins in 9 x 7 layers on the table, with no pusher, and
 // prints when the whole pile first sleeps (null if not within 20 s) and how
@@ -22,6 +22,10 @@
 // --standard runs the standard pile scene instead (standard.cpp), the one
 // other engines are measured on, with the same keys in its JSON line; of the
 // flags above it takes --pieces, --seed, --verbose and the physics settings.
+// --steps FILE writes one tab-separated line per measured step there: its
+// time, the pusher's front and way (+1 forward, -1 back), coins put back,
+// awake coins, the broadphase's pairs, those touching, contact points,
+// islands, and the pairs, manifolds and heap allocations made and freed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +68,7 @@ struct Options {
   bool verbose = false;
   bool rest = false;
   bool standard = false;
+  std::string stepsFile;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -84,6 +89,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.rest = true;
     } else if (a == "--standard") {
       o.standard = true;
+    } else if (a == "--steps" && hasValue) {
+      o.stepsFile = argv[++i];
     } else if (a == "--pieces" && hasValue) {
       o.pieces = std::atoi(argv[++i]);
     } else if (a == "--seed" && hasValue) {
@@ -103,7 +110,7 @@ bool parse(int argc, char** argv, Options& o) {
                    "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T] "
                    "[--collision-half-height H] [--contact-threshold T] [--no-ccd] "
                    "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] [--bullet-solver] "
-                   "[--standard]\n");
+                   "[--standard [--steps FILE]]\n");
       return false;
     }
   }
@@ -361,7 +368,7 @@ int main(int argc, char** argv) {
                options.continuous ? "on" : "off", options.physics.twoFrictionDirections ? 2 : 1,
                options.physics.deepOverlapRecovery);
   if (options.standard) {
-    pile::runStandard({options.pieces, options.seed, options.physics, options.verbose});
+    pile::runStandard({options.pieces, options.seed, options.physics, options.verbose, options.stepsFile});
     return 0;
   }
   if (options.rest) {

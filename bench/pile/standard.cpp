@@ -14,6 +14,9 @@
 //
 // Prints the same JSON keys as the other harnesses, then a "#EXTRA" line
 // whose "state" is a hash of every coin's final pose, for checking replays.
+// With a steps file, every measured step's time beside what it handled (the
+// pusher's place and way, coins put back, the contacts and their churn), to
+// see what the slow steps have in common.
 #include "standard.h"
 
 #include <algorithm>
@@ -153,6 +156,7 @@ class Scene {
     moving_ = true;
     for (int s = 0; s < kWarmSteps; ++s) step(false);
     for (int s = 0; s < kMeasureSteps; ++s) times_.push_back(step(true));
+    writeSteps();
   }
 
   void print() {
@@ -236,6 +240,7 @@ class Scene {
   // One game step, timed whole (the pusher's target included); what the
   // bench reads and puts back afterwards is not.
   double step(bool measuring) {
+    const double before = front_;
     const auto t0 = std::chrono::steady_clock::now();
     if (moving_) {
       front_ = frontAt(double(stepsMoved_ + 1) * kStep);
@@ -245,9 +250,49 @@ class Scene {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (moving_) ++stepsMoved_;
     inspect(measuring);
-    putBack();
+    const int back = putBack();
+    if (measuring && !options_.stepsFile.empty()) record(ms, front_ - before, back);
     ++stepNo_;
     return ms;
+  }
+
+  struct StepRecord {
+    int step;
+    double ms, front, way;
+    int putBack, awake;
+    tv::ContactCounts counts;
+  };
+
+  void record(double ms, double moved, int back) {
+    const tv::ContactCounts c = engine_.physics().contactCounts();
+    steps_.push_back({stepNo_, ms, front_,
+                      moved > 0   ? 1.0
+                      : moved < 0 ? -1.0
+                                  : 0.0,
+                      back, awake_.empty() ? 0 : awake_.back(), c});
+  }
+
+  // Churn as the difference of the running totals from the step before.
+  void writeSteps() const {
+    if (options_.stepsFile.empty()) return;
+    std::FILE* f = std::fopen(options_.stepsFile.c_str(), "w");
+    if (!f) {
+      std::fprintf(stderr, "standard: cannot write %s\n", options_.stepsFile.c_str());
+      return;
+    }
+    std::fprintf(f,
+                 "step\tms\tfront\tway\tput_back\tawake\tpairs\ttouching\tpoints\tislands\tpairs_made\t"
+                 "pairs_gone\tmanifolds_made\theap\n");
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+      const StepRecord& r = steps_[i];
+      const tv::ContactCounts zero;
+      const tv::ContactCounts& p = i > 0 ? steps_[i - 1].counts : zero;
+      std::fprintf(f, "%d\t%.3f\t%.3f\t%+.0f\t%d\t%d\t%d\t%d\t%d\t%d\t%lld\t%lld\t%lld\t%lld\n", r.step, r.ms, r.front,
+                   r.way, r.putBack, r.awake, r.counts.pairs, r.counts.touching, r.counts.points, r.counts.islands,
+                   r.counts.pairsMade - p.pairsMade, r.counts.pairsGone - p.pairsGone,
+                   r.counts.manifoldsMade - p.manifoldsMade, r.counts.heapAllocations - p.heapAllocations);
+    }
+    std::fclose(f);
   }
 
   void inspect(bool measuring) {
@@ -284,7 +329,8 @@ class Scene {
                  stepNo_, &c - coins_.data(), what, p.x, p.y, p.z, v.x, v.y, v.z, c.putBackStep, front_);
   }
 
-  void putBack() {
+  // Returns how many coins it put back.
+  int putBack() {
     while (!recent_.empty() && recent_.front().step <= stepNo_ - kPutBackRecent) recent_.pop_front();
     int spawned = 0;
     for (Coin& c : coins_) {
@@ -310,6 +356,7 @@ class Scene {
       c.putBackStep = stepNo_;
       ++spawned;
     }
+    return spawned;
   }
 
   struct Recent {
@@ -331,6 +378,7 @@ class Scene {
   float minY_ = 1e9f;
   std::vector<double> times_, dropTimes_, settleTimes_;
   std::vector<int> awake_;
+  std::vector<StepRecord> steps_;
 };
 
 }  // namespace

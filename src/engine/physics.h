@@ -162,6 +162,20 @@ struct PhysicsStats {
   int threads = 1;
 };
 
+// What the collision pass holds, for benches reading what a step's cost
+// follows: the contacts as the last substep left them, and running totals
+// since the world was made (a bench takes the difference over a step).
+struct ContactCounts {
+  int pairs = 0;            // the broadphase's pairs
+  int touching = 0;         // of those, pairs with a contact point
+  int points = 0;           // contact points of all manifolds
+  int islands = 0;          // islands holding an awake body
+  long long pairsMade = 0;  // collision algorithms made: a pair handed over for the first time
+  long long pairsGone = 0;  // and freed: the broadphase dropped the pair
+  long long manifoldsMade = 0;
+  long long heapAllocations = 0;  // algorithms and manifolds the dispatcher's pools had no room for
+};
+
 class Physics {
  public:
   virtual ~Physics() = default;
@@ -189,6 +203,8 @@ class Physics {
   virtual std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius, bool hitTriggers = true) const = 0;
 
   virtual PhysicsStats stats() const = 0;
+  // Walks every pair and manifold: for benches, not for every step.
+  virtual ContactCounts contactCounts() const = 0;
   virtual const PhysicsSettings& settings() const = 0;
 };
 

@@ -713,4 +713,10 @@ PhysicsStats BulletWorld::stats() const {
   return s;
 }
 
+ContactCounts BulletWorld::contactCounts() const {
+  ContactCounts c = countContacts(*world_);
+  if (const auto* d = dynamic_cast<const PrefetchingDispatcher*>(dispatcher_.get())) d->addTotals(c);
+  return c;
+}
+
 }  // namespace tv

@@ -176,7 +176,22 @@ class PrefetchingDispatcher final : public btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
   void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
                                  btDispatcher* dispatcher) override;
+  void* allocateCollisionAlgorithm(int size) override;
+  void freeCollisionAlgorithm(void* ptr) override;
+  btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override;
+
+  // The running totals of contactCounts().
+  void addTotals(ContactCounts& c) const;
+
+ private:
+  long long algorithmsMade_ = 0;
+  long long algorithmsGone_ = 0;
+  long long manifoldsMade_ = 0;
+  long long heap_ = 0;
 };
+
+// The contacts a world holds now (physics_dispatch.cpp).
+ContactCounts countContacts(btDiscreteDynamicsWorld& world);
 
 class BulletWorld final : public Physics {
  public:
@@ -193,6 +208,7 @@ class BulletWorld final : public Physics {
                                 bool hitTriggers) const override;
   std::vector<GameObject*> overlapSphere(const Vec3& centre, float radius, bool hitTriggers) const override;
   PhysicsStats stats() const override;
+  ContactCounts contactCounts() const override;
   const PhysicsSettings& settings() const override { return settings_; }
 
   // Bodies internals.

@@ -5,6 +5,8 @@
 // order and through the same near callback, so every contact comes out as
 // before, and asks the memory for the coming pairs' bodies ahead of time.
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include "engine/physics_bullet.h"
 
@@ -73,6 +75,52 @@ void PrefetchingDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* ca
     }
     nearCallback(pairs[i], *this, info);
   }
+}
+
+void* PrefetchingDispatcher::allocateCollisionAlgorithm(int size) {
+  ++algorithmsMade_;
+  if (m_collisionAlgorithmPoolAllocator->getFreeCount() == 0) ++heap_;
+  return btCollisionDispatcher::allocateCollisionAlgorithm(size);
+}
+
+void PrefetchingDispatcher::freeCollisionAlgorithm(void* ptr) {
+  ++algorithmsGone_;
+  btCollisionDispatcher::freeCollisionAlgorithm(ptr);
+}
+
+btPersistentManifold* PrefetchingDispatcher::getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) {
+  ++manifoldsMade_;
+  if (m_persistentManifoldPoolAllocator->getFreeCount() == 0) ++heap_;
+  return btCollisionDispatcher::getNewManifold(b0, b1);
+}
+
+void PrefetchingDispatcher::addTotals(ContactCounts& c) const {
+  c.pairsMade = algorithmsMade_;
+  c.pairsGone = algorithmsGone_;
+  c.manifoldsMade = manifoldsMade_;
+  c.heapAllocations = heap_;
+}
+
+ContactCounts countContacts(btDiscreteDynamicsWorld& world) {
+  ContactCounts c;
+  c.pairs = world.getPairCache()->getNumOverlappingPairs();
+  btDispatcher& d = *world.getDispatcher();
+  for (int i = 0; i < d.getNumManifolds(); ++i) {
+    const int n = d.getManifoldByIndexInternal(i)->getNumContacts();
+    c.points += n;
+    c.touching += n > 0;
+  }
+  // The last substep's islands, sorted by their id.
+  btUnionFind& islands = world.getSimulationIslandManager()->getUnionFind();
+  const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  int last = -1;
+  for (int i = 0; i < islands.getNumElements(); ++i) {
+    const btElement& e = islands.getElement(i);
+    if (e.m_sz < 0 || e.m_sz >= objects.size() || !objects[e.m_sz]->isActive()) continue;
+    if (e.m_id != last) ++c.islands;
+    last = e.m_id;
+  }
+  return c;
 }
 
 }  // namespace tv

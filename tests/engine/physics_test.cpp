@@ -423,6 +423,47 @@ TEST(PhysicsTriggers, DestroyedBodyLeavesNoPairBehind) {
   (void)zone;
 }
 
+// The counts a bench reads to see what a step's cost follows: two coins far
+// apart on the table are two pairs, both touching on a coin's rim points, and
+// two islands (the table joins none); a coin on one of them adds a pair but
+// no island; a destroyed coin takes its pairs with it, and the coin it held
+// up makes a new one when it lands on the table.
+TEST(PhysicsCounts, ContactCountsFollowPairsIslandsAndChurn) {
+  Scene s;
+  s.table();
+  s.coin({-3, kCoinHalfHeight, 0});
+  GameObject& under = s.coin({3, kCoinHalfHeight, 0});
+  s.engine.runSteps(5);
+  ContactCounts c = s.physics().contactCounts();
+  EXPECT_EQ(c.pairs, 2);
+  EXPECT_EQ(c.touching, 2);
+  EXPECT_GE(c.points, 2 * 3);
+  EXPECT_LE(c.points, 2 * 4);
+  EXPECT_EQ(c.islands, 2);
+  EXPECT_EQ(c.pairsMade, 2);
+  EXPECT_EQ(c.pairsGone, 0);
+
+  s.coin({3, 3 * kCoinHalfHeight + 0.01f, 0});
+  s.engine.runSteps(10);
+  c = s.physics().contactCounts();
+  EXPECT_EQ(c.pairs, 3);
+  EXPECT_EQ(c.touching, 3);
+  EXPECT_EQ(c.islands, 2);
+  EXPECT_EQ(c.pairsMade, 3);
+
+  s.physics().destroyBody(under.body());
+  s.engine.runSteps(1);
+  c = s.physics().contactCounts();
+  EXPECT_EQ(c.pairs, 1);
+  EXPECT_EQ(c.pairsGone, 2);
+  s.engine.runSteps(25);
+  c = s.physics().contactCounts();
+  EXPECT_EQ(c.pairs, 2);
+  EXPECT_EQ(c.touching, 2);
+  EXPECT_EQ(c.pairsMade, 4);
+  EXPECT_EQ(c.islands, 2);
+}
+
 TEST(PhysicsQueries, RaycastFindsTheClosestLiveCollider) {
   Scene s(weightless());
   GameObject& near = s.box("Near", {0, 0, 5}, {1, 1, 0.5f}, BodyType::Static);

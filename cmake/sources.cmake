@@ -18,6 +18,7 @@ set(TILLVANE_ENGINE_SOURCES
   src/engine/physics_dispatch.cpp
   src/engine/physics_queries.cpp
   src/engine/physics_solver.cpp
+  src/engine/physics_substep.cpp
   src/engine/physics_sweep.cpp
   src/engine/physics_vehicle.cpp
   src/engine/platform.cpp

@@ -9,7 +9,7 @@
 // are put back in front of the pusher, at most 5 a step, so N stay in play;
 // while they wait they are out of play and not inspected.
 //
-//   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T]
+//   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E] [--threads T]
 //        [--collision-half-height H] [--contact-threshold T] [--no-ccd]
 //        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
 //        [--bullet-solver] [--standard [--steps FILE]]
@@ -18,6 +18,9 @@
 // prints when the whole pile first sleeps (null if not within 20 s) and how
 // many coins left the table or sank into it: what a change to the contacts
 // does to a settling pile, over as many seeds as it takes.
+//
+// --search-every E searches for contacts in every E-th substep only; the
+// substeps between move the points found with the bodies.
 //
 // --standard runs the standard pile scene instead (standard.cpp), the one
 // other engines are measured on, with the same keys in its JSON line; of the
@@ -101,14 +104,16 @@ bool parse(int argc, char** argv, Options& o) {
       o.physics.threads = std::atoi(argv[++i]);
     } else if (a == "--iterations" && hasValue) {
       o.physics.solverIterations = std::atoi(argv[++i]);
+    } else if (a == "--search-every" && hasValue) {
+      o.physics.contactSearchEvery = std::atoi(argv[++i]);
     } else if (a == "--contact-threshold" && hasValue) {
       o.physics.contactThreshold = float(std::atof(argv[++i]));
     } else if (a == "--collision-half-height" && hasValue) {
       o.collisionHalfHeight = float(std::atof(argv[++i]));
     } else {
       std::fprintf(stderr,
-                   "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--threads T] "
-                   "[--collision-half-height H] [--contact-threshold T] [--no-ccd] "
+                   "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E] "
+                   "[--threads T] [--collision-half-height H] [--contact-threshold T] [--no-ccd] "
                    "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] [--bullet-solver] "
                    "[--standard [--steps FILE]]\n");
       return false;

@@ -112,6 +112,10 @@ struct PhysicsSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
   int substeps = 2;           // internal steps per game step
   int solverIterations = 12;  // 10 let a pushed pile of 2,000 press coins into the table
+  // Substeps from one search for contacts to the next; the substeps between
+  // keep the contacts found and move their points with the bodies. 1 searches
+  // in every substep. The threaded world always does.
+  int contactSearchEvery = 1;
   // World bounds. A dynamic body whose centre leaves them is taken out of
   // the simulation (logged once) until it is teleported back inside.
   Vec3 worldMin{-100.0f, -100.0f, -100.0f};

@@ -127,6 +127,7 @@ BulletBody* bodyOf(const btCollisionObject* o) {
 PhysicsSettings sanitised(PhysicsSettings s) {
   s.substeps = std::clamp(s.substeps, 1, 64);
   s.solverIterations = std::clamp(s.solverIterations, 1, 200);
+  s.contactSearchEvery = std::clamp(s.contactSearchEvery, 1, s.substeps);
   for (int a = 0; a < 3; ++a) {
     if (s.worldMin[a] > s.worldMax[a]) std::swap(s.worldMin[a], s.worldMax[a]);
     if (s.worldMax[a] - s.worldMin[a] < 1.0f) s.worldMax[a] = s.worldMin[a] + 1.0f;
@@ -589,10 +590,12 @@ void BulletWorld::step(float dt) {
 #endif
   const int k = settings_.substeps;
   const float h = dt / float(k);
+  auto* swept = dynamic_cast<SweptWorld*>(world_.get());
   for (int i = 0; i < k; ++i) {
     const float fraction = float(i + 1) / float(k);
     for (BulletBody* b : kinematic_) b->moveKinematic(fraction, h);
     applyPendingForces();
+    if (swept) swept->searchContacts(i % settings_.contactSearchEvery == 0);
     // One internal step per call: the kinematic poses above are the ones it
     // uses, and the forces Bullet clears after each call are put back first.
     world_->stepSimulation(h, 0, h);

@@ -156,16 +156,25 @@ const btPersistentManifold* coinPairManifold(const btCollisionAlgorithm* algorit
 void askForManifoldCount(const btPersistentManifold* manifold);
 
 // The single-thread world: Bullet's, with the swept contacts of fast bodies
-// found from the poses it has just predicted (physics_sweep.cpp).
+// found from the poses it has just predicted (physics_sweep.cpp), and
+// substeps that keep the contacts the last search found
+// (physics_substep.cpp).
 class SweptWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // Whether the coming substep searches for contacts or moves the points
+  // of the last search with the bodies.
+  void searchContacts(bool on) { search_ = on; }
 
  protected:
   void createPredictiveContacts(btScalar timeStep) override;
+  void internalSingleStepSimulation(btScalar timeStep) override;
 
  private:
+  void refreshContacts();
+
   std::vector<btRigidBody*> fast_;  // bodies to sweep this substep
+  bool search_ = true;
 };
 
 // The single-thread world's dispatcher: the broadphase's pairs taken in

@@ -203,7 +203,8 @@ TEST_P(PhysicsPile, APushedPileReplaysExactly) {
 
 // The single-thread world sets up and solves contacts its own way; each
 // case is a motion whose outcome the contact laws fix, run on that solver
-// and on Bullet's own, which must both reach it.
+// and on Bullet's own, which must both reach it, with contacts searched in
+// every substep and with the points of one search kept through the step.
 TEST(PhysicsSolver, ContactSolversAgreeOnSlidingStackingAndPushing) {
   struct Case {
     const char* what;
@@ -240,6 +241,24 @@ TEST(PhysicsSolver, ContactSolversAgreeOnSlidingStackingAndPushing) {
          return lowest;
        },
        3 * kCoinHalfHeight, 0.012f},
+      {"coins put back from about 3 units land on resting ones at full speed, not in them",
+       [](Scene& s) {
+         // From a spread of heights, so that some meet their coin early in a
+         // step and some late, in either substep.
+         std::vector<GameObject*> falling;
+         for (int i = 0; i < 8; ++i) {
+           const float x = -6.0f + 1.5f * float(i);
+           s.coin({x, kCoinHalfHeight, 0});
+           falling.push_back(&s.coin({x + 0.2f, 3.0f + 0.02f * float(i), 0}));
+         }
+         float lowest = 10;
+         for (int i = 0; i < 100; ++i) {
+           s.engine.runSteps(1);
+           for (GameObject* f : falling) lowest = std::min(lowest, f->position().y);
+         }
+         return lowest;
+       },
+       3 * kCoinHalfHeight, 0.012f},
       {"a coin in front of a pusher moving at 2 units/s keeps its pace",
        [](Scene& s) {
          GameObject& c = s.coin({-2.0f, 0.07f, 0});
@@ -256,11 +275,17 @@ TEST(PhysicsSolver, ContactSolversAgreeOnSlidingStackingAndPushing) {
   };
   for (const Case& c : cases) {
     for (const bool compact : {true, false}) {
-      PhysicsSettings settings;
-      settings.compactSolver = compact;
-      Scene s(settings);
-      s.table();
-      EXPECT_NEAR(c.run(s), c.expected, c.tolerance) << c.what << (compact ? ", compact solver" : ", Bullet's solver");
+      for (const int every : {1, 2}) {
+        PhysicsSettings settings;
+        settings.compactSolver = compact;
+        settings.substeps = 2;
+        settings.contactSearchEvery = every;
+        Scene s(settings);
+        s.table();
+        EXPECT_NEAR(c.run(s), c.expected, c.tolerance)
+            << c.what << (compact ? ", compact solver" : ", Bullet's solver")
+            << (every == 1 ? ", searching every substep" : ", searching once a step");
+      }
     }
   }
 }

@@ -158,6 +158,7 @@ set(TILLVANE_TEST_SOURCES
   tests/presentation/audio_test.cpp
   tests/presentation/coin_styles_test.cpp
   tests/presentation/hud_ads_test.cpp
+  tests/presentation/hud_back_key_test.cpp
   tests/presentation/hud_painter_test.cpp
   tests/presentation/hud_services_test.cpp
   tests/presentation/openal_audio_test.cpp

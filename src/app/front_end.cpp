@@ -368,11 +368,7 @@ class WindowRun {
     switch (k) {
       case InputEvent::Key::Escape:
         if (!tm || paused_) break;
-        if (closeTopPanel()) break;
-        if (tm->menu)
-          tm->CloseMwnu();
-        else
-          tm->OpenMenu();
+        if (!closeTopPanel()) tm->OpenMenu();
         break;
       case InputEvent::Key::Pause: pause(!paused_, false); break;
       case InputEvent::Key::FullScreen: window_.toggleFullscreen(); break;
@@ -457,7 +453,7 @@ class WindowRun {
     ui_.endFrame();
   }
 
-  // Esc leaves the panel on top as its close button does; true when one was open.
+  // Esc leaves the panel on top as its own way out does; true when one was open.
   bool closeTopPanel() { return hud_->closeTopPanel(); }
 
   // The quests' call for attention rises off their button.

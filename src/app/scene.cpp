@@ -281,6 +281,7 @@ void wireScene(Engine& e, Scene& s, const SceneServices& platform) {
     s.cloud->tm = s.tm;
   }
   if (s.rate) s.rate->review = platform.review;
+  if (s.tm) s.tm->review = platform.review;
   if (s.sound) s.sound->CameraPos = &e.camera();
 }
 

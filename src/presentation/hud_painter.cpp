@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/camera.h"
+#include "persistence/cloud_save_game.h"
 #include "presentation/audio.h"
 #include "presentation/coin_styles.h"
 #include "presentation/hud_style.h"
@@ -15,6 +16,8 @@
 #include "progression/prizes_info.h"
 #include "services/ads.h"
 #include "services/desktop_game_services.h"
+#include "services/desktop_store_review.h"
+#include "services/house_ad_network.h"
 #include "table/game_manager.h"
 #include "world/snow.h"
 
@@ -72,10 +75,53 @@ const HudPainter::Region* HudPainter::region(const std::string& id) const {
   return nullptr;
 }
 
+// From the top down, in the order paint() lays the panels: what a press of
+// Esc means is what the panel's own way out means (its close or cancel
+// button; the cloud question's "No", the review's "not now", the offer
+// declined; a shown ad closed early, which skips it).
 bool HudPainter::closeTopPanel() {
   TextManager* tm = r_.tm;
+  if (r_.adNetwork && r_.adNetwork->card()) {
+    r_.adNetwork->close();
+    return true;
+  }
+  if (r_.review && r_.review->showing()) {
+    using Page = DesktopStoreReview::Page;
+    using Choice = DesktopStoreReview::Choice;
+    r_.review->choose(r_.review->page() == Page::Ask ? Choice::Postpone : Choice::Cancel);
+    return true;
+  }
   if (r_.gameScreens && r_.gameScreens->screen() != DesktopGameServices::Screen::None) {
     r_.gameScreens->closeScreen();
+    return true;
+  }
+  if (r_.cloud && r_.cloud->CloudObj.showing()) {
+    // Back from the delete confirmation is back to the question.
+    if (r_.cloud->CloudDeleteGO.showing())
+      r_.cloud->CloseDelete();
+    else
+      r_.cloud->CloseAsk();
+    return true;
+  }
+  if (tm && tm->MenuImage.showing() && tm->MenuDelete.showing()) {
+    tm->CloseMenuDelete();
+    return true;
+  }
+  if (tm && tm->menu) {
+    tm->CloseMwnu();
+    return true;
+  }
+  if (tm && tm->AdsAsk.showing()) {
+    if (r_.ads) r_.ads->NoAds();
+    tm->ActivateAdsMenu();
+    return true;
+  }
+  if (tm && tm->TutRewardLevelUp.showing()) {
+    tm->StopTutorialLevelUpReward();
+    return true;
+  }
+  if (r_.pi && r_.pi->TutPrizes.showing()) {
+    r_.pi->CloseTutorialsPrizes();
     return true;
   }
   if (r_.dq && r_.dq->DQ_Obj.showing()) {

@@ -87,8 +87,10 @@ class HudPainter {
   // True when the last frame painted a panel or card over the whole table:
   // what is painted after the HUD must then keep off it.
   bool holdsPlayer() const { return holding_; }
-  // Esc or the system's back: closes the topmost panel that a close button
-  // would (not a question that waits for an answer); true when one was open.
+  // Esc or the system's back: leaves the topmost panel, dialog or shown ad
+  // as its own way out does (close, cancel, "No", "not now", the offer
+  // declined, the ad skipped); true when one was open. The start tutorial is
+  // not one: the first coin drop takes it away.
   bool closeTopPanel();
   bool italian() const;
 

@@ -7,6 +7,7 @@
 #include "presentation/audio.h"
 #include "progression/prizes_info.h"
 #include "services/ads.h"
+#include "services/store_review.h"
 #include "table/finger_trigger.h"
 #include "table/game_manager.h"
 
@@ -159,7 +160,10 @@ void TextManager::Menu() {
 }
 
 void TextManager::CheckForAdsToGive() {
-  if (!StopControl) {
+  // Both come about 90 s after the start; the offer opened under the review
+  // would wait there unseen with its accept control's delay running out.
+  const bool reviewOnScreen = review && review->showing();
+  if (!StopControl && !reviewOnScreen) {
     struct Request {
       bool& ask;
       const Sprite& eng;

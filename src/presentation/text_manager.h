@@ -21,6 +21,7 @@ class FingerTrigger;
 class audio;
 class PrizesInfo;
 class Ads;
+class StoreReview;
 
 #define TV_TEXT_MANAGER_FIELDS(F, M)                      \
   F(bool, StopControl, false)                             \
@@ -123,6 +124,10 @@ class TextManager : public Component {
  public:
   static TextManager* tm;  // the one live instance
   TV_DECLARE_FIELDS(TV_TEXT_MANAGER_FIELDS)
+
+  // The store's review dialog; none: there is none. An ad offer waits while
+  // it is on screen, as it waits for a panel that holds the player.
+  const StoreReview* review = nullptr;
 
   TextManager();
   ~TextManager() override;

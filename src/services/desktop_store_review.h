@@ -45,7 +45,7 @@ class DesktopStoreReview : public StoreReview {
   void requestRating() override { requestRating(settings_.defaults); }
 
   // The dialog as the HUD shows it.
-  bool showing() const { return showing_; }
+  bool showing() const override { return showing_; }
   Page page() const { return page_; }
   int stars() const { return stars_; }
   // The texts with the application's name in place.

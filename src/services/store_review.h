@@ -17,6 +17,8 @@ class StoreReview {
   virtual bool canRequestRating() const = 0;
   virtual void requestRating(const ReviewTexts& texts) = 0;
   virtual void requestRating() = 0;  // the dialog's default texts
+  // The dialog is on screen, over the game.
+  virtual bool showing() const = 0;
 };
 
 }  // namespace tv

@@ -27,6 +27,7 @@ struct FakeReview : StoreReview {
   }
   void requestRating(const ReviewTexts& t) override { requests.emplace_back(t); }
   void requestRating() override { requests.emplace_back(std::nullopt); }
+  bool showing() const override { return false; }
 };
 
 struct Prompt {

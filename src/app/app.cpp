@@ -76,6 +76,7 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
     Autoplay& autoplay = player.add<Autoplay>();
     autoplay.surface = scene_.tapSurface;
     autoplay.ads = scene_.ads;
+    autoplay.review = storeReview_.get();
     engine_->finishCreation();
   }
 }

@@ -2,7 +2,9 @@
 
 #include "engine/engine.h"
 #include "presentation/text_manager.h"
+#include "progression/prizes_info.h"
 #include "services/ads.h"
+#include "services/desktop_store_review.h"
 
 namespace tv {
 
@@ -13,11 +15,22 @@ void Autoplay::onFrame(float dt) {
   wait_ += interval;
   // A player taps the level-up tutorial away; left open it would hold the
   // controls for the rest of the run.
-  if (TextManager* tm = TextManager::tm; tm && tm->TutRewardLevelUp.showing()) {
+  TextManager* tm = TextManager::tm;
+  if (tm && tm->TutRewardLevelUp.showing()) {
     tm->StopTutorialLevelUpReward();
     return;
   }
-  if (TextManager* tm = TextManager::tm; tm && tm->AdsAsk.showing() && tm->AdsAskYes.showing()) {
+  // So would the first prize's tutorial.
+  if (tm && tm->pi && tm->pi->TutPrizes.showing()) {
+    tm->pi->CloseTutorialsPrizes();
+    return;
+  }
+  // An offer waits while the review dialog is on screen.
+  if (review && review->showing()) {
+    review->choose(DesktopStoreReview::Choice::Postpone);
+    return;
+  }
+  if (tm && tm->AdsAsk.showing() && tm->AdsAskYes.showing()) {
     if (ads) ads->StartAdButton();
     tm->ActivateAdsMenu();
     return;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "app/app.h"
+#include "engine/posix_file_system.h"
+#include "persistence/save_store.h"
 #include "presentation/text_manager.h"
+#include "progression/prizes_info.h"
+#include "services/desktop_store_review.h"
 #include "support/headless_game.h"
 #include "support/temp_dir.h"
 #include "table/game_manager.h"
@@ -103,19 +108,42 @@ TEST(Quit, SavesEverythingSinceTheLastAutosave) {
   }
 }
 
-// The level-up tutorial holds the controls until tapped away; the autoplay
-// player must do that, or it stops dropping for the rest of a soak run.
-TEST(Autoplay, TapsTheLevelUpTutorialAwayAndPlaysOn) {
-  test::TempDir dir;
-  HeadlessApp h(dir.path, true);
-  TextManager& tm = *h.app->scene().tm;
-  h.app->engine().runSeconds(0.5);
-  tm.TutorialLevelUpReward();
-  ASSERT_TRUE(tm.StopControl);
-  const int purse = h.app->scene().gm->Coin;
-  h.app->engine().runSeconds(5.0);
-  EXPECT_FALSE(tm.StopControl);
-  EXPECT_LT(h.app->scene().gm->Coin, purse);
+// What holds a player's taps (the level-up tutorial, the first prize's
+// tutorial, the review dialog) is answered by the autoplay player as a player
+// would, or it stops dropping for the rest of a soak run.
+TEST(Autoplay, AnswersWhatHoldsTheTapsAndPlaysOn) {
+  struct Case {
+    const char* what;
+    std::function<void(App&)> open;
+    std::function<bool(App&)> showing;
+  };
+  const Case cases[] = {
+      {"the level-up tutorial", [](App& a) { a.scene().tm->TutorialLevelUpReward(); },
+       [](App& a) { return a.scene().tm->StopControl; }},
+      {"the first prize's tutorial",
+       [](App& a) {
+         a.scene().gm->prizeCounter(0, 1) = 1;
+         a.scene().pi->TutorialPrizesInfo();
+       },
+       [](App& a) { return a.scene().pi->TutPrizes.showing() || a.scene().tm->StopControl; }},
+      {"the review dialog", [](App& a) { a.storeReview().requestRating(); },
+       [](App& a) { return a.storeReview().showing(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    // A review dialog that met this installation long ago may ask now.
+    PosixFileSystem files;
+    ASSERT_TRUE(SaveStore(files, dir.path).writeKeys(DesktopStoreReview::kFile, {{"installedat", std::int64_t{1}}}));
+    HeadlessApp h(dir.path, true);
+    h.app->engine().runSeconds(0.5);
+    c.open(*h.app);
+    ASSERT_TRUE(c.showing(*h.app));
+    const int purse = h.app->scene().gm->Coin;
+    h.app->engine().runSeconds(5.0);
+    EXPECT_FALSE(c.showing(*h.app));
+    EXPECT_LT(h.app->scene().gm->Coin, purse);
+  }
 }
 
 }  // namespace

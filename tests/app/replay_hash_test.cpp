@@ -25,7 +25,7 @@
 namespace tv {
 namespace {
 
-constexpr std::uint64_t kPinned = 0x3b0c109c99a88413ull;
+constexpr std::uint64_t kPinned = 0xade8c39d9d48d73full;
 
 struct Fnv {
   std::uint64_t h = 0xcbf29ce484222325ull;

@@ -120,6 +120,7 @@ set(TILLVANE_APP_SOURCES
 
 set(TILLVANE_TEST_SOURCES
   tests/app/ad_window_test.cpp
+  tests/app/back_key_window_test.cpp
   tests/app/command_line_test.cpp
   tests/app/console_tap_test.cpp
   tests/app/contexts_window_test.cpp

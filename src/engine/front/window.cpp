@@ -189,7 +189,9 @@ void Window::poll(std::vector<InputEvent>& events) {
         if (e.key.repeat) continue;
         ev.kind = InputEvent::Kind::Key;
         switch (e.key.keysym.sym) {
-          case SDLK_ESCAPE: ev.key = InputEvent::Key::Escape; break;
+          // A phone's back key is the desktop's Esc.
+          case SDLK_ESCAPE:
+          case SDLK_AC_BACK: ev.key = InputEvent::Key::Escape; break;
           case SDLK_p: ev.key = InputEvent::Key::Pause; break;
           case SDLK_F11: ev.key = InputEvent::Key::FullScreen; break;
           case SDLK_F12: ev.key = InputEvent::Key::Screenshot; break;

@@ -176,10 +176,15 @@ void DesktopGameServices::reportScore(const std::string& leaderboard, std::int64
   submit([this, id, score, at, error, ok] { *ok = db_.reportScore(id, score, at, *error); },
          [this, id, leaderboard, score, at, error, ok] {
            if (!*ok) return warn("game services: score for \"" + leaderboard + "\" not kept: " + *error);
+           // The first score a board gets is the player's first entry on it
+           // (a new player's level 0 too), not a best beaten.
            auto it = records_.best.find(id);
-           if (it == records_.best.end() || score > it->second.score) {
+           if (it == records_.best.end()) {
              records_.best[id] = ScoreRecord{score, at};
-             info(fmt::format("game services: new best on {}: {}", leaderboard, score));
+             info(fmt::format("game services: first score on {}: {}", leaderboard, score));
+           } else if (score > it->second.score) {
+             info(fmt::format("game services: new best on {}: {} (was {})", leaderboard, score, it->second.score));
+             it->second = ScoreRecord{score, at};
            }
          });
 }

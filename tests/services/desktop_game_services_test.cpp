@@ -107,6 +107,9 @@ TEST(DesktopGameServices, UnlocksAndBestScoresOutliveARestart) {
   EXPECT_FALSE(gs.achievements()[5].unlocked);
   c.settle();
   EXPECT_TRUE(c.logged("no achievement called \"Not An Achievement\""));
+  EXPECT_TRUE(c.logged("first score on TopLevel: 5"));
+  EXPECT_TRUE(c.logged("new best on TopLevel: 8 (was 5)"));
+  EXPECT_FALSE(c.logged("new best on TopLevel: 5"));
 
   DesktopGameServices& again = c.start();
   const auto rows = again.achievements();

@@ -12,6 +12,7 @@ set(TILLVANE_ENGINE_SOURCES
   src/engine/log.cpp
   src/engine/math.cpp
   src/engine/particles.cpp
+  src/engine/physics_broadphase.cpp
   src/engine/physics_bullet.cpp
   src/engine/physics_contact.cpp
   src/engine/physics_cull.cpp

@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/physics_broadphase.h"
 #include "engine/physics_solver.h"
 
 namespace tv {
@@ -422,7 +423,14 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(
   // pairs on a packed pile (its boxes are a little fat and it drops stale
   // pairs a share at a time), which the coin pairs' cheap separation test
   // turns away: a pushed pile's step costs about 2 % more instructions.
-  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  // The single-thread world's tree reports its pairs to a cache that looks
+  // them up in batches (physics_broadphase.h): the same pairs in the same order.
+  if (settings_.threads > 1) {
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+  } else {
+    pairCache_ = std::make_unique<BatchedPairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
+  }
   if (settings_.threads > 1)
     buildThreadedWorld();
   else

@@ -253,6 +253,7 @@ class BulletWorld final : public Physics {
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<SeparationCulling> culling_;
+  std::unique_ptr<btOverlappingPairCache> pairCache_;  // outlives the broadphase that fills it
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   std::unique_ptr<btConstraintSolver> solverPool_;  // threaded world only
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;

@@ -1,0 +1,141 @@
+// The single-thread world's pair cache: the AABB tree's reports looked up in
+// batches, with the memory each look-up waits on asked for ahead.
+#include "engine/physics_broadphase.h"
+
+namespace tv {
+
+namespace {
+
+// Reports ahead whose hash table entry is asked for, and whose first pair
+// (the entry read by then) is.
+constexpr std::size_t kEntryAhead = 16;
+constexpr std::size_t kPairAhead = 8;
+
+// The cache's own hash of two proxy ids (Thomas Wang's integer hash of both
+// in one word), so the entry a look-up starts at is known ahead.
+unsigned pairHash(unsigned id0, unsigned id1) {
+  unsigned key = id0 | (id1 << 16);
+  key += ~(key << 15);
+  key ^= (key >> 10);
+  key += (key << 3);
+  key ^= (key >> 6);
+  key += ~(key << 11);
+  key ^= (key >> 16);
+  return key;
+}
+
+}  // namespace
+
+btBroadphasePair* BatchedPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
+  if (proxy0->m_uniqueId > proxy1->m_uniqueId) std::swap(proxy0, proxy1);
+  reported_.push_back({proxy0, proxy1, pairHash(unsigned(proxy0->getUid()), unsigned(proxy1->getUid()))});
+  return nullptr;
+}
+
+void BatchedPairCache::ask(const Report& r) const {
+  const btBroadphasePairArray& pairs = btHashedOverlappingPairCache::getOverlappingPairArray();
+  const int entry = int(r.hash & unsigned(pairs.capacity() - 1));
+  if (entry >= m_hashTable.size()) return;
+  const int first = m_hashTable[entry];
+  if (first >= 0 && first < pairs.size()) __builtin_prefetch(&pairs[first], 0, 3);
+}
+
+void BatchedPairCache::addReported() {
+  const std::size_t n = reported_.size();
+  if (n == 0) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kEntryAhead < n) {
+      const int capacity = btHashedOverlappingPairCache::getOverlappingPairArray().capacity();
+      const int entry = int(reported_[i + kEntryAhead].hash & unsigned(capacity - 1));
+      if (entry < m_hashTable.size()) __builtin_prefetch(&m_hashTable[entry], 0, 3);
+    }
+    if (i + kPairAhead < n) ask(reported_[i + kPairAhead]);
+    const Report& r = reported_[i];
+    // As Bullet's own add: the filter, then the pair found or appended.
+    if (btHashedOverlappingPairCache::findPair(r.first, r.second)) continue;
+    btHashedOverlappingPairCache::addOverlappingPair(r.first, r.second);
+  }
+  reported_.clear();
+}
+
+void* BatchedPairCache::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1,
+                                              btDispatcher* dispatcher) {
+  addReported();
+  return btHashedOverlappingPairCache::removeOverlappingPair(proxy0, proxy1, dispatcher);
+}
+
+void BatchedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  addReported();
+  btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+}
+
+btBroadphasePair* BatchedPairCache::getOverlappingPairArrayPtr() {
+  addReported();
+  return btHashedOverlappingPairCache::getOverlappingPairArrayPtr();
+}
+
+const btBroadphasePair* BatchedPairCache::getOverlappingPairArrayPtr() const {
+  settle();
+  return btHashedOverlappingPairCache::getOverlappingPairArrayPtr();
+}
+
+btBroadphasePairArray& BatchedPairCache::getOverlappingPairArray() {
+  addReported();
+  return btHashedOverlappingPairCache::getOverlappingPairArray();
+}
+
+const btBroadphasePairArray& BatchedPairCache::getOverlappingPairArray() const {
+  settle();
+  return btHashedOverlappingPairCache::getOverlappingPairArray();
+}
+
+void BatchedPairCache::cleanOverlappingPair(btBroadphasePair& pair, btDispatcher* dispatcher) {
+  addReported();
+  btHashedOverlappingPairCache::cleanOverlappingPair(pair, dispatcher);
+}
+
+int BatchedPairCache::getNumOverlappingPairs() const {
+  settle();
+  return btHashedOverlappingPairCache::getNumOverlappingPairs();
+}
+
+void BatchedPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  addReported();
+  btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+}
+
+void BatchedPairCache::setOverlapFilterCallback(btOverlapFilterCallback* callback) {
+  addReported();
+  btHashedOverlappingPairCache::setOverlapFilterCallback(callback);
+}
+
+void BatchedPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) {
+  addReported();
+  btHashedOverlappingPairCache::processAllOverlappingPairs(callback, dispatcher);
+}
+
+void BatchedPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,
+                                                  const btDispatcherInfo& info) {
+  addReported();
+  btHashedOverlappingPairCache::processAllOverlappingPairs(callback, dispatcher, info);
+}
+
+btBroadphasePair* BatchedPairCache::findPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
+  addReported();
+  return btHashedOverlappingPairCache::findPair(proxy0, proxy1);
+}
+
+// Bullet's sort, whose own is out of reach: every pair taken out and put
+// back in the order of their proxies, the held reports first.
+void BatchedPairCache::sortOverlappingPairs(btDispatcher* dispatcher) {
+  addReported();
+  btBroadphasePairArray pairs = btHashedOverlappingPairCache::getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i)
+    btHashedOverlappingPairCache::removeOverlappingPair(pairs[i].m_pProxy0, pairs[i].m_pProxy1, dispatcher);
+  for (int i = 0; i < m_next.size(); ++i) m_next[i] = BT_NULL_PAIR;
+  pairs.quickSort(btBroadphasePairSortPredicate());
+  for (int i = 0; i < pairs.size(); ++i)
+    btHashedOverlappingPairCache::addOverlappingPair(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
+}
+
+}  // namespace tv

@@ -1,0 +1,54 @@
+#pragma once
+// The single-thread world's pair cache (physics_broadphase.cpp). Private to
+// the engine, like physics_bullet.h.
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+
+#include <vector>
+
+namespace tv {
+
+// Bullet's hashed pair cache, taking the pairs the AABB tree reports in
+// batches. Every body whose box leaves its place in the tree asks the tree
+// for all it overlaps, and nearly every pair it reports is one the cache
+// already holds: in a pushed pile, where every coin moves, that is tens of
+// thousands of look-ups a substep, each waiting on a random line of the hash
+// table and another of the pair array. Held back until the cache is next
+// read, they are looked up with those lines asked for a few pairs ahead; the
+// new pairs are added in the order they came, so the cache ends as Bullet's.
+class BatchedPairCache final : public btHashedOverlappingPairCache {
+ public:
+  // The pair is added by the next call of any other kind; until then there
+  // is none to return. The tree, the only caller, does not read it.
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
+
+  void* removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1, btDispatcher* dispatcher) override;
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  btBroadphasePair* getOverlappingPairArrayPtr() override;
+  const btBroadphasePair* getOverlappingPairArrayPtr() const override;
+  btBroadphasePairArray& getOverlappingPairArray() override;
+  const btBroadphasePairArray& getOverlappingPairArray() const;
+  void cleanOverlappingPair(btBroadphasePair& pair, btDispatcher* dispatcher) override;
+  int getNumOverlappingPairs() const override;
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setOverlapFilterCallback(btOverlapFilterCallback* callback) override;
+  void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher) override;
+  void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,
+                                  const btDispatcherInfo& info) override;
+  btBroadphasePair* findPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
+  void sortOverlappingPairs(btDispatcher* dispatcher) override;
+
+ private:
+  struct Report {
+    btBroadphaseProxy* first;  // the lower id
+    btBroadphaseProxy* second;
+    unsigned hash;
+  };
+
+  void settle() const { const_cast<BatchedPairCache*>(this)->addReported(); }
+  void addReported();
+  void ask(const Report& r) const;
+
+  std::vector<Report> reported_;
+};
+
+}  // namespace tv

@@ -454,7 +454,9 @@ void BulletWorld::buildSingleThreadWorld() {
     solver_ = std::make_unique<CompactContactSolver>(toBt(settings_.gravity).length());
   else
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<SweptWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  auto world = std::make_unique<SweptWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world->setFlatIslands(settings_.flatIslands);
+  world_ = std::move(world);
 }
 
 void BulletWorld::buildThreadedWorld() {
@@ -727,6 +729,8 @@ PhysicsStats BulletWorld::stats() const {
 ContactCounts BulletWorld::contactCounts() const {
   ContactCounts c = countContacts(*world_);
   if (const auto* d = dynamic_cast<const PrefetchingDispatcher*>(dispatcher_.get())) d->addTotals(c);
+  if (const auto* w = dynamic_cast<const SweptWorld*>(world_.get()); w && w->ownIslands())
+    c.islands = w->awakeIslands();
   return c;
 }
 

@@ -156,25 +156,59 @@ const btPersistentManifold* coinPairManifold(const btCollisionAlgorithm* algorit
 void askForManifoldCount(const btPersistentManifold* manifold);
 
 // The single-thread world: Bullet's, with the swept contacts of fast bodies
-// found from the poses it has just predicted (physics_sweep.cpp), and
+// found from the poses it has just predicted (physics_sweep.cpp),
 // substeps that keep the contacts the last search found
-// (physics_substep.cpp).
+// (physics_substep.cpp), and its islands found and handed to the solver by
+// a flat pass of its own (physics_islands.cpp).
 class SweptWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   // Whether the coming substep searches for contacts or moves the points
   // of the last search with the bodies.
   void searchContacts(bool on) { search_ = on; }
+  void setFlatIslands(bool on) { flatIslands_ = on; }
+  // Whether the last substep's islands were this world's own, and how many
+  // of them were awake.
+  bool ownIslands() const { return islands_.own; }
+  int awakeIslands() const;
 
  protected:
   void createPredictiveContacts(btScalar timeStep) override;
   void internalSingleStepSimulation(btScalar timeStep) override;
+  void calculateSimulationIslands() override;
+  void solveConstraints(btContactSolverInfo& info) override;
 
  private:
+  struct Islands {
+    struct Element {
+      int id;  // the next body up the tree, then the island
+      int sz;  // once the islands are known: the body's place in the world's array
+    };
+    struct Keyed {
+      int island;
+      int manifold;  // its place in the dispatcher's list
+    };
+    bool own = false;  // this substep's islands are this pass's
+    std::vector<Element> elements;
+    std::vector<Keyed> manifolds;
+    std::vector<btPersistentManifold*> sorted;
+    std::vector<btCollisionObject*> bodies;    // of the group being gathered
+    std::vector<btPersistentManifold*> group;  // its manifolds
+    const btContactSolverInfo* info = nullptr;
+    int find(int x);
+    void unite(int p, int q);
+  };
   void refreshContacts();
+  bool wantOwnIslands() const;
+  void joinPairs();
+  void sortIslands();
+  void solveIslands();
+  void solveGroup();
 
   std::vector<btRigidBody*> fast_;  // bodies to sweep this substep
   bool search_ = true;
+  bool flatIslands_ = true;
+  Islands islands_;
 };
 
 // The single-thread world's dispatcher: the broadphase's pairs taken in

@@ -1,0 +1,257 @@
+// Islands of the single-thread world. Bullet's island manager joins the
+// bodies of every broadphase pair, then sorts the contact manifolds by
+// island with a comparison that reads each manifold's bodies, and hands the
+// solver its groups through a callback. A pushed pile is nearly one island,
+// and that sort was about as costly as finding the islands. This pass does
+// the same joins in the same order, sorts the manifolds with the same
+// algorithm on island numbers read once, and hands the solver the same
+// bodies and manifolds in the same groups and order, so every result is the
+// same.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
+#include <utility>
+
+#include "engine/physics_bullet.h"
+
+namespace tv {
+
+namespace {
+
+// Bullet's quicksort, whose order among equal keys the solver's results
+// depend on: the same partition and recursion, on any element type.
+template <class T, class Less>
+void bulletQuickSort(T* a, int lo, int hi, const Less& less) {
+  int i = lo;
+  int j = hi;
+  const T x = a[(lo + hi) / 2];
+  do {
+    while (less(a[i], x)) ++i;
+    while (less(x, a[j])) --j;
+    if (i <= j) {
+      std::swap(a[i], a[j]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) bulletQuickSort(a, lo, j, less);
+  if (i < hi) bulletQuickSort(a, i, hi, less);
+}
+
+template <class T, class Less>
+void bulletQuickSort(std::vector<T>& a, const Less& less) {
+  if (a.size() > 1) bulletQuickSort(a.data(), 0, int(a.size()) - 1, less);
+}
+
+int islandOf(const btPersistentManifold* m) {
+  const int tag0 = m->getBody0()->getIslandTag();
+  return tag0 >= 0 ? tag0 : m->getBody1()->getIslandTag();
+}
+
+}  // namespace
+
+// Bullet's union-find with its path compression: the same joins in the same
+// order give the same roots, and the roots number the islands.
+int SweptWorld::Islands::find(int x) {
+  Element* e = elements.data();
+  while (x != e[x].id) {
+    const int up = e[e[x].id].id;
+    e[x].id = up;
+    x = up;
+  }
+  return x;
+}
+
+void SweptWorld::Islands::unite(int p, int q) {
+  const int i = find(p);
+  const int j = find(q);
+  if (i != j) elements[std::size_t(i)].id = j;
+}
+
+bool SweptWorld::wantOwnIslands() const {
+  return flatIslands_ && m_constraints.size() == 0 && !getDispatchInfo().m_deterministicOverlappingPairs &&
+         const_cast<SweptWorld*>(this)->getSimulationIslandManager()->getSplitIslands();
+}
+
+void SweptWorld::calculateSimulationIslands() {
+  islands_.own = wantOwnIslands();
+  if (!islands_.own) {
+    btDiscreteDynamicsWorld::calculateSimulationIslands();
+    return;
+  }
+  std::vector<Islands::Element>& e = islands_.elements;
+  e.clear();
+  // Each body that can move is numbered in the order of the world's array.
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* o = m_collisionObjects[i];
+    if (!o->isStaticOrKinematicObject()) {
+      const int index = int(e.size());
+      o->setIslandTag(index);
+      e.push_back({index, 1});
+    }
+    o->setCompanionId(-1);
+    o->setHitFraction(btScalar(1.));
+  }
+  joinPairs();
+  for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+    const btPersistentManifold* m = m_predictiveManifolds[i];
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    if (a && !a->isStaticOrKinematicObject() && b && !b->isStaticOrKinematicObject())
+      islands_.unite(a->getIslandTag(), b->getIslandTag());
+  }
+  int index = 0;
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* o = m_collisionObjects[i];
+    if (!o->isStaticOrKinematicObject()) {
+      o->setIslandTag(islands_.find(index));
+      e[std::size_t(index)].sz = i;  // where the body stands in the world's array
+      o->setCompanionId(-1);
+      ++index;
+    } else {
+      o->setIslandTag(-1);
+      o->setCompanionId(-2);
+    }
+  }
+}
+
+// Every broadphase pair of bodies that join islands, in the pair cache's
+// order. (Asking for the coming pairs' proxies and bodies ahead, as the
+// dispatcher does, cost more instructions than the waits it saved.)
+void SweptWorld::joinPairs() {
+  btOverlappingPairCache* cache = getPairCache();
+  const int n = cache->getNumOverlappingPairs();
+  if (n == 0) return;
+  const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+  for (int i = 0; i < n; ++i) {
+    const auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+    if (a && a->mergesSimulationIslands() && b && b->mergesSimulationIslands())
+      islands_.unite(a->getIslandTag(), b->getIslandTag());
+  }
+}
+
+// Counted as Bullet's island manager leaves them: the bodies in order of
+// their island, the awake ones' islands.
+int SweptWorld::awakeIslands() const {
+  int count = 0;
+  int last = -1;
+  for (const Islands::Element& e : islands_.elements) {
+    if (e.sz < 0 || e.sz >= m_collisionObjects.size() || !m_collisionObjects[e.sz]->isActive()) continue;
+    if (e.id != last) ++count;
+    last = e.id;
+  }
+  return count;
+}
+
+void SweptWorld::solveConstraints(btContactSolverInfo& info) {
+  if (!islands_.own) {
+    btDiscreteDynamicsWorld::solveConstraints(info);
+    return;
+  }
+  islands_.info = &info;
+  islands_.bodies.clear();
+  islands_.group.clear();
+  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+  sortIslands();
+  solveIslands();
+  solveGroup();
+  m_constraintSolver->allSolved(info, m_debugDrawer);
+}
+
+// Bullet's island building: bodies in order of their island, sleeping
+// islands put to sleep and the others kept awake, kinematic bodies waking
+// what they touch, and the manifolds that need a response kept with their
+// island's number.
+void SweptWorld::sortIslands() {
+  std::vector<Islands::Element>& e = islands_.elements;
+  for (std::size_t i = 0; i < e.size(); ++i) e[i].id = islands_.find(int(i));
+  bulletQuickSort(e, [](const Islands::Element& x, const Islands::Element& y) { return x.id < y.id; });
+
+  const int n = int(e.size());
+  for (int start = 0, end = 1; start < n; start = end) {
+    const int island = e[std::size_t(start)].id;
+    for (end = start + 1; end < n && e[std::size_t(end)].id == island; ++end) {
+    }
+    bool allSleeping = true;
+    for (int k = start; k < end && allSleeping; ++k) {
+      const btCollisionObject* o = m_collisionObjects[e[std::size_t(k)].sz];
+      if (o->getIslandTag() == island &&
+          (o->getActivationState() == ACTIVE_TAG || o->getActivationState() == DISABLE_DEACTIVATION))
+        allSleeping = false;
+    }
+    for (int k = start; k < end; ++k) {
+      btCollisionObject* o = m_collisionObjects[e[std::size_t(k)].sz];
+      if (o->getIslandTag() != island) continue;
+      if (allSleeping) {
+        o->setActivationState(ISLAND_SLEEPING);
+      } else if (o->getActivationState() == ISLAND_SLEEPING) {
+        o->setActivationState(WANTS_DEACTIVATION);
+        o->setDeactivationTime(0.f);
+      }
+    }
+  }
+
+  islands_.manifolds.clear();
+  btDispatcher* dispatcher = getDispatcher();
+  const int count = dispatcher->getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    if (!((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)))
+      continue;
+    if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
+    if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
+    if (dispatcher->needsResponse(a, b)) islands_.manifolds.push_back({islandOf(m), i});
+  }
+}
+
+// The islands in order, each awake one's bodies and manifolds handed on as
+// Bullet's island callback does: gathered until they hold more manifolds
+// than the solver's smallest batch, then solved as one group.
+void SweptWorld::solveIslands() {
+  std::vector<Islands::Keyed>& keyed = islands_.manifolds;
+  bulletQuickSort(keyed, [](const Islands::Keyed& x, const Islands::Keyed& y) { return x.island < y.island; });
+  islands_.sorted.resize(keyed.size());
+  btPersistentManifold** all = getDispatcher()->getInternalManifoldPointer();
+  for (std::size_t i = 0; i < keyed.size(); ++i) islands_.sorted[i] = all[keyed[i].manifold];
+
+  const std::vector<Islands::Element>& e = islands_.elements;
+  const int n = int(e.size());
+  const int manifolds = int(keyed.size());
+  int first = 0;
+  for (int start = 0, end = 1; start < n; start = end) {
+    const int island = e[std::size_t(start)].id;
+    const std::size_t firstBody = islands_.bodies.size();
+    bool sleeping = true;
+    for (end = start; end < n && e[std::size_t(end)].id == island; ++end) {
+      btCollisionObject* o = m_collisionObjects[e[std::size_t(end)].sz];
+      islands_.bodies.push_back(o);
+      if (o->isActive()) sleeping = false;
+    }
+    int last = first;
+    if (first < manifolds && keyed[std::size_t(first)].island == island)
+      for (last = first + 1; last < manifolds && keyed[std::size_t(last)].island == island; ++last) {
+      }
+    if (sleeping) {
+      islands_.bodies.resize(firstBody);
+    } else {
+      for (int k = first; k < last; ++k) islands_.group.push_back(islands_.sorted[std::size_t(k)]);
+      if (islands_.info->m_minimumSolverBatchSize <= 1 ||
+          int(islands_.group.size()) > islands_.info->m_minimumSolverBatchSize)
+        solveGroup();
+    }
+    first = last;
+  }
+}
+
+void SweptWorld::solveGroup() {
+  btCollisionObject** bodies = islands_.bodies.empty() ? nullptr : islands_.bodies.data();
+  btPersistentManifold** manifolds = islands_.group.empty() ? nullptr : islands_.group.data();
+  m_constraintSolver->solveGroup(bodies, int(islands_.bodies.size()), manifolds, int(islands_.group.size()), nullptr, 0,
+                                 *islands_.info, m_debugDrawer, m_dispatcher1);
+  islands_.bodies.clear();
+  islands_.group.clear();
+}
+
+}  // namespace tv

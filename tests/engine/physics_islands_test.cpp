@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace tv {
+namespace {
+
+// What a run leaves: every coin's pose and whether it sleeps, after each
+// phase of the run.
+struct Record {
+  std::vector<float> poses;
+  std::vector<int> sleeping;  // per phase, how many coins sleep
+  std::vector<int> islands;   // per phase, how many islands are awake
+};
+
+struct World {
+  explicit World(PhysicsSettings s) : engine(EngineConfig{1, s}) {
+    GameObject& table = engine.create("Table");
+    table.setPosition({0, -0.25f, 0});
+    BodyDef def;
+    def.type = BodyType::Static;
+    def.shapes.push_back({ShapeDef::Kind::Box, Vec3(8, 0.25f, 6)});
+    engine.physics().createBody(table, def);
+  }
+
+  GameObject& coin(const Vec3& pos, const Quat& rot) {
+    GameObject& o = engine.create("Coin");
+    o.setPosition(pos);
+    o.setRotation(rot);
+    BodyDef def;
+    def.continuous = true;
+    def.shapes.push_back({ShapeDef::Kind::Cylinder, Vec3(0.5f, 0.06f, 0)});
+    engine.physics().createBody(o, def);
+    coins.push_back(&o);
+    return o;
+  }
+
+  // A heap of n coins dropped around (x, z), a few a layer.
+  void heap(int n, float x, float z) {
+    Random& r = engine.random();
+    for (int i = 0; i < n; ++i) {
+      const Vec3 at(x + r.rangeFloat(-0.8f, 0.8f), 0.2f + 0.15f * float(i), z + r.rangeFloat(-0.8f, 0.8f));
+      coin(at, eulerToQuat({r.rangeFloat(-20, 20), r.rangeFloat(0, 360), r.rangeFloat(-20, 20)}));
+    }
+  }
+
+  GameObject& pusher(const Vec3& pos) {
+    GameObject& o = engine.create("Pusher");
+    o.setPosition(pos);
+    BodyDef def;
+    def.type = BodyType::Kinematic;
+    def.shapes.push_back({ShapeDef::Kind::Box, Vec3(0.5f, 0.3f, 2)});
+    engine.physics().createBody(o, def);
+    return o;
+  }
+
+  void endPhase(Record& r) {
+    int asleep = 0;
+    for (const GameObject* c : coins) asleep += c->body()->sleeping() ? 1 : 0;
+    r.sleeping.push_back(asleep);
+    r.islands.push_back(engine.physics().contactCounts().islands);
+  }
+
+  void poses(Record& r) const {
+    for (const GameObject* c : coins) {
+      const Vec3 p = c->position();
+      const Quat q = c->rotation();
+      r.poses.insert(r.poses.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+    }
+  }
+
+  Engine engine;
+  std::vector<GameObject*> coins;
+};
+
+// Two heaps come to rest and sleep; a pusher then wakes and drives into one
+// of them while the other sleeps on.
+Record twoHeapsOneWoken(PhysicsSettings s) {
+  World w(s);
+  w.heap(40, -4, 0);
+  w.heap(40, 4, 0);
+  GameObject& p = w.pusher({-7, 0.3f, 0});
+  Record r;
+  w.engine.runSteps(400);
+  w.endPhase(r);
+  for (int i = 0; i < 120; ++i) {
+    p.translate({0.03f, 0, 0}, Space::World);
+    w.engine.runSteps(1);
+  }
+  w.endPhase(r);
+  w.poses(r);
+  return r;
+}
+
+// Coins lying apart, each its own island with one manifold against the
+// table: the islands are gathered into groups of more than the solver's
+// smallest batch, and the last group is what is left.
+Record manyLoneCoins(PhysicsSettings s) {
+  World w(s);
+  Random& rand = w.engine.random();
+  for (int i = 0; i < 150; ++i) {
+    const Vec3 at(-7.2f + 1.2f * float(i % 13), 0.1f + rand.rangeFloat(0.0f, 0.5f), -5.4f + 1.2f * float(i / 13));
+    w.coin(at, eulerToQuat({rand.rangeFloat(-30, 30), 0, rand.rangeFloat(-30, 30)}));
+  }
+  Record r;
+  w.engine.runSteps(60);
+  w.endPhase(r);
+  w.poses(r);
+  return r;
+}
+
+TEST(PhysicsIslands, TheWorldsOwnIslandPassGivesBulletsResultsBitForBit) {
+  struct Case {
+    const char* what;
+    Record (*run)(PhysicsSettings);
+    bool compactSolver;
+  };
+  const Case cases[] = {
+      {"two heaps asleep, one woken by a pusher", twoHeapsOneWoken, true},
+      {"two heaps asleep, one woken by a pusher, Bullet's solver", twoHeapsOneWoken, false},
+      {"many lone coins in groups", manyLoneCoins, true},
+  };
+  for (const Case& c : cases) {
+    PhysicsSettings s;
+    s.compactSolver = c.compactSolver;
+    s.flatIslands = false;
+    const Record bullets = c.run(s);
+    s.flatIslands = true;
+    const Record ours = c.run(s);
+    EXPECT_EQ(ours.sleeping, bullets.sleeping) << c.what;
+    EXPECT_EQ(ours.islands, bullets.islands) << c.what;
+    ASSERT_EQ(ours.poses.size(), bullets.poses.size()) << c.what;
+    for (std::size_t i = 0; i < ours.poses.size(); ++i)
+      ASSERT_EQ(ours.poses[i], bullets.poses[i]) << c.what << ", value " << i;
+  }
+}
+
+// The cases above reach the paths they are meant to: islands that fall
+// asleep, and a pusher that wakes one heap but not the other.
+TEST(PhysicsIslands, TheHeapsSleepAndOnlyThePushedOneWakes) {
+  const Record r = twoHeapsOneWoken(PhysicsSettings{});
+  ASSERT_EQ(r.sleeping.size(), 2u);
+  EXPECT_EQ(r.sleeping[0], 80) << "both heaps asleep before the push";
+  EXPECT_GE(r.sleeping[1], 30) << "the far heap sleeps on";
+  EXPECT_LE(r.sleeping[1], 50) << "the pushed heap is awake";
+}
+
+}  // namespace
+}  // namespace tv

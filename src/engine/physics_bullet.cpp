@@ -605,7 +605,7 @@ void BulletWorld::step(float dt) {
     const float fraction = float(i + 1) / float(k);
     for (BulletBody* b : kinematic_) b->moveKinematic(fraction, h);
     applyPendingForces();
-    if (swept) swept->searchContacts(i % settings_.contactSearchEvery == 0);
+    if (swept) swept->searchContacts(i % settings_.contactSearchEvery == 0, settings_.contactThreshold * 0.5f);
     // One internal step per call: the kinematic poses above are the ones it
     // uses, and the forces Bullet clears after each call are put back first.
     world_->stepSimulation(h, 0, h);

@@ -164,8 +164,12 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   // Whether the coming substep searches for contacts or moves the points
-  // of the last search with the bodies.
-  void searchContacts(bool on) { search_ = on; }
+  // of the last search with the bodies; between searches, a pair whose
+  // bodies may have closed by more than `slack` since is searched again.
+  void searchContacts(bool on, btScalar slack) {
+    search_ = on;
+    slack_ = slack;
+  }
   void setFlatIslands(bool on) { flatIslands_ = on; }
   // Whether the last substep's islands were this world's own, and how many
   // of them were awake.
@@ -198,7 +202,17 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
     int find(int x);
     void unite(int p, int q);
   };
+  // How far a body may have gone since the last search, by the end of the
+  // substep at hand: its centre's move, and the most any point of it
+  // moved in turning.
+  struct Motion {
+    btVector3 moved;
+    btScalar turned;
+  };
+  void noteSearchedPoses();
+  void measureMotion();
   void refreshContacts();
+  void searchClosedPairs();
   bool wantOwnIslands() const;
   void joinPairs();
   void sortIslands();
@@ -207,6 +221,10 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
 
   std::vector<btRigidBody*> fast_;  // bodies to sweep this substep
   bool search_ = true;
+  btScalar slack_ = 0;
+  std::vector<btTransform> searched_;  // poses at the last search, by world index
+  std::vector<btScalar> reach_;        // furthest point from the centre, by world index
+  std::vector<Motion> motion_;         // by world index
   bool flatIslands_ = true;
   Islands islands_;
 };

@@ -4,16 +4,34 @@
 // Between searches the manifolds stay as they are and only their points
 // follow the bodies, in Bullet's own refresh: each point moves with its two
 // bodies, its separation along its normal is measured anew, and a point the
-// bodies have parted or slid away from is dropped. Points are found while
-// the bodies are up to the contact threshold apart, so contacts that close
-// within the step are there to be solved; fast bodies keep their swept
-// contacts every substep.
+// bodies have parted or slid away from is dropped. A search finds points
+// while the bodies are up to the contact threshold apart; a pair whose
+// bodies may have closed by more than half of that since (a falling or
+// tumbling coin, the pusher's face against a coin) is searched again, so
+// no contact that begins between searches is missed. Fast bodies keep
+// their swept contacts every substep.
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+
 #include "engine/physics_bullet.h"
 
 namespace tv {
 
+namespace {
+
+// The most a point at unit distance from the centre moves when the basis
+// turns from `a` to `b`: the largest stretch of b - a, bounded by its
+// Frobenius norm.
+btScalar turnBound(const btMatrix3x3& a, const btMatrix3x3& b) {
+  btScalar sum = 0;
+  for (int r = 0; r < 3; ++r) sum += (b[r] - a[r]).length2();
+  return btSqrt(sum);
+}
+
+}  // namespace
+
 void SweptWorld::internalSingleStepSimulation(btScalar timeStep) {
   if (search_) {
+    noteSearchedPoses();
     btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
     return;
   }
@@ -29,8 +47,10 @@ void SweptWorld::internalSingleStepSimulation(btScalar timeStep) {
   refreshContacts();
   createPredictiveContacts(timeStep);
   // The tree keeps up with the bodies for the sweeps, the wheels' rays and
-  // the queries between steps; the pairs it adds wait for the next search.
+  // the queries between steps; the pairs it adds are searched below.
   updateAabbs();
+  measureMotion();
+  searchClosedPairs();
   calculateSimulationIslands();
   getSolverInfo().m_timeStep = timeStep;
   solveConstraints(getSolverInfo());
@@ -38,6 +58,43 @@ void SweptWorld::internalSingleStepSimulation(btScalar timeStep) {
   updateActions(timeStep);
   updateActivationState(timeStep);
   if (m_internalTickCallback) (*m_internalTickCallback)(this, timeStep);
+}
+
+void SweptWorld::noteSearchedPoses() {
+  const int n = m_collisionObjects.size();
+  searched_.resize(std::size_t(n));
+  reach_.resize(std::size_t(n));
+  motion_.resize(std::size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const btCollisionObject* o = m_collisionObjects[i];
+    searched_[std::size_t(i)] = o->getWorldTransform();
+    btScalar reach = 0;
+    if (!o->isStaticObject()) {
+      btVector3 centre;
+      btScalar radius;
+      o->getCollisionShape()->getBoundingSphere(centre, radius);
+      reach = centre.length() + radius;
+    }
+    reach_[std::size_t(i)] = reach;
+  }
+}
+
+void SweptWorld::measureMotion() {
+  const int n = std::min(m_collisionObjects.size(), int(searched_.size()));
+  for (int i = 0; i < n; ++i) {
+    const btCollisionObject* o = m_collisionObjects[i];
+    Motion& m = motion_[std::size_t(i)];
+    if (o->isStaticObject()) {
+      m = Motion{btVector3(0, 0, 0), 0};
+      continue;
+    }
+    // A dynamic body ends the substep where its prediction put it, give or
+    // take what the solve changes; a kinematic one is already there.
+    const btTransform& end = o->isKinematicObject() ? o->getWorldTransform() : o->getInterpolationWorldTransform();
+    const btTransform& from = searched_[std::size_t(i)];
+    m.moved = end.getOrigin() - from.getOrigin();
+    m.turned = reach_[std::size_t(i)] * turnBound(from.getBasis(), end.getBasis());
+  }
 }
 
 void SweptWorld::refreshContacts() {
@@ -51,6 +108,31 @@ void SweptWorld::refreshContacts() {
     // A search passes over a pair of which neither body is awake.
     if (!a->isActive() && !b->isActive()) continue;
     m->refreshContactPoints(a->getWorldTransform(), b->getWorldTransform());
+  }
+}
+
+void SweptWorld::searchClosedPairs() {
+  auto* dispatcher = static_cast<btCollisionDispatcher*>(getDispatcher());
+  const btNearCallback nearCallback = dispatcher->getNearCallback();
+  btOverlappingPairCache* cache = getBroadphase()->getOverlappingPairCache();
+  btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+  const int n = cache->getNumOverlappingPairs();
+  const int known = int(motion_.size());
+  const btDispatcherInfo& info = getDispatchInfo();
+  for (int i = 0; i < n; ++i) {
+    btBroadphasePair& pair = pairs[i];
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const int ia = a->getWorldArrayIndex();
+    const int ib = b->getWorldArrayIndex();
+    // A pair the tree has just made was never searched.
+    bool search = !pair.m_algorithm || ia >= known || ib >= known;
+    if (!search) {
+      const Motion& ma = motion_[std::size_t(ia)];
+      const Motion& mb = motion_[std::size_t(ib)];
+      search = (ma.moved - mb.moved).length() + ma.turned + mb.turned > slack_;
+    }
+    if (search) nearCallback(pair, *dispatcher, info);
   }
 }
 

@@ -111,11 +111,11 @@ class Vehicle {
 struct PhysicsSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
   int substeps = 2;           // internal steps per game step
-  int solverIterations = 12;  // 10 let a pushed pile of 2,000 press coins into the table
+  int solverIterations = 12;  // 10 sank a coin and pushed one into the pusher at 3,000 over 12 seeds
   // Substeps from one search for contacts to the next; the substeps between
   // keep the contacts found and move their points with the bodies. 1 searches
-  // in every substep. The threaded world always does.
-  int contactSearchEvery = 1;
+  // in every substep, as the threaded world always does.
+  int contactSearchEvery = 2;
   // World bounds. A dynamic body whose centre leaves them is taken out of
   // the simulation (logged once) until it is teleported back inside.
   Vec3 worldMin{-100.0f, -100.0f, -100.0f};

@@ -130,7 +130,8 @@ void SweptWorld::searchClosedPairs() {
     if (!search) {
       const Motion& ma = motion_[std::size_t(ia)];
       const Motion& mb = motion_[std::size_t(ib)];
-      search = (ma.moved - mb.moved).length() + ma.turned + mb.turned > slack_;
+      const btScalar left = slack_ - ma.turned - mb.turned;
+      search = left < 0 || (ma.moved - mb.moved).length2() > left * left;
     }
     if (search) nearCallback(pair, *dispatcher, info);
   }

@@ -84,9 +84,11 @@ Record twoHeapsOneWoken(PhysicsSettings s) {
   w.heap(40, 4, 0);
   GameObject& p = w.pusher({-7, 0.3f, 0});
   Record r;
-  w.engine.runSteps(400);
+  // Long enough for a coin that slid away to come to rest too, and a push
+  // that stops short of the coins that slid towards the other heap.
+  w.engine.runSteps(500);
   w.endPhase(r);
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 100; ++i) {
     p.translate({0.03f, 0, 0}, Space::World);
     w.engine.runSteps(1);
   }

@@ -17,6 +17,7 @@ set(TILLVANE_ENGINE_SOURCES
   src/engine/physics_contact.cpp
   src/engine/physics_cull.cpp
   src/engine/physics_dispatch.cpp
+  src/engine/physics_integrate.cpp
   src/engine/physics_islands.cpp
   src/engine/physics_queries.cpp
   src/engine/physics_solver.cpp
@@ -141,7 +142,7 @@ set(TILLVANE_TEST_SOURCES
   tests/engine/engine_test.cpp
   tests/engine/particles_test.cpp
   tests/engine/physics_contact_test.cpp
-  tests/engine/physics_islands_test.cpp
+  tests/engine/physics_passes_test.cpp
   tests/engine/physics_test.cpp
   tests/engine/pose_track_test.cpp
   tests/engine/screen_map_test.cpp

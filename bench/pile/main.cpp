@@ -12,7 +12,7 @@
 //   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E] [--threads T]
 //        [--collision-half-height H] [--contact-threshold T] [--no-ccd]
 //        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
-//        [--bullet-solver] [--bullet-islands] [--standard [--steps FILE]]
+//        [--bullet-solver] [--bullet-passes] [--standard [--steps FILE]]
 //
 // --rest drops 300 coins in 9 x 7 layers on the table, with no pusher, and
 // prints when the whole pile first sleeps (null if not within 20 s) and how
@@ -88,8 +88,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.verbose = true;
     } else if (a == "--bullet-solver") {
       o.physics.compactSolver = false;
-    } else if (a == "--bullet-islands") {
-      o.physics.flatIslands = false;
+    } else if (a == "--bullet-passes") {
+      o.physics.flatPasses = false;
     } else if (a == "--rest") {
       o.rest = true;
     } else if (a == "--standard") {
@@ -117,7 +117,7 @@ bool parse(int argc, char** argv, Options& o) {
                    "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E] "
                    "[--threads T] [--collision-half-height H] [--contact-threshold T] [--no-ccd] "
                    "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] [--bullet-solver] "
-                   "[--bullet-islands] [--standard [--steps FILE]]\n");
+                   "[--bullet-passes] [--standard [--steps FILE]]\n");
       return false;
     }
   }

@@ -174,7 +174,7 @@ class Scene {
         "\"substeps\":%d,\"mean_ms\":%.3f,\"p99_ms\":%.3f,\"awake\":%.1f,\"sunk\":%td,"
         "\"into_pusher\":%td,\"through_table\":%td,\"fell\":%d}\n",
         ps.threads, ps.threads == 1 ? "" : "s", ps.substeps, ps.solverIterations,
-        ps.compactSolver ? "" : ", Bullet's solver", ps.flatIslands ? "" : ", Bullet's islands", options_.pieces,
+        ps.compactSolver ? "" : ", Bullet's solver", ps.flatPasses ? "" : ", Bullet's passes", options_.pieces,
         ps.substeps, t.mean, t.p99, awake, count(&Coin::sunk), count(&Coin::into), count(&Coin::through), fellWindow_);
     std::printf(
         "#EXTRA {\"seed\":%llu,\"layers\":%d,\"max_ms\":%.3f,\"p50_ms\":%.3f,\"drop_mean_ms\":%.3f,"

@@ -151,10 +151,11 @@ struct PhysicsSettings {
   // Bullet's rows, a pair of bodies at a time (physics_solver.h); off, it
   // runs Bullet's own iterations.
   bool compactSolver = true;
-  // The single-thread world finds its islands and hands them to the solver
-  // in a flat pass of its own, with Bullet's groups and order (the same
-  // results); off, Bullet's island manager does.
-  bool flatIslands = true;
+  // The single-thread world finds its islands and hands them to the solver,
+  // and predicts, integrates and puts its bodies to sleep, in flat passes
+  // of its own with Bullet's arithmetic, groups and order (the same
+  // results); off, Bullet's own passes run.
+  bool flatPasses = true;
   // Threads of one step. One runs the single-thread world; more spread
   // collision and solving over cores when Bullet was built with its threads
   // (Physics::maxThreads() above 1), and are capped to what the build and the

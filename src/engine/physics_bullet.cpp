@@ -455,7 +455,7 @@ void BulletWorld::buildSingleThreadWorld() {
   else
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   auto world = std::make_unique<SweptWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
-  world->setFlatIslands(settings_.flatIslands);
+  world->setFlatPasses(settings_.flatPasses);
   world_ = std::move(world);
 }
 

@@ -158,8 +158,9 @@ void askForManifoldCount(const btPersistentManifold* manifold);
 // The single-thread world: Bullet's, with the swept contacts of fast bodies
 // found from the poses it has just predicted (physics_sweep.cpp),
 // substeps that keep the contacts the last search found
-// (physics_substep.cpp), and its islands found and handed to the solver by
-// a flat pass of its own (physics_islands.cpp).
+// (physics_substep.cpp), its islands found and handed to the solver by a
+// flat pass of its own (physics_islands.cpp), and its bodies predicted,
+// integrated and put to sleep in flat passes (physics_integrate.cpp).
 class SweptWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -170,7 +171,7 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
     search_ = on;
     slack_ = slack;
   }
-  void setFlatIslands(bool on) { flatIslands_ = on; }
+  void setFlatPasses(bool on) { flatPasses_ = on; }
   // Whether the last substep's islands were this world's own, and how many
   // of them were awake.
   bool ownIslands() const { return islands_.own; }
@@ -181,6 +182,9 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
   void internalSingleStepSimulation(btScalar timeStep) override;
   void calculateSimulationIslands() override;
   void solveConstraints(btContactSolverInfo& info) override;
+  void predictUnconstraintMotion(btScalar timeStep) override;
+  void integrateTransforms(btScalar timeStep) override;
+  void updateActivationState(btScalar timeStep) override;
 
  private:
   struct Islands {
@@ -211,6 +215,16 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
   };
   void noteSearchedPoses();
   void measureMotion();
+  // Damping factors worked out for the bodies' dampings and the substep.
+  struct Damping {
+    static constexpr int kKnown = 4;
+    struct Known {
+      btScalar damping, timeStep, factor;
+    };
+    Known known[kKnown];
+    int used = 0;
+    btScalar factor(btScalar damping, btScalar timeStep);
+  };
   void refreshContacts();
   void searchClosedPairs();
   bool wantOwnIslands() const;
@@ -225,8 +239,9 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
   std::vector<btTransform> searched_;  // poses at the last search, by world index
   std::vector<btScalar> reach_;        // furthest point from the centre, by world index
   std::vector<Motion> motion_;         // by world index
-  bool flatIslands_ = true;
+  bool flatPasses_ = true;
   Islands islands_;
+  Damping damping_;
 };
 
 // The single-thread world's dispatcher: the broadphase's pairs taken in

@@ -68,7 +68,7 @@ void SweptWorld::Islands::unite(int p, int q) {
 }
 
 bool SweptWorld::wantOwnIslands() const {
-  return flatIslands_ && m_constraints.size() == 0 && !getDispatchInfo().m_deterministicOverlappingPairs &&
+  return flatPasses_ && m_constraints.size() == 0 && !getDispatchInfo().m_deterministicOverlappingPairs &&
          const_cast<SweptWorld*>(this)->getSimulationIslandManager()->getSplitIslands();
 }
 

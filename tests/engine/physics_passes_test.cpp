@@ -26,12 +26,13 @@ struct World {
     engine.physics().createBody(table, def);
   }
 
-  GameObject& coin(const Vec3& pos, const Quat& rot) {
+  GameObject& coin(const Vec3& pos, const Quat& rot, float linearDamping = 0.0f) {
     GameObject& o = engine.create("Coin");
     o.setPosition(pos);
     o.setRotation(rot);
     BodyDef def;
     def.continuous = true;
+    def.linearDamping = linearDamping;
     def.shapes.push_back({ShapeDef::Kind::Cylinder, Vec3(0.5f, 0.06f, 0)});
     engine.physics().createBody(o, def);
     coins.push_back(&o);
@@ -114,7 +115,29 @@ Record manyLoneCoins(PhysicsSettings s) {
   return r;
 }
 
-TEST(PhysicsIslands, TheWorldsOwnIslandPassGivesBulletsResultsBitForBit) {
+// Coins of two dampings thrown down from high up: fast enough for swept
+// contacts, slowed by their damping on the way.
+Record dampedCoinsThrownDown(PhysicsSettings s) {
+  World w(s);
+  Random& rand = w.engine.random();
+  for (int i = 0; i < 40; ++i) {
+    const Vec3 at(rand.rangeFloat(-3, 3), 3.0f + 0.2f * float(i), rand.rangeFloat(-2, 2));
+    GameObject& c =
+        w.coin(at, eulerToQuat({rand.rangeFloat(-40, 40), 0, rand.rangeFloat(-40, 40)}), i % 2 ? 0.3f : 0.0f);
+    c.body()->setVelocity({rand.rangeFloat(-2, 2), -6.0f, rand.rangeFloat(-2, 2)});
+    c.body()->setAngularVelocity({rand.rangeFloat(-9, 9), rand.rangeFloat(-9, 9), rand.rangeFloat(-9, 9)});
+  }
+  Record r;
+  w.engine.runSteps(90);
+  w.endPhase(r);
+  w.poses(r);
+  return r;
+}
+
+// Bullet's passes and the world's own give the same results bit for bit:
+// the islands and the groups handed to the solver, and the bodies'
+// prediction, damping, integration (swept or not) and sleep.
+TEST(PhysicsPasses, TheWorldsOwnPassesGiveBulletsResultsBitForBit) {
   struct Case {
     const char* what;
     Record (*run)(PhysicsSettings);
@@ -124,13 +147,14 @@ TEST(PhysicsIslands, TheWorldsOwnIslandPassGivesBulletsResultsBitForBit) {
       {"two heaps asleep, one woken by a pusher", twoHeapsOneWoken, true},
       {"two heaps asleep, one woken by a pusher, Bullet's solver", twoHeapsOneWoken, false},
       {"many lone coins in groups", manyLoneCoins, true},
+      {"damped coins thrown down", dampedCoinsThrownDown, true},
   };
   for (const Case& c : cases) {
     PhysicsSettings s;
     s.compactSolver = c.compactSolver;
-    s.flatIslands = false;
+    s.flatPasses = false;
     const Record bullets = c.run(s);
-    s.flatIslands = true;
+    s.flatPasses = true;
     const Record ours = c.run(s);
     EXPECT_EQ(ours.sleeping, bullets.sleeping) << c.what;
     EXPECT_EQ(ours.islands, bullets.islands) << c.what;
@@ -142,7 +166,7 @@ TEST(PhysicsIslands, TheWorldsOwnIslandPassGivesBulletsResultsBitForBit) {
 
 // The cases above reach the paths they are meant to: islands that fall
 // asleep, and a pusher that wakes one heap but not the other.
-TEST(PhysicsIslands, TheHeapsSleepAndOnlyThePushedOneWakes) {
+TEST(PhysicsPasses, TheHeapsSleepAndOnlyThePushedOneWakes) {
   const Record r = twoHeapsOneWoken(PhysicsSettings{});
   ASSERT_EQ(r.sleeping.size(), 2u);
   EXPECT_EQ(r.sleeping[0], 80) << "both heaps asleep before the push";

@@ -306,6 +306,19 @@ inline Lanes select(I4 m, const Lanes& a, const Lanes& b) {
 inline F4 select(I4 m, F4 a, F4 b) {
   return m ? a : b;
 }
+// A mask known to hold every lane: the set-up of a point whose four lanes
+// all have a point and two moving bodies (nearly every one of a pile)
+// skips the picking, with the same values.
+struct EveryLane {};
+inline const Lanes& select(EveryLane, const Lanes& a, const Lanes&) {
+  return a;
+}
+inline F4 select(EveryLane, F4 a, F4) {
+  return a;
+}
+inline bool allOf(I4 m) {
+  return m[0] && m[1] && m[2] && m[3];
+}
 inline F4 absolute(F4 v) {
   return v < splat(0.0f) ? -v : v;
 }
@@ -379,15 +392,18 @@ struct LaneRow {
   Lanes c1, c2, angA, angB;
   F4 jac;
 
-  F4 relativeVelocity(const LaneSide& a, const LaneSide& b, const Lanes& dir, bool withTorque) const {
+  template <class M>
+  F4 relativeVelocity(const LaneSide& a, const LaneSide& b, M presentA, M presentB, const Lanes& dir,
+                      bool withTorque) const {
     const F4 fromA = dot(dir, a.velocity) + dot(c1, withTorque ? a.spin : a.plainSpin);
     const F4 fromB = -dot(dir, b.velocity) + dot(c2, withTorque ? b.spin : b.plainSpin);
-    const F4 v = select(a.present, splat(0.0f) + fromA, splat(0.0f));
-    return select(b.present, v + fromB, v);
+    const F4 v = select(presentA, splat(0.0f) + fromA, splat(0.0f));
+    return select(presentB, v + fromB, v);
   }
 
   // Lanes without a point keep the empty row.
-  void store(QuadRow& q, I4 active, const Lanes& n, F4 rhs, F4 friction, F4 impulse) const {
+  template <class M>
+  void store(QuadRow& q, M active, const Lanes& n, F4 rhs, F4 friction, F4 impulse) const {
     const Lanes none{};
     const F4 zero = splat(0.0f);
     q.n = select(active, n, none);
@@ -402,17 +418,18 @@ struct LaneRow {
   }
 };
 
-LaneRow laneRow(const LaneSide& a, const LaneSide& b, const Lanes& dir, const Lanes& rA, const Lanes& rB,
-                btScalar relaxation) {
+template <class M>
+LaneRow laneRow(const LaneSide& a, const LaneSide& b, M presentA, M presentB, const Lanes& dir, const Lanes& rA,
+                const Lanes& rB, btScalar relaxation) {
   const Lanes none{};
   LaneRow r;
-  r.c1 = select(a.present, cross(rA, dir), none);
-  r.angA = select(a.present, mul(apply(a.invInertia, r.c1), a.angularFactor), none);
+  r.c1 = select(presentA, cross(rA, dir), none);
+  r.angA = select(presentA, mul(apply(a.invInertia, r.c1), a.angularFactor), none);
   F4 denom = splat(0.0f);
-  denom = select(a.present, denom + (a.invMass + dot(dir, cross(r.angA, rA))), denom);
-  r.c2 = select(b.present, cross(rB, neg(dir)), none);
-  r.angB = select(b.present, mul(apply(b.invInertia, r.c2), b.angularFactor), none);
-  denom = select(b.present, denom + (b.invMass + dot(dir, cross(neg(r.angB), rB))), denom);
+  denom = select(presentA, denom + (a.invMass + dot(dir, cross(r.angA, rA))), denom);
+  r.c2 = select(presentB, cross(rB, neg(dir)), none);
+  r.angB = select(presentB, mul(apply(b.invInertia, r.c2), b.angularFactor), none);
+  denom = select(presentB, denom + (b.invMass + dot(dir, cross(neg(r.angB), rB))), denom);
   r.jac = relaxation / denom;
   return r;
 }
@@ -756,6 +773,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes, const btCon
   batch.invMassA = a.invMass;
   batch.invMassB = b.invMass;
 
+  const bool everyLane = allOf(a.present) && allOf(b.present);
   const float invDt = btScalar(1) / info.m_timeStep;
   const bool warmStart = (info.m_solverMode & SOLVER_USE_WARMSTARTING) != 0;
   const bool split = info.m_splitImpulse;
@@ -779,46 +797,54 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes, const btCon
     }
     PointLanes in;
     in.read(lanePoints, warmImpulse);
-    const Lanes rA = sub(in.onA, a.origin), rB = sub(in.onB, b.origin);
-    const Lanes& n = in.normal;
+    // The point's rows, picking lane by lane only where a lane has no point
+    // or a body the solver does not move.
+    auto rows = [&](auto presentA, auto presentB, auto active) {
+      const Lanes rA = sub(in.onA, a.origin), rB = sub(in.onB, b.origin);
+      const Lanes& n = in.normal;
 
-    // The normal row: restitution from the approach speed, and the overlap
-    // pushed out through the velocities or, when deep, apart.
-    const LaneRow nr = laneRow(a, b, n, rA, rB, info.m_sor);
-    const F4 penetration = in.distance + splat(info.m_linearSlop);
-    Lanes approach = neg(select(b.present, add(b.bodyVelocity, cross(b.bodySpin, rB)), Lanes{}));
-    approach = select(a.present, add(approach, add(a.bodyVelocity, cross(a.bodySpin, rA))), approach);
-    const F4 closing = dot(n, approach);
-    const F4 bounce = in.restitution * -closing;
-    const F4 restitution = absolute(closing) >= splat(info.m_restitutionVelocityThreshold)
-                               ? (splat(0.0f) > bounce ? splat(0.0f) : bounce)
-                               : splat(0.0f);
-    addScaled(warm.va, n, in.impulse * a.invMass);
-    addScaled(warm.vb, n, -(in.impulse * b.invMass));
-    addScaled(warm.wa, nr.angA, in.impulse);
-    addScaled(warm.wb, nr.angB, in.impulse);
-    const I4 inside = penetration > splat(0.0f);
-    const F4 velocityError =
-        restitution - nr.relativeVelocity(a, b, n, true) - (inside ? penetration * invDt : splat(0.0f));
-    const F4 positionalError = inside ? splat(0.0f) : -penetration * info.m_erp2 * invDt;
-    const F4 push = positionalError * nr.jac;
-    const F4 velocity = velocityError * nr.jac;
-    const I4 together = split ? I4(penetration > splat(info.m_splitImpulsePenetrationThreshold)) : I4{-1, -1, -1, -1};
-    QuadRow& normal = q[p * kRowsPerPoint];
-    nr.store(normal, in.active, n, together ? push + velocity : velocity, in.friction, in.impulse);
-    for (int l = 0; l < kLanes; ++l)
-      if (in.active[l] && !together[l]) deep[l][deepCount[l]++] = {p, push[l]};
+      // The normal row: restitution from the approach speed, and the overlap
+      // pushed out through the velocities or, when deep, apart.
+      const LaneRow nr = laneRow(a, b, presentA, presentB, n, rA, rB, info.m_sor);
+      const F4 penetration = in.distance + splat(info.m_linearSlop);
+      Lanes approach = neg(select(presentB, add(b.bodyVelocity, cross(b.bodySpin, rB)), Lanes{}));
+      approach = select(presentA, add(approach, add(a.bodyVelocity, cross(a.bodySpin, rA))), approach);
+      const F4 closing = dot(n, approach);
+      const F4 bounce = in.restitution * -closing;
+      const F4 restitution = absolute(closing) >= splat(info.m_restitutionVelocityThreshold)
+                                 ? (splat(0.0f) > bounce ? splat(0.0f) : bounce)
+                                 : splat(0.0f);
+      addScaled(warm.va, n, in.impulse * a.invMass);
+      addScaled(warm.vb, n, -(in.impulse * b.invMass));
+      addScaled(warm.wa, nr.angA, in.impulse);
+      addScaled(warm.wb, nr.angB, in.impulse);
+      const I4 inside = penetration > splat(0.0f);
+      const F4 velocityError = restitution - nr.relativeVelocity(a, b, presentA, presentB, n, true) -
+                               (inside ? penetration * invDt : splat(0.0f));
+      const F4 positionalError = inside ? splat(0.0f) : -penetration * info.m_erp2 * invDt;
+      const F4 push = positionalError * nr.jac;
+      const F4 velocity = velocityError * nr.jac;
+      const I4 together = split ? I4(penetration > splat(info.m_splitImpulsePenetrationThreshold)) : I4{-1, -1, -1, -1};
+      QuadRow& normal = q[p * kRowsPerPoint];
+      nr.store(normal, active, n, together ? push + velocity : velocity, in.friction, in.impulse);
+      for (int l = 0; l < kLanes; ++l)
+        if (in.active[l] && !together[l]) deep[l][deepCount[l]++] = {p, push[l]};
 
-    // Two friction rows in directions kept while the point lasts.
-    const Lanes* dirs[2] = {&in.dir1, &in.dir2};
-    for (int m = 0; m < 2; ++m) {
-      const Lanes& dir = *dirs[m];
-      const LaneRow fr = laneRow(a, b, dir, rA, rB, info.m_sor);
-      F4 rhs = -fr.relativeVelocity(a, b, dir, false) * fr.jac;
-      const F4 drift = dot(sub(in.onA, in.onB), dir);
-      rhs = in.anchored ? rhs + -drift * info.m_frictionERP * invDt * fr.jac : rhs;
-      fr.store(q[p * kRowsPerPoint + 1 + m], in.active, dir, rhs, in.friction, splat(0.0f));
-    }
+      // Two friction rows in directions kept while the point lasts.
+      const Lanes* dirs[2] = {&in.dir1, &in.dir2};
+      for (int m = 0; m < 2; ++m) {
+        const Lanes& dir = *dirs[m];
+        const LaneRow fr = laneRow(a, b, presentA, presentB, dir, rA, rB, info.m_sor);
+        F4 rhs = -fr.relativeVelocity(a, b, presentA, presentB, dir, false) * fr.jac;
+        const F4 drift = dot(sub(in.onA, in.onB), dir);
+        rhs = in.anchored ? rhs + -drift * info.m_frictionERP * invDt * fr.jac : rhs;
+        fr.store(q[p * kRowsPerPoint + 1 + m], active, dir, rhs, in.friction, splat(0.0f));
+      }
+    };
+    if (everyLane && allOf(in.active))
+      rows(EveryLane{}, EveryLane{}, EveryLane{});
+    else
+      rows(a.present, b.present, in.active);
   }
   for (int l = 0; l < kLanes; ++l) {
     if (lanes[l] < 0) continue;

@@ -9,7 +9,8 @@
 // are put back in front of the pusher, at most 5 a step, so N stay in play;
 // while they wait they are out of play and not inspected.
 //
-//   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E] [--threads T]
+//   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E]
+//        [--kept-iterations I] [--threads T]
 //        [--collision-half-height H] [--contact-threshold T] [--no-ccd]
 //        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
 //        [--bullet-solver] [--bullet-passes] [--standard [--steps FILE]]
@@ -20,7 +21,8 @@
 // does to a settling pile, over as many seeds as it takes.
 //
 // --search-every E searches for contacts in every E-th substep only; the
-// substeps between move the points found with the bodies.
+// substeps between move the points found with the bodies, and solve them
+// with --kept-iterations I (the same as --iterations by default).
 //
 // --standard runs the standard pile scene instead (standard.cpp), the one
 // other engines are measured on, with the same keys in its JSON line; of the
@@ -108,6 +110,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.physics.solverIterations = std::atoi(argv[++i]);
     } else if (a == "--search-every" && hasValue) {
       o.physics.contactSearchEvery = std::atoi(argv[++i]);
+    } else if (a == "--kept-iterations" && hasValue) {
+      o.physics.keptContactIterations = std::atoi(argv[++i]);
     } else if (a == "--contact-threshold" && hasValue) {
       o.physics.contactThreshold = float(std::atof(argv[++i]));
     } else if (a == "--collision-half-height" && hasValue) {
@@ -115,6 +119,7 @@ bool parse(int argc, char** argv, Options& o) {
     } else {
       std::fprintf(stderr,
                    "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E] "
+                   "[--kept-iterations I] "
                    "[--threads T] [--collision-half-height H] [--contact-threshold T] [--no-ccd] "
                    "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] [--bullet-solver] "
                    "[--bullet-passes] [--standard [--steps FILE]]\n");

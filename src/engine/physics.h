@@ -116,6 +116,9 @@ struct PhysicsSettings {
   // keep the contacts found and move their points with the bodies. 1 searches
   // in every substep, as the threaded world always does.
   int contactSearchEvery = 2;
+  // Solver iterations of a substep that keeps the contacts found: its points
+  // carry the impulses of the substep before. 0 takes solverIterations.
+  int keptContactIterations = 0;
   // World bounds. A dynamic body whose centre leaves them is taken out of
   // the simulation (logged once) until it is teleported back inside.
   Vec3 worldMin{-100.0f, -100.0f, -100.0f};

@@ -129,6 +129,8 @@ PhysicsSettings sanitised(PhysicsSettings s) {
   s.substeps = std::clamp(s.substeps, 1, 64);
   s.solverIterations = std::clamp(s.solverIterations, 1, 200);
   s.contactSearchEvery = std::clamp(s.contactSearchEvery, 1, s.substeps);
+  s.keptContactIterations =
+      s.keptContactIterations > 0 ? std::clamp(s.keptContactIterations, 1, 200) : s.solverIterations;
   for (int a = 0; a < 3; ++a) {
     if (s.worldMin[a] > s.worldMax[a]) std::swap(s.worldMin[a], s.worldMax[a]);
     if (s.worldMax[a] - s.worldMin[a] < 1.0f) s.worldMax[a] = s.worldMin[a] + 1.0f;
@@ -605,7 +607,11 @@ void BulletWorld::step(float dt) {
     const float fraction = float(i + 1) / float(k);
     for (BulletBody* b : kinematic_) b->moveKinematic(fraction, h);
     applyPendingForces();
-    if (swept) swept->searchContacts(i % settings_.contactSearchEvery == 0, settings_.contactThreshold * 0.5f);
+    if (swept) {
+      const bool search = i % settings_.contactSearchEvery == 0;
+      swept->searchContacts(search, settings_.contactThreshold * 0.5f);
+      world_->getSolverInfo().m_numIterations = search ? settings_.solverIterations : settings_.keptContactIterations;
+    }
     // One internal step per call: the kinematic poses above are the ones it
     // uses, and the forces Bullet clears after each call are put back first.
     world_->stepSimulation(h, 0, h);

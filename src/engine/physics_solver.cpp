@@ -198,21 +198,58 @@ struct RowsOf {
     split(v, parts);
     for (int j = 0; j < kBatches; ++j) rows[j]->*m = parts[j];
   }
+  LanesOf<V> n() const { return lanes(&R::n); }
+  LanesOf<V> c1() const { return lanes(&R::c1); }
+  LanesOf<V> c2() const { return lanes(&R::c2); }
+  LanesOf<V> angA() const { return lanes(&R::angA); }
+  LanesOf<V> angB() const { return lanes(&R::angB); }
+  V jac() const { return get(&R::jac); }
+  V rhs() const { return get(&R::rhs); }
+  V friction() const { return get(&R::friction); }
+  V impulse() const { return get(&R::impulse); }
+  void setImpulse(V v) const { put(&R::impulse, v); }
 };
 
-template <class V, class R>
-[[gnu::always_inline]] inline void solveRow(const RowsOf<V, R>& r, V lo, V hi, V invMassA, V invMassB, State<V>& s) {
-  const LanesOf<V> n = r.lanes(&R::n), c1 = r.lanes(&R::c1), c2 = r.lanes(&R::c2);
+// The k-th row of two batches from their copy eight lanes wide, read
+// without joining; the impulse is kept in both, as the turning rows and the
+// write-back read it from the batches' own rows.
+struct PairedRows {
+  CompactContactSolver::OctRow* oct;
+  QuadRow* rows[2];
+
+  PairedRows(CompactContactSolver::OctRow* first, QuadRow* const* quads, int k)
+      : oct(first + k), rows{quads[0] + k, quads[1] + k} {}
+  const LanesOf<F8>& n() const { return oct->n; }
+  const LanesOf<F8>& c1() const { return oct->c1; }
+  const LanesOf<F8>& c2() const { return oct->c2; }
+  const LanesOf<F8>& angA() const { return oct->angA; }
+  const LanesOf<F8>& angB() const { return oct->angB; }
+  F8 jac() const { return oct->jac; }
+  F8 rhs() const { return oct->rhs; }
+  F8 friction() const { return oct->friction; }
+  F8 impulse() const { return oct->impulse; }
+  void setImpulse(F8 v) const {
+    oct->impulse = v;
+    F4 parts[2];
+    split(v, parts);
+    rows[0]->impulse = parts[0];
+    rows[1]->impulse = parts[1];
+  }
+};
+
+template <class V, class Rows>
+[[gnu::always_inline]] inline void solveRow(const Rows& r, V lo, V hi, V invMassA, V invMassB, State<V>& s) {
+  const LanesOf<V> n = r.n(), c1 = r.c1(), c2 = r.c2();
   const V jv = n.x * (s.va.x - s.vb.x) + n.y * (s.va.y - s.vb.y) + n.z * (s.va.z - s.vb.z) + c1.x * s.wa.x +
                c1.y * s.wa.y + c1.z * s.wa.z + c2.x * s.wb.x + c2.y * s.wb.y + c2.z * s.wb.z;
-  const V impulse = r.get(&R::impulse);
-  const V sum = clamped(impulse + r.get(&R::rhs) - jv * r.get(&R::jac), lo, hi);
+  const V impulse = r.impulse();
+  const V sum = clamped(impulse + r.rhs() - jv * r.jac(), lo, hi);
   const V delta = sum - impulse;
-  r.put(&R::impulse, sum);
+  r.setImpulse(sum);
   addScaled(s.va, n, delta * invMassA);
   addScaled(s.vb, n, -(delta * invMassB));
-  addScaled(s.wa, r.lanes(&R::angA), delta);
-  addScaled(s.wb, r.lanes(&R::angB), delta);
+  addScaled(s.wa, r.angA(), delta);
+  addScaled(s.wb, r.angB(), delta);
 }
 
 template <class V, class R>
@@ -658,6 +695,7 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   for (auto& list : open)
     for (Open& o : list) emit(o);
   scheduleBatches();
+  pairRows();
 }
 
 // Gauss-Seidel only needs each body to meet its rows in order. A batch's
@@ -897,13 +935,15 @@ void CompactContactSolver::solvePenetration(int iterations) {
 // slower and, on 2 seeds in 48, a coin rolled off the table.
 void CompactContactSolver::solveVelocities(int iterations) {
   for (int it = 0; it < iterations; ++it) {
-    solveRuns(contactOrder_, contactRuns_, [this](int n, const Batch* const* group) {
+    std::size_t run = 0;
+    solveRuns(contactOrder_, contactRuns_, [this, &run](int n, const Batch* const* group) {
       if (n == 1)
         solveContacts<F4>(group);
       else if (kEightLanes)
-        solveContacts<F8>(group);
+        solvePairedContacts(group, &octRows_[std::size_t(pairedRows_[run])]);
       else
         solveContacts<F4x2>(group);
+      ++run;
     });
     solveRuns(turnOrder_, turnRuns_, [this](int n, const Batch* const* group) {
       if (n == 1)
@@ -1020,6 +1060,69 @@ void CompactContactSolver::solveContacts(const Batch* const* batch) {
     }
   }
   m.store(true);
+}
+
+// Two batches side by side from their rows eight lanes wide: the same
+// arithmetic as solveContacts<F8>, without joining the rows at every pass.
+void CompactContactSolver::solvePairedContacts(const Batch* const* batch, OctRow* oct) {
+  const F8 zero = splatted<F8>(0.0f), infinite = splatted<F8>(SIMD_INFINITY);
+  Moving<F8> m(velocities_, batch, true);
+  QuadRow* first[2];
+  F4 massA[2], massB[2];
+  for (int j = 0; j < 2; ++j) {
+    first[j] = &rows_[std::size_t(batch[j]->firstRow)];
+    massA[j] = batch[j]->invMassA;
+    massB[j] = batch[j]->invMassB;
+  }
+  const F8 invMassA = joined<F8>(massA), invMassB = joined<F8>(massB);
+  const int points = batch[0]->points;
+  for (int p = 0; p < points; ++p) {
+    PairedRows row(oct, first, p * kRowsPerPoint);
+    solveRow(row, zero, infinite, invMassA, invMassB, m.s);
+  }
+  for (int p = 0; p < points; ++p) {
+    // A point pushing nothing holds nothing.
+    const F8 impulse = PairedRows(oct, first, p * kRowsPerPoint).impulse();
+    const F8 normal = ifLess(zero, impulse, impulse, zero);
+    for (int k = 1; k < kRowsPerPoint; ++k) {
+      PairedRows row(oct, first, p * kRowsPerPoint + k);
+      const F8 limit = row.friction() * normal;
+      solveRow(row, -limit, limit, invMassA, invMassB, m.s);
+    }
+  }
+  m.store(true);
+}
+
+// The rows of each two batches solved side by side, copied eight lanes
+// wide once a substep where the machine's vectors hold eight.
+void CompactContactSolver::pairRows() {
+  octRows_.clear();
+  pairedRows_.clear();
+  if (!kEightLanes) return;
+  std::size_t at = 0;
+  for (const int n : contactRuns_) {
+    if (n != 2) {
+      pairedRows_.push_back(-1);
+      at += std::size_t(n);
+      continue;
+    }
+    const Batch& x = batches_[std::size_t(contactOrder_[at])];
+    const Batch& y = batches_[std::size_t(contactOrder_[at + 1])];
+    const std::size_t count = std::size_t(x.points * kRowsPerPoint);
+    pairedRows_.push_back(int(octRows_.size()));
+    OctRow* oct = octRows_.take(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const QuadRow& qx = rows_[std::size_t(x.firstRow) + k];
+      const QuadRow& qy = rows_[std::size_t(y.firstRow) + k];
+      const Lanes lanes[5][2] = {{qx.n, qy.n}, {qx.c1, qy.c1}, {qx.c2, qy.c2}, {qx.angA, qy.angA}, {qx.angB, qy.angB}};
+      const F4 values[4][2] = {
+          {qx.jac, qy.jac}, {qx.rhs, qy.rhs}, {qx.friction, qy.friction}, {qx.impulse, qy.impulse}};
+      oct[k] = OctRow{joined<F8>(lanes[0]),  joined<F8>(lanes[1]),  joined<F8>(lanes[2]),
+                      joined<F8>(lanes[3]),  joined<F8>(lanes[4]),  joined<F8>(values[0]),
+                      joined<F8>(values[1]), joined<F8>(values[2]), joined<F8>(values[3])};
+    }
+    at += 2;
+  }
 }
 
 // Rolling and spinning are held back by up to their share of the pair's load.

@@ -90,6 +90,13 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     F4 rollingCap;  // the most a turn row may take whatever the load, per unit of friction
   };
 
+  // One row of each of two batches solved side by side, eight lanes wide:
+  // a QuadRow's fields, each twice as wide.
+  struct OctRow {
+    LanesOf<F8> n, c1, c2, angA, angB;
+    F8 jac, rhs, friction, impulse;
+  };
+
   struct Velocity {
     F4 linear, angular;
   };
@@ -122,6 +129,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   template <class V>
   void solveTurns(const Batch* const* batch);
   void writeBack();
+  void pairRows();
+  void solvePairedContacts(const Batch* const* batch, OctRow* oct);
 
   btScalar gravity_;
   bool bullet_ = false;               // the group at hand is Bullet's to solve
@@ -157,6 +166,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   };
   Slab<QuadRow> rows_;  // per point: the normal row, then its friction rows
   Slab<QuadTurn> turns_;
+  Slab<OctRow> octRows_;                // the rows of the batches solved two at a time
+  std::vector<int> pairedRows_;         // per run of the contact order: its first OctRow, -1 for one batch
   Slab<btManifoldPoint*> points_;       // each lane of each point; null for padding
   std::vector<Pair> penetrationPairs_;  // rows of overlaps deep enough to push apart
   std::vector<Row> penetration_;

@@ -141,6 +141,7 @@ set(TILLVANE_TEST_SOURCES
   tests/app/window_test.cpp
   tests/engine/engine_test.cpp
   tests/engine/particles_test.cpp
+  tests/engine/physics_broadphase_test.cpp
   tests/engine/physics_contact_test.cpp
   tests/engine/physics_passes_test.cpp
   tests/engine/physics_test.cpp

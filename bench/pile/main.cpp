@@ -11,7 +11,7 @@
 //
 //   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E]
 //        [--kept-iterations I] [--threads T]
-//        [--collision-half-height H] [--contact-threshold T] [--no-ccd]
+//        [--collision-half-height H] [--contact-threshold T] [--broadphase-margin M] [--no-ccd]
 //        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
 //        [--bullet-solver] [--bullet-passes] [--standard [--steps FILE]]
 //
@@ -112,6 +112,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.physics.contactSearchEvery = std::atoi(argv[++i]);
     } else if (a == "--kept-iterations" && hasValue) {
       o.physics.keptContactIterations = std::atoi(argv[++i]);
+    } else if (a == "--broadphase-margin" && hasValue) {
+      o.physics.broadphaseMargin = float(std::atof(argv[++i]));
     } else if (a == "--contact-threshold" && hasValue) {
       o.physics.contactThreshold = float(std::atof(argv[++i]));
     } else if (a == "--collision-half-height" && hasValue) {
@@ -120,9 +122,9 @@ bool parse(int argc, char** argv, Options& o) {
       std::fprintf(stderr,
                    "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E] "
                    "[--kept-iterations I] "
-                   "[--threads T] [--collision-half-height H] [--contact-threshold T] [--no-ccd] "
-                   "[--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] [--bullet-solver] "
-                   "[--bullet-passes] [--standard [--steps FILE]]\n");
+                   "[--threads T] [--collision-half-height H] [--contact-threshold T] [--broadphase-margin M] "
+                   "[--no-ccd] [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] "
+                   "[--bullet-solver] [--bullet-passes] [--standard [--steps FILE]]\n");
       return false;
     }
   }

@@ -131,6 +131,11 @@ struct PhysicsSettings {
   // Contact points are kept while the two bodies stay this close, along the
   // contact normal and across it (a sliding coin moves its points sideways).
   float contactThreshold = 0.06f;
+  // A moving body's place in the broadphase's tree is this much larger than
+  // its box, so the tree moves it only when it leaves that place. Bullet's
+  // 0.05 had a pile of 1,000 coins hand over about three pairs for each one
+  // touching; at 0.01 it is one and a third, for a few more moves.
+  float broadphaseMargin = 0.01f;
   // Below this speed a body's contacts hold on to where they first touched
   // while static friction allows, so a resting pile settles instead of creeping.
   float anchorSpeed = 0.3f;

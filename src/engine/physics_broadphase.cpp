@@ -138,4 +138,32 @@ void BatchedPairCache::sortOverlappingPairs(btDispatcher* dispatcher) {
     btHashedOverlappingPairCache::addOverlappingPair(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
 }
 
+btScalar boxPad(btScalar threshold) {
+  return btMax(btScalar(0), threshold / 2 - gContactBreakingThreshold);
+}
+
+// Along each world axis: the half height times the axis' share of it, and
+// the rim's radius times what is left (both with the margin, as the
+// separation test measures them), then the pad.
+void TightCylinderShape::getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
+  const btVector3 he = getHalfExtentsWithMargin();
+  const int up = getUpAxis();
+  const btScalar radius = he[up == 0 ? 1 : 0];
+  const btScalar half = he[up];
+  const btVector3 axis = t.getBasis().getColumn(up);
+  btVector3 extent;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar c = btFabs(axis[i]);
+    extent[i] = half * c + radius * btSqrt(btMax(btScalar(0), btScalar(1) - c * c)) + pad_;
+  }
+  aabbMin = t.getOrigin() - extent;
+  aabbMax = t.getOrigin() + extent;
+}
+
+void PaddedBoxShape::getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
+  btBoxShape::getAabb(t, aabbMin, aabbMax);
+  aabbMin -= btVector3(pad_, pad_, pad_);
+  aabbMax += btVector3(pad_, pad_, pad_);
+}
+
 }  // namespace tv

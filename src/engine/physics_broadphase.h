@@ -2,6 +2,9 @@
 // The single-thread world's pair cache (physics_broadphase.cpp). Private to
 // the engine, like physics_bullet.h.
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include <vector>
 
@@ -49,6 +52,45 @@ class BatchedPairCache final : public btHashedOverlappingPairCache {
   void ask(const Report& r) const;
 
   std::vector<Report> reported_;
+};
+
+// The world widens a moving body's box by Bullet's own breaking distance,
+// less than the distance at which this game keeps contacts: the shapes below
+// widen theirs to half the threshold in all, so two bodies close enough for
+// a contact always have overlapping boxes, whatever margin the tree keeps
+// around them. The pad a coin adds to its own.
+btScalar boxPad(btScalar threshold);
+
+// A coin's shape with the box of the tilted cylinder itself: Bullet's is the
+// box of the cylinder's box, which for a coin tilted about a diagonal stands
+// up to 0.4 of its radius times the tilt's sine higher and lower, so in a
+// pile many coins deep it reaches coins two and three layers up and down.
+class TightCylinderShape final : public btCylinderShape {
+ public:
+  TightCylinderShape(btScalar threshold, const btVector3& halfExtents)
+      : btCylinderShape(halfExtents), threshold_(threshold), pad_(boxPad(threshold)) {}
+  btScalar getContactBreakingThreshold(btScalar) const override { return threshold_; }
+  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
+
+ private:
+  btScalar threshold_;
+  btScalar pad_;
+};
+
+// A box's shape, its box widened by half the threshold: the table, walls
+// and other static boxes are put in the tree once, with their bare boxes,
+// never widened by the world, and a box or two more a little wide costs
+// nothing.
+class PaddedBoxShape final : public btBoxShape {
+ public:
+  PaddedBoxShape(btScalar threshold, const btVector3& halfExtents)
+      : btBoxShape(halfExtents), threshold_(threshold), pad_(threshold / 2) {}
+  btScalar getContactBreakingThreshold(btScalar) const override { return threshold_; }
+  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
+
+ private:
+  btScalar threshold_;
+  btScalar pad_;
 };
 
 }  // namespace tv

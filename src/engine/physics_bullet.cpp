@@ -86,14 +86,14 @@ std::unique_ptr<btCollisionShape> makePart(const ShapeDef& s, const PhysicsSetti
   switch (s.kind) {
     case ShapeDef::Kind::Box: {
       const btVector3 half(positive(s.size.x), positive(s.size.y), positive(s.size.z));
-      auto box = std::make_unique<Thresholded<btBoxShape>>(t, half);
+      auto box = std::make_unique<PaddedBoxShape>(t, half);
       if (kinematic) box->setMargin(std::min(settings.kinematicMargin, half.minAxis() * 0.5f));
       return box;
     }
     case ShapeDef::Kind::Cylinder: {
       const float r = positive(s.size.x);
       const float h = positive(s.size.y);
-      auto cyl = std::make_unique<Thresholded<btCylinderShape>>(t, btVector3(r, h, r));
+      auto cyl = std::make_unique<TightCylinderShape>(t, btVector3(r, h, r));
       cyl->setMargin(std::min(settings.cylinderMargin, std::min(r, h) * 0.5f));
       return cyl;
     }
@@ -137,6 +137,8 @@ PhysicsSettings sanitised(PhysicsSettings s) {
   }
   s.maxBodies = std::clamp(s.maxBodies, 16, 1 << 20);
   s.contactThreshold = std::clamp(s.contactThreshold, 0.001f, 1.0f);
+  s.broadphaseMargin = std::isfinite(s.broadphaseMargin) ? std::clamp(s.broadphaseMargin, 0.0f, 1.0f)
+                                                         : PhysicsSettings{}.broadphaseMargin;
   s.deepOverlapRecovery = std::isfinite(s.deepOverlapRecovery) ? std::clamp(s.deepOverlapRecovery, 0.0f, 1.0f)
                                                                : PhysicsSettings{}.deepOverlapRecovery;
   // Asking the build what it offers starts its worker threads: only ask
@@ -422,9 +424,9 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(
   // count, where sweep and prune sorts every new body into three axes past
   // all the others, so a saved table of 2,000 pieces took 44 ms to load
   // against 4.6 and grew with the square of the count. The tree keeps more
-  // pairs on a packed pile (its boxes are a little fat and it drops stale
-  // pairs a share at a time), which the coin pairs' cheap separation test
-  // turns away: a pushed pile's step costs about 2 % more instructions.
+  // pairs on a packed pile (it drops stale pairs a share at a time), which
+  // the coin pairs' cheap separation test turns away; coins' own boxes and a
+  // small margin around them keep those few.
   // The single-thread world's tree reports its pairs to a cache that looks
   // them up in batches (physics_broadphase.h): the same pairs in the same order.
   if (settings_.threads > 1) {
@@ -433,6 +435,8 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(
     pairCache_ = std::make_unique<BatchedPairCache>();
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
   }
+  // Bullet's one setting for every tree: this world's is the last made's.
+  gDbvtMargin = settings_.broadphaseMargin;
   if (settings_.threads > 1)
     buildThreadedWorld();
   else

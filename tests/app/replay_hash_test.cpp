@@ -25,7 +25,7 @@
 namespace tv {
 namespace {
 
-constexpr std::uint64_t kPinned = 0xef2422397ae2d9b5ull;
+constexpr std::uint64_t kPinned = 0x443128fa8137eecdull;
 
 struct Fnv {
   std::uint64_t h = 0xcbf29ce484222325ull;

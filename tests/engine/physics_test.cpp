@@ -489,6 +489,32 @@ TEST(PhysicsCounts, ContactCountsFollowPairsIslandsAndChurn) {
   EXPECT_EQ(c.islands, 2);
 }
 
+// Contacts are kept up to the contact threshold (0.06) apart, so the
+// broadphase must hand over every pair that close, however tight its boxes:
+// coin beside coin and coin beside a box, just touching, just inside the
+// threshold and well beyond it.
+TEST(PhysicsCounts, BodiesWithinTheContactThresholdArePairedAndFartherOnesNot) {
+  struct Case {
+    bool againstBox;
+    float gap;
+    bool paired;
+  };
+  for (const Case& c : {Case{false, 0.0f, true}, Case{false, 0.055f, true}, Case{false, 0.12f, false},
+                        Case{true, 0.0f, true}, Case{true, 0.055f, true}, Case{true, 0.12f, false}}) {
+    SCOPED_TRACE(testing::Message() << (c.againstBox ? "box" : "coin") << " at " << c.gap);
+    Scene s(weightless());
+    if (c.againstBox)
+      s.box("Block", {0, 0, 0}, {1, 1, 1}, BodyType::Static);
+    else
+      s.coin({0, 0, 0});
+    s.coin({(c.againstBox ? 1.0f : 0.0f) + 2 * kCoinRadius * (c.againstBox ? 0.5f : 1.0f) + c.gap, 0, 0});
+    s.engine.runSteps(3);
+    const ContactCounts n = s.physics().contactCounts();
+    EXPECT_EQ(n.pairs, c.paired ? 1 : 0);
+    EXPECT_EQ(n.touching, c.paired ? 1 : 0);
+  }
+}
+
 TEST(PhysicsQueries, RaycastFindsTheClosestLiveCollider) {
   Scene s(weightless());
   GameObject& near = s.box("Near", {0, 0, 5}, {1, 1, 0.5f}, BodyType::Static);

@@ -394,11 +394,13 @@ struct LaneSide {
   void read(const btSolverBody* const sb[4], const btCollisionObject* const obj[4]) {
     const btVector3 *o[4], *lin[4], *ext[4], *ang[4], *tor[4], *own[4], *ownSpin[4];
     const btVector3 *i0[4], *i1[4], *i2[4], *factor[4];
+    I4 moving{};
+    F4 inverseMass{};
     for (int l = 0; l < 4; ++l) {
       o[l] = obj[l] ? &obj[l]->getWorldTransform().getOrigin() : &kNoVector;
       const btRigidBody* rb = sb[l] ? sb[l]->m_originalBody : nullptr;
-      present[l] = rb ? -1 : 0;
-      invMass[l] = rb ? rb->getInvMass() : 0.0f;
+      moving[l] = rb ? -1 : 0;
+      inverseMass[l] = rb ? rb->getInvMass() : 0.0f;
       lin[l] = rb ? &sb[l]->m_linearVelocity : &kNoVector;
       ext[l] = rb ? &sb[l]->m_externalForceImpulse : &kNoVector;
       ang[l] = rb ? &sb[l]->m_angularVelocity : &kNoVector;
@@ -410,6 +412,8 @@ struct LaneSide {
       i2[l] = rb ? &rb->getInvInertiaTensorWorld()[2] : &kNoVector;
       factor[l] = rb ? &rb->getAngularFactor() : &kNoVector;
     }
+    present = moving;
+    invMass = inverseMass;
     origin = lanesOf(o);
     velocity = add(lanesOf(lin), lanesOf(ext));
     plainSpin = lanesOf(ang);
@@ -782,7 +786,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes, const btCon
   btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
   std::fill(pts, pts + batch.points * kLanes, nullptr);
 
-  LaneSide a{}, b{};
+  LaneSide a, b;  // read() sets every field
   {
     const btSolverBody* sa[kLanes] = {};
     const btSolverBody* sb[kLanes] = {};

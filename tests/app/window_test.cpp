@@ -43,25 +43,15 @@ class GameWindowOn : public testing::TestWithParam<std::string> {};
 TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   if (!test::VirtualScreen::available() || !have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
   const bool gles = GetParam() == "gles";
-  const fs::path dir = fs::temp_directory_path() / ("tillvane-window-" + GetParam() + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path outFile = dir / "out.txt", errFile = dir / "err.txt", xdo = dir / "xdo.txt";
+  const test::GameFiles files("window-" + GetParam());
   const test::VirtualScreen screen(800, 1000);
   ASSERT_TRUE(screen.ok()) << screen.error();
-  auto diagnosis = [&] {
-    std::string t;
-    for (const auto& l : lines(errFile)) t += l + "\n";
-    // What xdotool saw and said: a lost click or key is told apart from a game that ignored it.
-    for (const auto& l : lines(xdo)) t += "xdotool: " + l + "\n";
-    return t;
-  };
   // Feeds the game its console lines through a pipe and clicks on the table
   // between two dumps. The harvester and the refill are stopped so that only
   // the click can change the purse.
-  test::Process game(test::gameBinary() + " --data-dir " + quoted(dir / "data") +
+  test::Process game(test::gameBinary() + " --data-dir " + quoted(files.dir / "data") +
                          " --no-reminders --seed 3 --window 540x960 " + (gles ? "--gles " : "") + "--script - > " +
-                         quoted(outFile) + " 2> " + quoted(errFile),
+                         quoted(files.out) + " 2> " + quoted(files.err),
                      test::RunOptions(&screen).fedBySay().within(150));
   game.say("set Trebbia.Speed 0");
   game.say("set GameManager.TimeNextCoin 100000");
@@ -71,26 +61,27 @@ TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   game.say("dump");
   // The game opens out.txt only once it runs, which under load can be after
   // the first look: a missing file has no lines yet.
-  ASSERT_TRUE(test::waitForLines(outFile, 2)) << "no first dump\n" << diagnosis();
-  const std::string first = lines(outFile)[0];
+  ASSERT_TRUE(test::waitForLines(files.out, 2)) << "no first dump\n" << files.diagnosis();
+  const std::string first = lines(files.out)[0];
   float x = -1, y = -1;
-  ASSERT_EQ(std::sscanf(first.c_str(), "[%f,%f]", &x, &y), 2) << "no screen point: '" << first << "'\n" << diagnosis();
-  const std::string win = test::gameWindow(screen, xdo);
+  ASSERT_EQ(std::sscanf(first.c_str(), "[%f,%f]", &x, &y), 2) << "no screen point: '" << first << "'\n"
+                                                              << files.diagnosis();
+  const std::string win = test::gameWindow(screen, files.xdo);
   const std::string at = std::to_string(int(x)) + " " + std::to_string(int(y));
-  std::ofstream(xdo, std::ios::app) << "window '" << win << "', click at " << at << " from " << first.substr(0, 60)
-                                    << "\n";
-  test::xdotool(screen, "windowfocus --sync " + quoted(win), xdo);
-  test::xdotool(screen, "mousemove --window " + quoted(win) + " " + at + " click 1", xdo);
+  std::ofstream(files.xdo, std::ios::app)
+      << "window '" << win << "', click at " << at << " from " << first.substr(0, 60) << "\n";
+  test::xdotool(screen, "windowfocus --sync " + quoted(win), files.xdo);
+  test::xdotool(screen, "mousemove --window " + quoted(win) + " " + at + " click 1", files.xdo);
   game.say("wait 1.5");
   game.say("dump");
-  ASSERT_TRUE(test::waitForLines(outFile, 3)) << "no second dump\n" << diagnosis();
-  test::xdotool(screen, "key --window " + quoted(win) + " F12", xdo);
+  ASSERT_TRUE(test::waitForLines(files.out, 3)) << "no second dump\n" << files.diagnosis();
+  test::xdotool(screen, "key --window " + quoted(win) + " F12", files.xdo);
   game.say("wait 1");
   game.say("quit");
-  ASSERT_EQ(game.wait(), 0) << diagnosis();
+  ASSERT_EQ(game.wait(), 0) << files.diagnosis();
 
-  const auto out = lines(outFile);
-  const std::string errText = diagnosis();
+  const auto out = lines(files.out);
+  const std::string errText = files.diagnosis();
   // The window opened and drew (it was not the headless fallback).
   EXPECT_NE(errText.find("window 540x960"), std::string::npos) << errText;
   EXPECT_EQ(errText.find("running headless"), std::string::npos) << errText;
@@ -105,7 +96,7 @@ TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
 
   // F12 wrote a screenshot into the data directory, and it shows a scene.
   std::string shot;
-  for (const auto& e : fs::directory_iterator(dir / "data"))
+  for (const auto& e : fs::directory_iterator(files.dir / "data"))
     if (e.path().extension() == ".png") shot = e.path().string();
   ASSERT_FALSE(shot.empty()) << errText;
   const auto img = readPng(shot);
@@ -122,7 +113,7 @@ TEST_P(GameWindowOn, OpensDrawsTakesAClickAndSavesAScreenshot) {
   EXPECT_GT(colours.size(), 2000u) << "a blank or flat screenshot";
   EXPECT_GT(mean, 30.0);
   EXPECT_LT(mean, 240.0);
-  fs::remove_all(dir);
+  fs::remove_all(files.dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, GameWindowOn, testing::Values("gl", "gles"),

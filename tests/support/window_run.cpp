@@ -305,4 +305,21 @@ std::string gameWindow(const VirtualScreen& screen, const fs::path& log) {
   return found.substr(0, found.find('\n'));
 }
 
+GameFiles::GameFiles(const std::string& name)
+    : dir(fs::temp_directory_path() / ("tillvane-" + name + "-" + std::to_string(::getpid()))),
+      out(dir / "out.txt"),
+      err(dir / "err.txt"),
+      xdo(dir / "xdo.txt") {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+}
+
+std::string GameFiles::diagnosis() const {
+  std::string t;
+  for (const auto& l : lines(err)) t += l + "\n";
+  // What xdotool saw and said: a lost click or key is told apart from a game that ignored it.
+  for (const auto& l : lines(xdo)) t += "xdotool: " + l + "\n";
+  return t;
+}
+
 }  // namespace tv::test

@@ -130,4 +130,14 @@ std::string xdotool(const VirtualScreen& screen, const std::string& args, const 
 // The game's window on the screen, waited for ("" when none came).
 std::string gameWindow(const VirtualScreen& screen, const fs::path& log);
 
+// A scripted game's own folder under the temporary directory, emptied first:
+// its data directory is `dir / "data"`, and it prints to `out`, logs to `err`,
+// and xdotool says what it did in `xdo`.
+struct GameFiles {
+  explicit GameFiles(const std::string& name);
+  fs::path dir, out, err, xdo;
+  // The game's log, then xdotool's, for a failing assertion.
+  std::string diagnosis() const;
+};
+
 }  // namespace tv::test

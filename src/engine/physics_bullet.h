@@ -155,6 +155,21 @@ class SeparationCulling {
 const btPersistentManifold* coinPairManifold(const btCollisionAlgorithm* algorithm);
 void askForManifoldCount(const btPersistentManifold* manifold);
 
+// Asks the memory for `lines` cache lines from `p` ahead of their use, to be
+// read or to be written.
+template <bool Write>
+inline void askForLines(const void* p, int lines) {
+  const auto* bytes = static_cast<const char*>(p);
+  for (int line = 0; line < lines; ++line) __builtin_prefetch(bytes + 64 * line, Write ? 1 : 0, 3);
+}
+
+// Bullet's refresh of a manifold's points, in its arithmetic and order: each
+// point moved with its two bodies (A the manifold's first) and its separation
+// along its normal measured anew; a point the bodies left behind, along the
+// normal or across it by more than `threshold`, dropped. One pass from the
+// last point down: a point removed takes the last one's place, already seen.
+void refreshManifoldPoints(btPersistentManifold& m, const btTransform& trA, const btTransform& trB, btScalar threshold);
+
 // The single-thread world: Bullet's, with the swept contacts of fast bodies
 // found from the poses it has just predicted (physics_sweep.cpp),
 // substeps that keep the contacts the last search found

@@ -122,28 +122,7 @@ class PointSink {
       out_.refreshContactPoints();
       return;
     }
-    const int n = m_.getNumContacts();
-    if (n == 0) return;
-    const btTransform& ta = first_->getWorldTransform();
-    const btTransform& tb = second_->getWorldTransform();
-    for (int i = n - 1; i >= 0; --i) {
-      btManifoldPoint& p = m_.getContactPoint(i);
-      p.m_positionWorldOnA = ta(p.m_localPointA);
-      p.m_positionWorldOnB = tb(p.m_localPointB);
-      p.m_distance1 = (p.m_positionWorldOnA - p.m_positionWorldOnB).dot(p.m_normalWorldOnB);
-      p.m_lifeTime++;
-    }
-    const btScalar across = threshold_ * threshold_;
-    for (int i = n - 1; i >= 0; --i) {
-      const btManifoldPoint& p = m_.getContactPoint(i);
-      if (!(p.m_distance1 <= threshold_)) {
-        m_.removeContactPoint(i);
-        continue;
-      }
-      const btVector3 projected = p.m_positionWorldOnA - p.m_normalWorldOnB * p.m_distance1;
-      const btVector3 drift = p.m_positionWorldOnB - projected;
-      if (drift.dot(drift) > across) m_.removeContactPoint(i);
-    }
+    refreshManifoldPoints(m_, first_->getWorldTransform(), second_->getWorldTransform(), threshold_);
   }
 
   btScalar threshold() const { return threshold_; }
@@ -229,8 +208,7 @@ constexpr int kManifoldLines = int((sizeof(btPersistentManifold) + 63) / 64);
 constexpr int kManifoldTail = kManifoldLines - 1;
 
 void askFor(const btPersistentManifold* m, int firstLine, int lines) {
-  const char* bytes = reinterpret_cast<const char*>(m);
-  for (int i = firstLine; i < firstLine + lines; ++i) __builtin_prefetch(bytes + 64 * i, 1, 3);
+  askForLines<true>(reinterpret_cast<const char*>(m) + 64 * firstLine, lines);
 }
 
 class ThinPairAlgorithm final : public btCollisionAlgorithm {
@@ -415,6 +393,25 @@ const btPersistentManifold* coinPairManifold(const btCollisionAlgorithm* algorit
 
 void askForManifoldCount(const btPersistentManifold* m) {
   askFor(m, kManifoldTail, 1);
+}
+
+void refreshManifoldPoints(btPersistentManifold& m, const btTransform& trA, const btTransform& trB,
+                           btScalar threshold) {
+  const btScalar across = threshold * threshold;
+  for (int i = m.getNumContacts() - 1; i >= 0; --i) {
+    btManifoldPoint& p = m.getContactPoint(i);
+    p.m_positionWorldOnA = trA(p.m_localPointA);
+    p.m_positionWorldOnB = trB(p.m_localPointB);
+    p.m_distance1 = (p.m_positionWorldOnA - p.m_positionWorldOnB).dot(p.m_normalWorldOnB);
+    p.m_lifeTime++;
+    if (!(p.m_distance1 <= threshold)) {
+      m.removeContactPoint(i);
+      continue;
+    }
+    const btVector3 projected = p.m_positionWorldOnA - p.m_normalWorldOnB * p.m_distance1;
+    const btVector3 drift = p.m_positionWorldOnB - projected;
+    if (drift.dot(drift) > across) m.removeContactPoint(i);
+  }
 }
 
 SeparationCulling::SeparationCulling(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config)

@@ -28,17 +28,12 @@ constexpr int kBodyLines = 5;
 constexpr int kShapeLines = 2;
 constexpr int kAlgorithmLines = 3;
 
-void ask(const void* p, int lines) {
-  const auto* bytes = static_cast<const char*>(p);
-  for (int line = 0; line < lines; ++line) __builtin_prefetch(bytes + 64 * line, 0, 3);
-}
-
 void askBody(const btBroadphaseProxy* proxy) {
-  ask(proxy->m_clientObject, kBodyLines);
+  askForLines<false>(proxy->m_clientObject, kBodyLines);
 }
 
 void askShape(const btBroadphaseProxy* proxy) {
-  ask(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getCollisionShape(), kShapeLines);
+  askForLines<false>(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getCollisionShape(), kShapeLines);
 }
 
 }  // namespace
@@ -58,9 +53,9 @@ void PrefetchingDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* ca
   for (int i = 0; i < n; ++i) {
     if (i + kProxiesAhead < n) {
       const btBroadphasePair& p = pairs[i + kProxiesAhead];
-      ask(p.m_pProxy0, 1);
-      ask(p.m_pProxy1, 1);
-      if (p.m_algorithm) ask(p.m_algorithm, kAlgorithmLines);
+      askForLines<false>(p.m_pProxy0, 1);
+      askForLines<false>(p.m_pProxy1, 1);
+      if (p.m_algorithm) askForLines<false>(p.m_algorithm, kAlgorithmLines);
     }
     if (i + kBodiesAhead < n) {
       const btBroadphasePair& p = pairs[i + kBodiesAhead];

@@ -19,8 +19,7 @@ constexpr int kBodiesAhead = 2;
 constexpr int kBodyLines = 10;
 
 void askForBody(const btRigidBody* body) {
-  const auto* bytes = reinterpret_cast<const char*>(body);
-  for (int line = 0; line < kBodyLines; ++line) __builtin_prefetch(bytes + 64 * line, 1, 3);
+  askForLines<true>(body, kBodyLines);
 }
 
 }  // namespace

@@ -97,32 +97,6 @@ void SweptWorld::measureMotion() {
   }
 }
 
-namespace {
-
-// Bullet's refresh of a manifold's points, in its arithmetic and order, in
-// one pass from the last point down (a point removed takes the last one's
-// place, already seen), with the thresholds read once a manifold.
-void refreshPoints(btPersistentManifold& m, const btTransform& trA, const btTransform& trB) {
-  const btScalar threshold = m.getContactBreakingThreshold();
-  const btScalar across = threshold * threshold;
-  for (int i = m.getNumContacts() - 1; i >= 0; --i) {
-    btManifoldPoint& p = m.getContactPoint(i);
-    p.m_positionWorldOnA = trA(p.m_localPointA);
-    p.m_positionWorldOnB = trB(p.m_localPointB);
-    p.m_distance1 = (p.m_positionWorldOnA - p.m_positionWorldOnB).dot(p.m_normalWorldOnB);
-    p.m_lifeTime++;
-    if (!(p.m_distance1 <= threshold)) {
-      m.removeContactPoint(i);
-      continue;
-    }
-    const btVector3 projected = p.m_positionWorldOnA - p.m_normalWorldOnB * p.m_distance1;
-    const btVector3 difference = p.m_positionWorldOnB - projected;
-    if (difference.dot(difference) > across) m.removeContactPoint(i);
-  }
-}
-
-}  // namespace
-
 void SweptWorld::refreshContacts() {
   btDispatcher* dispatcher = getDispatcher();
   const int n = dispatcher->getNumManifolds();
@@ -136,7 +110,7 @@ void SweptWorld::refreshContacts() {
     // A search passes over a pair of which neither body is awake.
     if (!a->isActive() && !b->isActive()) continue;
     if (own)
-      refreshPoints(*m, a->getWorldTransform(), b->getWorldTransform());
+      refreshManifoldPoints(*m, a->getWorldTransform(), b->getWorldTransform(), m->getContactBreakingThreshold());
     else
       m->refreshContactPoints(a->getWorldTransform(), b->getWorldTransform());
   }

@@ -219,11 +219,22 @@ btScalar insetIn(const Cap& k, const btVector3& p) {
   return k.radius - (d - k.face.normal * k.face.normal.dot(d)).length();
 }
 
-// The height over the cap's plane of the coin's facing cap (its outer plane),
-// straight over the point x of the cap's plane.
-btScalar capHeightOver(const Coin& c, const Cap& k, const btVector3& x) {
-  const Face other = capOf(c, k.centre).face;  // turned to k, so nearly -k's normal
-  return (other.offset - other.normal.dot(x)) / other.normal.dot(k.face.normal);
+// The outer plane of the coin's cap turned to k (so nearly the reverse of
+// k's normal), and the cosine between the two planes' normals.
+struct FacingPlane {
+  Face face;
+  btScalar meet;
+};
+
+FacingPlane facingPlane(const Coin& c, const Cap& k) {
+  const Face other = capOf(c, k.centre).face;
+  return {other, other.normal.dot(k.face.normal)};
+}
+
+// The height over the cap's plane of the coin's facing cap, straight over
+// the point x of the cap's plane.
+btScalar capHeightOver(const FacingPlane& p, const btVector3& x) {
+  return (p.face.offset - p.face.normal.dot(x)) / p.meet;
 }
 
 // Points of the cap's plane where a coin lying flat on it touches: where the
@@ -276,15 +287,16 @@ bool shallow(const Coin& c, const Coin& owner, const Cap& k, btScalar deep) {
   return extentAlong(c, u) + extentAlong(owner, u) - len >= deep;
 }
 
-// The coin against the cap of `owner`: false where its lowest point does not
-// lie over the cap, its centre is not in front of it, or they overlap too
-// deeply to tell the way out.
-bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool capIsSecond, Manifold& out) {
+// The coin against the cap of `owner`, its lowest point `over` the cap's
+// plane: false where that point does not lie over the cap, its centre is not
+// in front of it, or they overlap too deeply to tell the way out.
+bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar over, btScalar reach, bool capIsSecond,
+           Manifold& out) {
   const Face& f = k.face;
   if (f.normal.dot(c.centre) <= f.offset) return false;
   setNormal(f, capIsSecond, out);
   const btScalar along = c.axis.dot(f.normal);
-  const btScalar deep = -lowest(c, f);  // of the overlap, if they overlap
+  const btScalar deep = -over;  // of the overlap, if they overlap
   if (!shallow(c, owner, k, deep)) return false;
   const btScalar cutoff = btMin(reach, kSpread - deep);
   if (btScalar(1) - along * along < kFlat * kFlat) {
@@ -292,8 +304,9 @@ bool onCap(const Coin& c, const Coin& owner, const Cap& k, btScalar reach, bool 
     btScalar inset;
     const int n = flatPoints(c, k, x, inset);
     if (n == 0 || deep > inset) return false;
+    const FacingPlane facing = facingPlane(c, k);
     for (int i = 0; i < n; ++i) {
-      const btScalar h = capHeightOver(c, k, x[i]);
+      const btScalar h = capHeightOver(facing, x[i]);
       if (h < cutoff) addPoint(f, x[i] + f.normal * h, h, capIsSecond, out);
     }
     return true;
@@ -527,18 +540,16 @@ bool coinAgainstCoin(const btCylinderShape& first, const btTransform& firstPose,
   const btScalar overA = lowest(b, capA.face);
   // Either plane parts them by the reach: nothing to report.
   if (overB >= reach || overA >= reach) return true;
-  // The plane that parts them more is the true one where both hold.
-  Manifold onB;
-  Manifold onA;
-  const bool byB = onCap(a, b, capB, reach, true, onB);
-  const bool byA = onCap(b, a, capA, reach, false, onA);
-  if (byB && (!byA || overB + kTie >= overA))
-    out = onB;
-  else if (byA)
-    out = onA;
-  else
-    return rimToRim(a, b, reach, out);
-  return true;
+  // The plane that parts them more is the true one where both hold, so the
+  // other is tried only where that one does not: a coin lying on another is
+  // answered by one cap.
+  const bool preferB = overB + kTie >= overA;
+  for (int i = 0; i < 2; ++i) {
+    // A cap that does not hold leaves the manifold without points.
+    const bool byB = (i == 0) == preferB;
+    if (byB ? onCap(a, b, capB, overB, reach, true, out) : onCap(b, a, capA, overA, reach, false, out)) return true;
+  }
+  return rimToRim(a, b, reach, out);
 }
 
 }  // namespace tv::contact

@@ -160,8 +160,8 @@ struct PhysicsSettings {
   // runs Bullet's own iterations.
   bool compactSolver = true;
   // The single-thread world finds its islands and hands them to the solver,
-  // and predicts, integrates and puts its bodies to sleep, in flat passes
-  // of its own with Bullet's arithmetic, groups and order (the same
+  // and predicts, sweeps, integrates and puts its bodies to sleep, in flat
+  // passes of its own with Bullet's arithmetic, groups and order (the same
   // results); off, Bullet's own passes run.
   bool flatPasses = true;
   // Threads of one step. One runs the single-thread world; more spread

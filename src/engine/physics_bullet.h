@@ -230,6 +230,16 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
   };
   void noteSearchedPoses();
   void measureMotion();
+  // The first body a fast body's swept sphere meets on its way to
+  // `predicted` (physics_sweep.cpp).
+  struct SweepHit {
+    btScalar fraction = 1;
+    btVector3 normal;
+    const btCollisionObject* object = nullptr;
+  };
+  bool sweep(btRigidBody& body, const btTransform& predicted, SweepHit& hit);
+  void addSweptContact(btRigidBody& body, btScalar timeStep);
+  void integrateSwept(btRigidBody& body, btScalar timeStep);
   // Damping factors worked out for the bodies' dampings and the substep.
   struct Damping {
     static constexpr int kKnown = 4;

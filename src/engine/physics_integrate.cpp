@@ -56,8 +56,8 @@ void SweptWorld::predictUnconstraintMotion(btScalar timeStep) {
   }
 }
 
-// Bullet's integration; a body that moves far enough for a swept test goes
-// through Bullet's own, which clamps its motion at what it would hit.
+// Bullet's integration; a body that moves far enough for a swept test has
+// its motion held at what it would hit, as Bullet's own does.
 void SweptWorld::integrateTransforms(btScalar timeStep) {
   if (!flatPasses_ || m_applySpeculativeContactRestitution) {
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
@@ -75,7 +75,7 @@ void SweptWorld::integrateTransforms(btScalar timeStep) {
                                         body->getAngularVelocity(), timeStep, predicted);
     const btScalar squareMotion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
     if (continuous && body->getCcdSquareMotionThreshold() && body->getCcdSquareMotionThreshold() < squareMotion) {
-      integrateTransformsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
+      integrateSwept(*body, timeStep);
       continue;
     }
     body->proceedToTransform(predicted);

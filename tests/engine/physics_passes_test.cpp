@@ -116,7 +116,8 @@ Record manyLoneCoins(PhysicsSettings s) {
 }
 
 // Coins of two dampings thrown down from high up: fast enough for swept
-// contacts, slowed by their damping on the way.
+// contacts, slowed by their damping on the way, and swept past coins and
+// into coins that landed first.
 Record dampedCoinsThrownDown(PhysicsSettings s) {
   World w(s);
   Random& rand = w.engine.random();
@@ -136,7 +137,8 @@ Record dampedCoinsThrownDown(PhysicsSettings s) {
 
 // Bullet's passes and the world's own give the same results bit for bit:
 // the islands and the groups handed to the solver, and the bodies'
-// prediction, damping, integration (swept or not) and sleep.
+// prediction, damping, swept contacts, integration (swept or not) and
+// sleep.
 TEST(PhysicsPasses, TheWorldsOwnPassesGiveBulletsResultsBitForBit) {
   struct Case {
     const char* what;

@@ -8,14 +8,22 @@
 //                  measured steps
 //   rules_share    rules time / (rules + physics) over the same steps
 //   pieces         pieces on the table over the measured steps (mean, min)
+//   state          a hash of every dynamic body's final pose, bit for bit:
+//                  two runs that print the same replayed each other exactly
 //
-//   table [--hold N] [--seconds S] [--seed N] [--threads T]
+//   table [--hold N] [--seconds S] [--seed N] [--threads T] [--steps FILE]
+//
+// --steps FILE writes one tab-separated line per measured step there: its
+// world and rules time beside what it handled (pieces, coins dropped,
+// pieces moving fast, the contacts and their churn, trigger events), to see
+// what the slow steps have in common.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -25,6 +33,8 @@
 
 #include "../common/bench_support.h"
 #include "app/app.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
 #include "table/layout.h"
 #include "table/piece_kinds.h"
 
@@ -40,6 +50,7 @@ struct Options {
   double seconds = 20;  // measured
   std::uint64_t seed = 1;
   int threads = 1;
+  std::string stepsFile;
 };
 
 constexpr int kFillSteps = 600;    // at most, to reach N
@@ -62,8 +73,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (a == "--threads" && hasValue) {
       o.threads = std::atoi(argv[++i]);
+    } else if (a == "--steps" && hasValue) {
+      o.stepsFile = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: table [--hold N] [--seconds S] [--seed N] [--threads T]\n");
+      std::fprintf(stderr, "usage: table [--hold N] [--seconds S] [--seed N] [--threads T] [--steps FILE]\n");
       return false;
     }
   }
@@ -114,6 +127,76 @@ class TopUp {
   int added_ = 0;
 };
 
+// Every dynamic body's pose, bit for bit, in creation order.
+std::uint64_t stateHash(const tv::Engine& e) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 4; ++i) h = (h ^ ((bits >> (8 * i)) & 0xffu)) * 1099511628211ull;
+  };
+  for (const auto& o : e.objects()) {
+    const tv::Body* b = o->body();
+    if (!b || b->type() != tv::BodyType::Dynamic || !o->activeInHierarchy()) continue;
+    const tv::Vec3 p = o->position();
+    const tv::Quat q = o->rotation();
+    for (float v : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) mix(v);
+  }
+  return h;
+}
+
+// What one measured step handled, for the steps file.
+struct StepRecord {
+  double worldMs, rulesMs;
+  int pieces, dropped, fast, awake, events;
+  tv::ContactCounts counts;
+};
+
+constexpr float kFastSpeed = 1.0f;  // faster than the harvester pushes
+
+StepRecord record(tv::Engine& e, int dropped) {
+  StepRecord r{e.lastWorldSeconds() * 1e3, e.lastRulesSeconds() * 1e3, piecesOnTable(e), dropped, 0, 0, 0, {}};
+  for (const auto& o : e.objects()) {
+    const tv::Body* b = o->body();
+    if (!b || b->type() != tv::BodyType::Dynamic || !o->activeInHierarchy()) continue;
+    if (!b->sleeping()) ++r.awake;
+    const tv::Vec3 v = b->velocity();
+    if (v.x * v.x + v.y * v.y + v.z * v.z > kFastSpeed * kFastSpeed) ++r.fast;
+  }
+  r.events = int(e.physics().triggerEvents().size());
+  r.counts = e.physics().contactCounts();
+  return r;
+}
+
+// Churn as the difference of the running totals from the step before.
+void writeSteps(const std::string& file, const std::vector<StepRecord>& steps) {
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "table: cannot write %s\n", file.c_str());
+    return;
+  }
+  std::fprintf(f,
+               "step\tworld_ms\trules_ms\tpieces\tdropped\tfast\tawake\ttrigger_events\tpairs\ttouching\tpoints\t"
+               "islands\tpairs_made\tpairs_gone\tmanifolds_made\theap\n");
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const StepRecord& r = steps[i];
+    const tv::ContactCounts zero;
+    const tv::ContactCounts& p = i > 0 ? steps[i - 1].counts : zero;
+    std::fprintf(f, "%zu\t%.3f\t%.3f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lld\t%lld\t%lld\t%lld\n", i, r.worldMs,
+                 r.rulesMs, r.pieces, r.dropped, r.fast, r.awake, r.events, r.counts.pairs, r.counts.touching,
+                 r.counts.points, r.counts.islands, r.counts.pairsMade - p.pairsMade, r.counts.pairsGone - p.pairsGone,
+                 r.counts.manifoldsMade - p.manifoldsMade, r.counts.heapAllocations - p.heapAllocations);
+  }
+  std::fclose(f);
+}
+
+// One measured step, kept out of line so that an instruction count can be
+// taken over the measured steps alone
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredStep*').
+[[gnu::noinline]] void measuredStep(tv::Engine& e) {
+  e.runSteps(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +208,9 @@ int main(int argc, char** argv) {
   ao.physicsThreads = o.threads;
   std::ostringstream out, err;
   std::vector<double> world, rules, pieces;
+  std::vector<StepRecord> steps;
   int fillSteps = 0, added = 0;
+  std::uint64_t state = 0;
   {
     tv::App app(ao, out, err);
     tv::Engine& e = tv::bench::started(app);
@@ -139,28 +224,33 @@ int main(int argc, char** argv) {
       topUp.step(o.hold);
       e.runSteps(1);
     }
-    const auto steps = std::size_t(o.seconds * 50.0 + 0.5);
-    world.reserve(steps);
-    rules.reserve(steps);
-    pieces.reserve(steps);
-    for (std::size_t i = 0; i < steps; ++i) {
+    const auto measured = std::size_t(o.seconds * 50.0 + 0.5);
+    world.reserve(measured);
+    rules.reserve(measured);
+    pieces.reserve(measured);
+    for (std::size_t i = 0; i < measured; ++i) {
+      const int before = topUp.added();
       topUp.step(o.hold);
-      e.runSteps(1);
+      measuredStep(e);
       world.push_back(e.lastWorldSeconds());
       rules.push_back(e.lastRulesSeconds());
       pieces.push_back(double(piecesOnTable(e)));
+      if (!o.stepsFile.empty()) steps.push_back(record(e, topUp.added() - before));
     }
     added = topUp.added();
+    state = stateHash(e);
   }
+  if (!o.stepsFile.empty()) writeSteps(o.stepsFile, steps);
   double sumRules = 0, sumWorld = 0;
   for (double r : rules) sumRules += r;
   for (double w : world) sumWorld += w;
   std::printf(
       "{\"hold\":%d,\"seed\":%llu,\"threads\":%d,\"mean_ms\":%.3f,\"p99_ms\":%.3f,"
       "\"rules_mean_ms\":%.4f,\"rules_share\":%.4f,\"pieces_mean\":%.1f,\"pieces_min\":%.0f,"
-      "\"fill_steps\":%d,\"coins_added\":%d}\n",
+      "\"fill_steps\":%d,\"coins_added\":%d,\"state\":\"%016llx\"}\n",
       o.hold, static_cast<unsigned long long>(o.seed), o.threads, mean(world) * 1e3, percentile(world, 0.99) * 1e3,
       mean(rules) * 1e3, sumRules / std::max(1e-12, sumRules + sumWorld), mean(pieces),
-      pieces.empty() ? 0.0 : *std::min_element(pieces.begin(), pieces.end()), fillSteps, added);
+      pieces.empty() ? 0.0 : *std::min_element(pieces.begin(), pieces.end()), fillSteps, added,
+      static_cast<unsigned long long>(state));
   return 0;
 }

@@ -637,22 +637,31 @@ void BulletWorld::applyPendingForces() {
 }
 
 void BulletWorld::gatherTriggerContacts() {
+  // The single-thread world's island pass has just walked every manifold
+  // and kept the zones' few; the order they come in is sorted away below.
+  auto* swept = dynamic_cast<SweptWorld*>(world_.get());
+  if (const auto* zones = swept ? swept->takeZoneManifolds() : nullptr) {
+    for (const btPersistentManifold* m : *zones) gatherTriggerContact(*m);
+    return;
+  }
   const int n = dispatcher_->getNumManifolds();
-
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     // Only zones have no contact response: a pair of solids, nearly every
     // manifold of a pile, is passed over on the flags the solver has just
     // read, without a visit to the bodies' owners.
     const int flags = m->getBody0()->getCollisionFlags() ^ m->getBody1()->getCollisionFlags();
-    if (!(flags & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
-    BulletBody* a = bodyOf(m->getBody0());
-    BulletBody* b = bodyOf(m->getBody1());
-    if (!a || !b || a->isTrigger() == b->isTrigger()) continue;
-    if (!touching(*m)) continue;
-    if (b->isTrigger()) std::swap(a, b);
-    touching_.push_back(Pair{a->serial(), b->serial(), a, b});
+    if (flags & btCollisionObject::CF_NO_CONTACT_RESPONSE) gatherTriggerContact(*m);
   }
+}
+
+void BulletWorld::gatherTriggerContact(const btPersistentManifold& m) {
+  BulletBody* a = bodyOf(m.getBody0());
+  BulletBody* b = bodyOf(m.getBody1());
+  if (!a || !b || a->isTrigger() == b->isTrigger()) return;
+  if (!touching(m)) return;
+  if (b->isTrigger()) std::swap(a, b);
+  touching_.push_back(Pair{a->serial(), b->serial(), a, b});
 }
 
 void BulletWorld::writeBack() {

@@ -170,6 +170,13 @@ inline void askForLines(const void* p, int lines) {
 // last point down: a point removed takes the last one's place, already seen.
 void refreshManifoldPoints(btPersistentManifold& m, const btTransform& trA, const btTransform& trB, btScalar threshold);
 
+// The last input of a sort and what the sort made of it (the island pass,
+// physics_islands.cpp).
+template <class T>
+struct LastSort {
+  std::vector<T> input, output;
+};
+
 // The single-thread world: Bullet's, with the swept contacts of fast bodies
 // found from the poses it has just predicted (physics_sweep.cpp),
 // substeps that keep the contacts the last search found
@@ -191,6 +198,11 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
   // of them were awake.
   bool ownIslands() const { return islands_.own; }
   int awakeIslands() const;
+  // The manifolds of the last substep that pair a body without contact
+  // response (a zone) with one that has it, as its island pass met them;
+  // null when no island pass of this world's own has run since the last
+  // call, and the caller walks every manifold.
+  const std::vector<const btPersistentManifold*>* takeZoneManifolds();
 
  protected:
   void createPredictiveContacts(btScalar timeStep) override;
@@ -206,17 +218,35 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
     struct Element {
       int id;  // the next body up the tree, then the island
       int sz;  // once the islands are known: the body's place in the world's array
+      bool operator==(const Element&) const = default;
     };
     struct Keyed {
       int island;
       int manifold;  // its place in the dispatcher's list
+      bool operator==(const Keyed&) const = default;
     };
+    LastSort<Element> bodyOrder;
+    LastSort<Keyed> manifoldOrder;
     bool own = false;  // this substep's islands are this pass's
     std::vector<Element> elements;
     std::vector<Keyed> manifolds;
     std::vector<btPersistentManifold*> sorted;
     std::vector<btCollisionObject*> bodies;    // of the group being gathered
     std::vector<btPersistentManifold*> group;  // its manifolds
+    std::vector<const btPersistentManifold*> zones;
+    bool zonesFresh = false;
+    // The joins of every pair the cache held at the last full pass, and
+    // what they were made of: a substep that keeps its contacts finds the
+    // same pairs first in the cache, and the same joins give the same
+    // roots, so it starts from these and joins only the pairs added since.
+    struct Joined {
+      std::vector<Element> elements;
+      std::vector<const btCollisionObject*> bodies;  // the world's array
+      std::vector<int> flags;                        // their collision flags
+      std::vector<std::pair<const btBroadphaseProxy*, const btBroadphaseProxy*>> pairs;
+      bool valid = false;
+    };
+    Joined joined;
     const btContactSolverInfo* info = nullptr;
     int find(int x);
     void unite(int p, int q);
@@ -253,7 +283,9 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
   void refreshContacts();
   void searchClosedPairs();
   bool wantOwnIslands() const;
-  void joinPairs();
+  void joinPairs(int from);
+  int joinedPairsKept() const;
+  void keepJoins();
   void sortIslands();
   void solveIslands();
   void solveGroup();
@@ -336,6 +368,7 @@ class BulletWorld final : public Physics {
   void syncAll();
   void applyPendingForces();
   void gatherTriggerContacts();
+  void gatherTriggerContact(const btPersistentManifold& m);
   void writeBack();
   void takeOutStrays();
   void buildTriggerEvents();

@@ -42,6 +42,31 @@ void bulletQuickSort(std::vector<T>& a, const Less& less) {
   if (a.size() > 1) bulletQuickSort(a.data(), 0, int(a.size()) - 1, less);
 }
 
+// What the quicksort makes of its input follows from that input alone, and
+// a substep that keeps the last one's contacts and islands hands it the
+// same again: that is answered from the last sort, at the cost of a
+// comparison (the manifolds' sort was about 2.4 % of a step's instructions
+// on the game's table).
+template <class T, class Less>
+void bulletQuickSort(std::vector<T>& a, LastSort<T>& last, const Less& less) {
+  if (a == last.input) {
+    a = last.output;
+    return;
+  }
+  last.input = a;
+  bulletQuickSort(a, less);
+  last.output = a;
+}
+
+// A pile's manifolds lie scattered in memory, their bodies at their far
+// end: asked for this many manifolds ahead of the one at hand, the island
+// pass no longer waits on each.
+constexpr int kManifoldsAhead = 8;
+
+bool pairsAZone(const btCollisionObject* a, const btCollisionObject* b) {
+  return (a->getCollisionFlags() ^ b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE;
+}
+
 int islandOf(const btPersistentManifold* m) {
   const int tag0 = m->getBody0()->getIslandTag();
   return tag0 >= 0 ? tag0 : m->getBody1()->getIslandTag();
@@ -75,14 +100,18 @@ bool SweptWorld::wantOwnIslands() const {
 void SweptWorld::calculateSimulationIslands() {
   islands_.own = wantOwnIslands();
   if (!islands_.own) {
+    islands_.joined.valid = false;
     btDiscreteDynamicsWorld::calculateSimulationIslands();
     return;
   }
   std::vector<Islands::Element>& e = islands_.elements;
   e.clear();
+  const Islands::Joined& joined = islands_.joined;
+  bool same = !search_ && joined.valid && int(joined.bodies.size()) == m_collisionObjects.size();
   // Each body that can move is numbered in the order of the world's array.
   for (int i = 0; i < m_collisionObjects.size(); ++i) {
     btCollisionObject* o = m_collisionObjects[i];
+    same = same && joined.bodies[std::size_t(i)] == o && joined.flags[std::size_t(i)] == o->getCollisionFlags();
     if (!o->isStaticOrKinematicObject()) {
       const int index = int(e.size());
       o->setIslandTag(index);
@@ -91,7 +120,14 @@ void SweptWorld::calculateSimulationIslands() {
     o->setCompanionId(-1);
     o->setHitFraction(btScalar(1.));
   }
-  joinPairs();
+  const int kept = same ? joinedPairsKept() : -1;
+  if (kept >= 0) {
+    e = joined.elements;
+    joinPairs(kept);
+  } else {
+    joinPairs(0);
+    keepJoins();
+  }
   for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
     const btPersistentManifold* m = m_predictiveManifolds[i];
     const btCollisionObject* a = m->getBody0();
@@ -114,20 +150,54 @@ void SweptWorld::calculateSimulationIslands() {
   }
 }
 
-// Every broadphase pair of bodies that join islands, in the pair cache's
-// order. (Asking for the coming pairs' proxies and bodies ahead, as the
-// dispatcher does, cost more instructions than the waits it saved.)
-void SweptWorld::joinPairs() {
+// Every broadphase pair of bodies that join islands from the `from`th on, in
+// the pair cache's order. (Asking for the coming pairs' proxies and bodies
+// ahead, as the dispatcher does, cost more instructions than the waits it
+// saved.)
+void SweptWorld::joinPairs(int from) {
   btOverlappingPairCache* cache = getPairCache();
   const int n = cache->getNumOverlappingPairs();
-  if (n == 0) return;
+  if (n <= from) return;
   const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
-  for (int i = 0; i < n; ++i) {
+  for (int i = from; i < n; ++i) {
     const auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
     if (a && a->mergesSimulationIslands() && b && b->mergesSimulationIslands())
       islands_.unite(a->getIslandTag(), b->getIslandTag());
   }
+}
+
+// How many pairs at the front of the cache are those of the last full
+// pass, in its order, or -1 if any of them has gone or moved. Between
+// searches the tree only adds pairs, at the end.
+int SweptWorld::joinedPairsKept() const {
+  const auto& kept = islands_.joined.pairs;
+  btOverlappingPairCache* cache = const_cast<SweptWorld*>(this)->getPairCache();
+  const int n = cache->getNumOverlappingPairs();
+  if (n < int(kept.size())) return -1;
+  if (kept.empty()) return 0;
+  const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (pairs[i].m_pProxy0 != kept[i].first || pairs[i].m_pProxy1 != kept[i].second) return -1;
+  return int(kept.size());
+}
+
+void SweptWorld::keepJoins() {
+  Islands::Joined& j = islands_.joined;
+  j.elements = islands_.elements;
+  const int bodies = m_collisionObjects.size();
+  j.bodies.resize(std::size_t(bodies));
+  j.flags.resize(std::size_t(bodies));
+  for (int i = 0; i < bodies; ++i) {
+    j.bodies[std::size_t(i)] = m_collisionObjects[i];
+    j.flags[std::size_t(i)] = m_collisionObjects[i]->getCollisionFlags();
+  }
+  btOverlappingPairCache* cache = getPairCache();
+  const int n = cache->getNumOverlappingPairs();
+  j.pairs.resize(std::size_t(n));
+  const btBroadphasePair* pairs = n > 0 ? cache->getOverlappingPairArrayPtr() : nullptr;
+  for (int i = 0; i < n; ++i) j.pairs[std::size_t(i)] = {pairs[i].m_pProxy0, pairs[i].m_pProxy1};
+  j.valid = true;
 }
 
 // Counted as Bullet's island manager leaves them: the bodies in order of
@@ -165,7 +235,8 @@ void SweptWorld::solveConstraints(btContactSolverInfo& info) {
 void SweptWorld::sortIslands() {
   std::vector<Islands::Element>& e = islands_.elements;
   for (std::size_t i = 0; i < e.size(); ++i) e[i].id = islands_.find(int(i));
-  bulletQuickSort(e, [](const Islands::Element& x, const Islands::Element& y) { return x.id < y.id; });
+  bulletQuickSort(e, islands_.bodyOrder,
+                  [](const Islands::Element& x, const Islands::Element& y) { return x.id < y.id; });
 
   const int n = int(e.size());
   for (int start = 0, end = 1; start < n; start = end) {
@@ -192,12 +263,19 @@ void SweptWorld::sortIslands() {
   }
 
   islands_.manifolds.clear();
+  islands_.zones.clear();
+  islands_.zonesFresh = true;
   btDispatcher* dispatcher = getDispatcher();
   const int count = dispatcher->getNumManifolds();
+  btPersistentManifold** all = dispatcher->getInternalManifoldPointer();
   for (int i = 0; i < count; ++i) {
-    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    if (i + kManifoldsAhead < count) askForManifoldCount(all[i + kManifoldsAhead]);
+    btPersistentManifold* m = all[i];
     const btCollisionObject* a = m->getBody0();
     const btCollisionObject* b = m->getBody1();
+    // Zones are met here whether their pair sleeps or not, as the step's
+    // trigger contacts are gathered from every manifold.
+    if (pairsAZone(a, b)) islands_.zones.push_back(m);
     if (!((a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING)))
       continue;
     if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
@@ -206,12 +284,19 @@ void SweptWorld::sortIslands() {
   }
 }
 
+const std::vector<const btPersistentManifold*>* SweptWorld::takeZoneManifolds() {
+  if (!islands_.zonesFresh) return nullptr;
+  islands_.zonesFresh = false;
+  return &islands_.zones;
+}
+
 // The islands in order, each awake one's bodies and manifolds handed on as
 // Bullet's island callback does: gathered until they hold more manifolds
 // than the solver's smallest batch, then solved as one group.
 void SweptWorld::solveIslands() {
   std::vector<Islands::Keyed>& keyed = islands_.manifolds;
-  bulletQuickSort(keyed, [](const Islands::Keyed& x, const Islands::Keyed& y) { return x.island < y.island; });
+  bulletQuickSort(keyed, islands_.manifoldOrder,
+                  [](const Islands::Keyed& x, const Islands::Keyed& y) { return x.island < y.island; });
   islands_.sorted.resize(keyed.size());
   btPersistentManifold** all = getDispatcher()->getInternalManifoldPointer();
   for (std::size_t i = 0; i < keyed.size(); ++i) islands_.sorted[i] = all[keyed[i].manifold];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ namespace {
 // phase of the run.
 struct Record {
   std::vector<float> poses;
-  std::vector<int> sleeping;  // per phase, how many coins sleep
-  std::vector<int> islands;   // per phase, how many islands are awake
+  std::vector<int> sleeping;        // per phase, how many coins sleep
+  std::vector<int> islands;         // per phase, how many islands are awake
+  std::vector<std::string> events;  // trigger events, step by step
 };
 
 struct World {
@@ -46,6 +48,24 @@ struct World {
       const Vec3 at(x + r.rangeFloat(-0.8f, 0.8f), 0.2f + 0.15f * float(i), z + r.rangeFloat(-0.8f, 0.8f));
       coin(at, eulerToQuat({r.rangeFloat(-20, 20), r.rangeFloat(0, 360), r.rangeFloat(-20, 20)}));
     }
+  }
+
+  GameObject& zone(const char* name, const Vec3& pos, const Vec3& half, BodyType type) {
+    GameObject& o = engine.create(name);
+    o.setPosition(pos);
+    BodyDef def;
+    def.type = type;
+    def.trigger = true;
+    def.shapes.push_back({ShapeDef::Kind::Box, half});
+    engine.physics().createBody(o, def);
+    return o;
+  }
+
+  void stepAndNoteEvents(Record& r) {
+    engine.runSteps(1);
+    for (const TriggerEvent& e : engine.physics().triggerEvents())
+      r.events.push_back(std::to_string(engine.time().steps) + " " + e.trigger->name() + " " +
+                         std::to_string(e.other->id()) + (e.enter ? " enter" : " stay"));
   }
 
   GameObject& pusher(const Vec3& pos) {
@@ -135,6 +155,23 @@ Record dampedCoinsThrownDown(PhysicsSettings s) {
   return r;
 }
 
+// Coins dropped through a moving zone onto a zone lying on the table, where
+// they come to rest and sleep, and go on touching it.
+Record coinsThroughZones(PhysicsSettings s) {
+  World w(s);
+  GameObject& sweeping = w.zone("Sweeping", {-3, 1.5f, 0}, {0.5f, 0.3f, 2}, BodyType::Kinematic);
+  w.zone("Lying", {0, 0.2f, 0}, {3, 0.25f, 3}, BodyType::Static);
+  w.heap(30, 0, 0);
+  Record r;
+  for (int i = 0; i < 400; ++i) {
+    if (i < 150) sweeping.translate({0.04f, 0, 0}, Space::World);
+    w.stepAndNoteEvents(r);
+  }
+  w.endPhase(r);
+  w.poses(r);
+  return r;
+}
+
 // Bullet's passes and the world's own give the same results bit for bit:
 // the islands and the groups handed to the solver, and the bodies'
 // prediction, damping, swept contacts, integration (swept or not) and
@@ -150,6 +187,7 @@ TEST(PhysicsPasses, TheWorldsOwnPassesGiveBulletsResultsBitForBit) {
       {"two heaps asleep, one woken by a pusher, Bullet's solver", twoHeapsOneWoken, false},
       {"many lone coins in groups", manyLoneCoins, true},
       {"damped coins thrown down", dampedCoinsThrownDown, true},
+      {"coins through zones, asleep in one", coinsThroughZones, true},
   };
   for (const Case& c : cases) {
     PhysicsSettings s;
@@ -160,6 +198,7 @@ TEST(PhysicsPasses, TheWorldsOwnPassesGiveBulletsResultsBitForBit) {
     const Record ours = c.run(s);
     EXPECT_EQ(ours.sleeping, bullets.sleeping) << c.what;
     EXPECT_EQ(ours.islands, bullets.islands) << c.what;
+    EXPECT_EQ(ours.events, bullets.events) << c.what;
     ASSERT_EQ(ours.poses.size(), bullets.poses.size()) << c.what;
     for (std::size_t i = 0; i < ours.poses.size(); ++i)
       ASSERT_EQ(ours.poses[i], bullets.poses[i]) << c.what << ", value " << i;
@@ -175,6 +214,17 @@ TEST(PhysicsPasses, HeapsFallAsleepAndThePusherWakesThem) {
   ASSERT_EQ(r.sleeping.size(), 2u);
   EXPECT_GE(r.sleeping[0], 40) << "a whole heap asleep before the push";
   EXPECT_LT(r.sleeping[1], r.sleeping[0]) << "the pushed heap is awake";
+
+  // Coins sleeping in a zone still touch it, and the moving zone met coins.
+  const Record z = coinsThroughZones(PhysicsSettings{});
+  ASSERT_EQ(z.sleeping.size(), 1u);
+  EXPECT_GE(z.sleeping[0], 20);
+  const std::string last = "400 Lying ";
+  const auto stays = std::count_if(z.events.begin(), z.events.end(),
+                                   [&](const std::string& e) { return e.starts_with(last) && e.ends_with(" stay"); });
+  EXPECT_GE(stays, 20);
+  EXPECT_TRUE(std::any_of(z.events.begin(), z.events.end(),
+                          [](const std::string& e) { return e.find(" Sweeping ") != std::string::npos; }));
 }
 
 }  // namespace

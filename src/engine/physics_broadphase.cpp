@@ -2,6 +2,10 @@
 // batches, with the memory each look-up waits on asked for ahead.
 #include "engine/physics_broadphase.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace tv {
 
 namespace {
@@ -23,6 +27,40 @@ unsigned pairHash(unsigned id0, unsigned id1) {
   key ^= (key >> 16);
   return key;
 }
+
+// Bullet's test of two boxes for overlap (each axis' ranges meet, every
+// comparison false for a NaN), the moved box's bounds held in registers
+// across a walk where the machine has them.
+class Overlap {
+ public:
+  explicit Overlap(const btDbvtVolume& box)
+#if defined(__SSE__)
+      : mi_(_mm_loadu_ps(box.Mins().m_floats)),
+        mx_(_mm_loadu_ps(box.Maxs().m_floats))
+#else
+      : box_(box)
+#endif
+  {
+  }
+
+  bool with(const btDbvtVolume& v) const {
+#if defined(__SSE__)
+    const __m128 below = _mm_cmple_ps(_mm_loadu_ps(v.Mins().m_floats), mx_);
+    const __m128 above = _mm_cmpge_ps(_mm_loadu_ps(v.Maxs().m_floats), mi_);
+    return (_mm_movemask_ps(_mm_and_ps(below, above)) & 7) == 7;
+#else
+    return Intersect(v, box_);
+#endif
+  }
+
+ private:
+#if defined(__SSE__)
+  __m128 mi_;
+  __m128 mx_;
+#else
+  const btDbvtVolume& box_;
+#endif
+};
 
 }  // namespace
 
@@ -136,6 +174,52 @@ void BatchedPairCache::sortOverlappingPairs(btDispatcher* dispatcher) {
   pairs.quickSort(btBroadphasePairSortPredicate());
   for (int i = 0; i < pairs.size(); ++i)
     btHashedOverlappingPairCache::addOverlappingPair(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
+}
+
+// Bullet's own update of the box, told not to ask; whether it moved the
+// box's place in the tree (its sign that the pairs need cleaning) says
+// whether to ask, and asking goes as Bullet's would: the fixed set, then the
+// moving one.
+void QueryingTree::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                           btDispatcher* dispatcher) {
+  if (m_deferedcollide) {
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    return;
+  }
+  const bool cleanup = m_needcleanup;
+  m_needcleanup = false;
+  m_deferedcollide = true;
+  btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+  m_deferedcollide = false;
+  const bool moved = m_needcleanup;
+  m_needcleanup = cleanup || moved;
+  if (!moved) return;
+  const btDbvtNode* leaf = static_cast<btDbvtProxy*>(proxy)->leaf;
+  ask(m_sets[1], leaf);
+  ask(m_sets[0], leaf);
+}
+
+// Bullet's walk of a tree against one leaf: a node's second child before
+// its first, the leaf itself passed over, each leaf whose box overlaps
+// reported as the pair (that leaf, the moved one).
+void QueryingTree::ask(const btDbvt& set, const btDbvtNode* leaf) {
+  if (!set.m_root) return;
+  const Overlap overlaps(leaf->volume);
+  auto* moved = static_cast<btBroadphaseProxy*>(leaf->data);
+  stack_.clear();
+  stack_.push_back(set.m_root);
+  while (!stack_.empty()) {
+    const btDbvtNode* n = stack_.back();
+    stack_.pop_back();
+    if (n == leaf || !overlaps.with(n->volume)) continue;
+    if (n->isinternal()) {
+      stack_.push_back(n->childs[0]);
+      stack_.push_back(n->childs[1]);
+      continue;
+    }
+    m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(n->data), moved);
+    ++m_newpairs;
+  }
 }
 
 btScalar boxPad(btScalar threshold) {

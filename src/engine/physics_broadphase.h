@@ -1,6 +1,7 @@
 #pragma once
 // The single-thread world's pair cache (physics_broadphase.cpp). Private to
 // the engine, like physics_bullet.h.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCylinderShape.h>
@@ -52,6 +53,24 @@ class BatchedPairCache final : public btHashedOverlappingPairCache {
   void ask(const Report& r) const;
 
   std::vector<Report> reported_;
+};
+
+// Bullet's AABB tree, whose moved boxes ask it for what they overlap by a
+// walk of its own: a pushed pile moves a third of its boxes out of their
+// places every substep, each asking both of the tree's sets, and Bullet's
+// walk carries pairs of nodes on its stack where one side is always the
+// moved box. The same nodes are tried in the same order, so the same pairs
+// are reported in the same order.
+class QueryingTree final : public btDbvtBroadphase {
+ public:
+  using btDbvtBroadphase::btDbvtBroadphase;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+
+ private:
+  void ask(const btDbvt& set, const btDbvtNode* leaf);
+
+  std::vector<const btDbvtNode*> stack_;
 };
 
 // The world widens a moving body's box by Bullet's own breaking distance,

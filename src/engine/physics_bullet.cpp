@@ -433,7 +433,7 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(
     broadphase_ = std::make_unique<btDbvtBroadphase>();
   } else {
     pairCache_ = std::make_unique<BatchedPairCache>();
-    broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
+    broadphase_ = std::make_unique<QueryingTree>(pairCache_.get());
   }
   // Bullet's one setting for every tree: this world's is the last made's.
   gDbvtMargin = settings_.broadphaseMargin;

@@ -4,11 +4,77 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "engine/physics_broadphase.h"
 
 namespace tv {
 namespace {
+
+// A pair cache that writes down every pair the tree reports, in order.
+class ReportLog final : public btHashedOverlappingPairCache {
+ public:
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+    reports.emplace_back(a->m_uniqueId, b->m_uniqueId);
+    return btHashedOverlappingPairCache::addOverlappingPair(a, b);
+  }
+  std::vector<std::pair<int, int>> reports;
+};
+
+// What a tree made of the moves below: every report, and the pairs it kept.
+struct TreeRun {
+  std::vector<std::pair<int, int>> reports;
+  std::vector<std::pair<int, int>> pairs;
+};
+
+// Boxes in a crowd, most moving a little each round (some leaving their
+// place in the tree, some not), a few jumping far, a few still for long
+// enough to go over to the tree's fixed set and then moving again.
+TreeRun runTree(btDbvtBroadphase& tree, ReportLog& log) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<btBroadphaseProxy*> boxes;
+  std::vector<btVector3> centres;
+  const btVector3 half(0.5f, 0.08f, 0.5f);
+  for (int i = 0; i < 300; ++i) {
+    const btVector3 c(6 * unit(random), 2 * unit(random), 6 * unit(random));
+    centres.push_back(c);
+    boxes.push_back(tree.createProxy(c - half, c + half, CYLINDER_SHAPE_PROXYTYPE, nullptr, 1, -1, nullptr));
+  }
+  for (int round = 0; round < 60; ++round) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (i % 7 == std::size_t(round % 7) && round > 20 && round < 40) continue;  // resting a while
+      btVector3& c = centres[i];
+      if (unit(random) < 0.01f)
+        c = btVector3(6 * unit(random), 2 * unit(random), 6 * unit(random));
+      else
+        c += btVector3(unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f) * 0.04f;
+      tree.setAabb(boxes[i], c - half, c + half, nullptr);
+    }
+    tree.calculateOverlappingPairs(nullptr);
+  }
+  TreeRun run;
+  run.reports = log.reports;
+  const btBroadphasePairArray& pairs = log.getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i)
+    run.pairs.emplace_back(pairs[i].m_pProxy0->m_uniqueId, pairs[i].m_pProxy1->m_uniqueId);
+  for (btBroadphaseProxy* b : boxes) tree.destroyProxy(b, nullptr);
+  return run;
+}
+
+TEST(QueryingTree, ReportsBulletsPairsInBulletsOrder) {
+  ReportLog bulletsLog;
+  btDbvtBroadphase bullets(&bulletsLog);
+  ReportLog oursLog;
+  QueryingTree ours(&oursLog);
+  const TreeRun expected = runTree(bullets, bulletsLog);
+  const TreeRun got = runTree(ours, oursLog);
+  ASSERT_GT(expected.reports.size(), 1000u);
+  EXPECT_EQ(got.reports, expected.reports);
+  EXPECT_EQ(got.pairs, expected.pairs);
+}
 
 TEST(CoinBox, HoldsTheTiltedCoinAndIsNoWiderThanBulletsBox) {
   const btScalar threshold = 0.06f;

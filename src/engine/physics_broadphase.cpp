@@ -222,6 +222,51 @@ void QueryingTree::ask(const btDbvt& set, const btDbvtNode* leaf) {
   }
 }
 
+void QueryingTree::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+                           const btVector3& aabbMin, const btVector3& aabbMax) {
+  walkRay(m_sets[0], rayFrom, rayTo, callback, aabbMin, aabbMax);
+  walkRay(m_sets[1], rayFrom, rayTo, callback, aabbMin, aabbMax);
+}
+
+// Bullet's walk of a ray: a node's second child before its first, each leaf
+// the ray meets handed to the callback, the ray's reach read once a set.
+// The test of the segment's box first passes over only nodes it is clear
+// of by more than float rounding could move the ray's own test; where the
+// callback reaches past the segment, every node takes the ray's test.
+void QueryingTree::walkRay(const btDbvt& set, const btVector3& rayFrom, const btVector3& rayTo,
+                           btBroadphaseRayCallback& callback, const btVector3& aabbMin, const btVector3& aabbMax) {
+  if (!set.m_root) return;
+  const btScalar reach = callback.m_lambda_max;
+  const btScalar length = (rayTo - rayFrom).length();
+  const bool clipped = reach <= length * btScalar(1.0001) + btScalar(1e-6);
+  constexpr btScalar kRounding = btScalar(1e-3);
+  btVector3 lo = rayFrom;
+  btVector3 hi = rayFrom;
+  lo.setMin(rayTo);
+  hi.setMax(rayTo);
+  const btVector3 rounding(kRounding, kRounding, kRounding);
+  const btDbvtVolume swept = btDbvtVolume::FromMM(lo + aabbMin - rounding, hi + aabbMax + rounding);
+  const Overlap near(swept);
+  stack_.clear();
+  stack_.push_back(set.m_root);
+  btVector3 bounds[2];
+  while (!stack_.empty()) {
+    const btDbvtNode* n = stack_.back();
+    stack_.pop_back();
+    if (clipped && !near.with(n->volume)) continue;
+    bounds[0] = n->volume.Mins() - aabbMax;
+    bounds[1] = n->volume.Maxs() - aabbMin;
+    btScalar tmin = 1;
+    if (!btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0, reach)) continue;
+    if (n->isinternal()) {
+      stack_.push_back(n->childs[0]);
+      stack_.push_back(n->childs[1]);
+      continue;
+    }
+    callback.process(static_cast<btBroadphaseProxy*>(n->data));
+  }
+}
+
 btScalar boxPad(btScalar threshold) {
   return btMax(btScalar(0), threshold / 2 - gContactBreakingThreshold);
 }

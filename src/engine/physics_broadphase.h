@@ -61,14 +61,23 @@ class BatchedPairCache final : public btHashedOverlappingPairCache {
 // walk carries pairs of nodes on its stack where one side is always the
 // moved box. The same nodes are tried in the same order, so the same pairs
 // are reported in the same order.
+//
+// Rays and swept bodies walk it as Bullet's do, a node's box widened by the
+// swept shape's and tested against the ray, but a node the ray's whole
+// segment stays clear of is passed over before that test: the fast bodies'
+// short sweeps were two fifths of the sweeps' cost on the game's table.
 class QueryingTree final : public btDbvtBroadphase {
  public:
   using btDbvtBroadphase::btDbvtBroadphase;
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
+  void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+               const btVector3& aabbMin, const btVector3& aabbMax) override;
 
  private:
   void ask(const btDbvt& set, const btDbvtNode* leaf);
+  void walkRay(const btDbvt& set, const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+               const btVector3& aabbMin, const btVector3& aabbMax);
 
   std::vector<const btDbvtNode*> stack_;
 };

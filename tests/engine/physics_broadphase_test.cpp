@@ -23,11 +23,47 @@ class ReportLog final : public btHashedOverlappingPairCache {
   std::vector<std::pair<int, int>> reports;
 };
 
-// What a tree made of the moves below: every report, and the pairs it kept.
+// Writes down every box a ray hands over, in order.
+class RayLog final : public btBroadphaseRayCallback {
+ public:
+  RayLog(const btVector3& from, const btVector3& to, std::vector<int>& log) : log_(log) {
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+    for (int i = 0; i < 3; ++i) m_signs[i] = m_rayDirectionInverse[i] < 0;
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    log_.push_back(proxy->m_uniqueId);
+    return true;
+  }
+
+ private:
+  std::vector<int>& log_;
+};
+
+// What a tree made of the moves below: every report, the pairs it kept, and
+// what rays and short sweeps across the crowd met.
 struct TreeRun {
   std::vector<std::pair<int, int>> reports;
   std::vector<std::pair<int, int>> pairs;
+  std::vector<int> rays;
 };
+
+void castRays(btDbvtBroadphase& tree, std::mt19937& random, std::vector<int>& log) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int i = 0; i < 200; ++i) {
+    const btVector3 from(6 * unit(random), 2 * unit(random), 6 * unit(random));
+    // Long rays and short sweeps of a small sphere, one straight down.
+    const bool sweep = i % 2 == 1;
+    btVector3 to = sweep ? from + btVector3(unit(random) - 0.5f, -unit(random), unit(random) - 0.5f) * 0.2f
+                         : btVector3(6 * unit(random), 2 * unit(random), 6 * unit(random));
+    if (i % 10 == 1) to = from - btVector3(0, 0.1f, 0);
+    const btVector3 sphere = sweep ? btVector3(0.05f, 0.05f, 0.05f) : btVector3(0, 0, 0);
+    RayLog ray(from, to, log);
+    tree.rayTest(from, to, ray, -sphere, sphere);
+    log.push_back(-1);
+  }
+}
 
 // Boxes in a crowd, most moving a little each round (some leaving their
 // place in the tree, some not), a few jumping far, a few still for long
@@ -56,6 +92,7 @@ TreeRun runTree(btDbvtBroadphase& tree, ReportLog& log) {
     tree.calculateOverlappingPairs(nullptr);
   }
   TreeRun run;
+  castRays(tree, random, run.rays);
   run.reports = log.reports;
   const btBroadphasePairArray& pairs = log.getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i)
@@ -64,7 +101,7 @@ TreeRun runTree(btDbvtBroadphase& tree, ReportLog& log) {
   return run;
 }
 
-TEST(QueryingTree, ReportsBulletsPairsInBulletsOrder) {
+TEST(QueryingTree, ReportsBulletsPairsAndRayHitsInBulletsOrder) {
   ReportLog bulletsLog;
   btDbvtBroadphase bullets(&bulletsLog);
   ReportLog oursLog;
@@ -74,6 +111,8 @@ TEST(QueryingTree, ReportsBulletsPairsInBulletsOrder) {
   ASSERT_GT(expected.reports.size(), 1000u);
   EXPECT_EQ(got.reports, expected.reports);
   EXPECT_EQ(got.pairs, expected.pairs);
+  ASSERT_GT(expected.rays.size(), 600u);
+  EXPECT_EQ(got.rays, expected.rays);
 }
 
 TEST(CoinBox, HoldsTheTiltedCoinAndIsNoWiderThanBulletsBox) {

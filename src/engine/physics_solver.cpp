@@ -14,6 +14,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 // Eight-lane values are passed between this file's own functions only, so
@@ -35,6 +36,45 @@ using F8 = CompactContactSolver::F8;
 template <class V>
 using LanesOf = CompactContactSolver::LanesOf<V>;
 using Velocity = CompactContactSolver::Velocity;
+using OctRow = CompactContactSolver::OctRow;
+
+// A row's four-lane values in the order QuadRow and OctRow hold them.
+// The next row's values follow kRowFields on.
+enum RowField {
+  kN = 0,
+  kC1 = 3,
+  kC2 = 6,
+  kAngA = 9,
+  kAngB = 12,
+  kJac = 15,
+  kRhs = 16,
+  kFriction = 17,
+  kImpulse = 18,
+  kRowFields = 19
+};
+static_assert(offsetof(QuadRow, impulse) == kImpulse * sizeof(F4) && sizeof(QuadRow) == kRowFields * sizeof(F4));
+static_assert(offsetof(OctRow, impulse) == kImpulse * sizeof(F8) && sizeof(OctRow) == kRowFields * sizeof(F8));
+
+// A batch's row wherever it is kept: its values four floats apart when the
+// batch is solved alone, eight when it is a half of a pair's row.
+struct RowView {
+  float* at;
+  int stride;
+
+  RowView(float* data, const Batch& batch) : at(data), stride(batch.half < 0 ? 4 : 8) {}
+  F4 get(int field) const {
+    F4 v;
+    std::memcpy(&v, at + field * stride, sizeof v);
+    return v;
+  }
+  Lanes lanes(int field) const { return {get(field), get(field + 1), get(field + 2)}; }
+  void put(int field, F4 v) const { std::memcpy(at + field * stride, &v, sizeof v); }
+  void put(int field, const Lanes& l) const {
+    put(field, l.x);
+    put(field + 1, l.y);
+    put(field + 2, l.z);
+  }
+};
 
 // Open batches per number of points: more fill more lanes, and move the
 // pairs further from Bullet's order.
@@ -210,31 +250,47 @@ struct RowsOf {
   void setImpulse(V v) const { put(&R::impulse, v); }
 };
 
-// The k-th row of two batches from their copy eight lanes wide, read
-// without joining; the impulse is kept in both, as the turning rows and the
-// write-back read it from the batches' own rows.
-struct PairedRows {
-  CompactContactSolver::OctRow* oct;
-  QuadRow* rows[2];
+// Eight lanes of a pair's row as the solve takes them: one register where
+// the machine's vectors hold eight, two otherwise.
+template <class V>
+inline V wide(const F8& v) {
+  return v;
+}
+template <>
+inline F4x2 wide<F4x2>(const F8& v) {
+  F4x2 r;
+  std::memcpy(&r.lo, &v, sizeof r.lo);
+  std::memcpy(&r.hi, reinterpret_cast<const char*>(&v) + sizeof r.lo, sizeof r.hi);
+  return r;
+}
+inline void putWide(F8& to, F8 v) {
+  to = v;
+}
+inline void putWide(F8& to, F4x2 v) {
+  std::memcpy(&to, &v.lo, sizeof v.lo);
+  std::memcpy(reinterpret_cast<char*>(&to) + sizeof v.lo, &v.hi, sizeof v.hi);
+}
+template <class V>
+inline LanesOf<V> wide(const LanesOf<F8>& v) {
+  return {wide<V>(v.x), wide<V>(v.y), wide<V>(v.z)};
+}
 
-  PairedRows(CompactContactSolver::OctRow* first, QuadRow* const* quads, int k)
-      : oct(first + k), rows{quads[0] + k, quads[1] + k} {}
-  const LanesOf<F8>& n() const { return oct->n; }
-  const LanesOf<F8>& c1() const { return oct->c1; }
-  const LanesOf<F8>& c2() const { return oct->c2; }
-  const LanesOf<F8>& angA() const { return oct->angA; }
-  const LanesOf<F8>& angB() const { return oct->angB; }
-  F8 jac() const { return oct->jac; }
-  F8 rhs() const { return oct->rhs; }
-  F8 friction() const { return oct->friction; }
-  F8 impulse() const { return oct->impulse; }
-  void setImpulse(F8 v) const {
-    oct->impulse = v;
-    F4 parts[2];
-    split(v, parts);
-    rows[0]->impulse = parts[0];
-    rows[1]->impulse = parts[1];
-  }
+// The k-th row of two batches solved side by side, read as kept.
+template <class V>
+struct PairedRows {
+  OctRow* oct;
+
+  PairedRows(OctRow* first, int k) : oct(first + k) {}
+  LanesOf<V> n() const { return wide<V>(oct->n); }
+  LanesOf<V> c1() const { return wide<V>(oct->c1); }
+  LanesOf<V> c2() const { return wide<V>(oct->c2); }
+  LanesOf<V> angA() const { return wide<V>(oct->angA); }
+  LanesOf<V> angB() const { return wide<V>(oct->angB); }
+  V jac() const { return wide<V>(oct->jac); }
+  V rhs() const { return wide<V>(oct->rhs); }
+  V friction() const { return wide<V>(oct->friction); }
+  V impulse() const { return wide<V>(oct->impulse); }
+  void setImpulse(V v) const { putWide(oct->impulse, v); }
 };
 
 template <class V, class Rows>
@@ -302,16 +358,17 @@ inline void untransposed(const Lanes& l, F4& r0, F4& r1, F4& r2, F4& r3) {
 
 // The overlap row of one lane of a normal row, pushing the pair apart
 // without adding speed.
-Row penetrationRow(const QuadRow& q, int l, btScalar invMassA, btScalar invMassB, btScalar rhs) {
-  const btVector3 n(q.n.x[l], q.n.y[l], q.n.z[l]);
+Row penetrationRow(const RowView& q, int l, btScalar invMassA, btScalar invMassB, btScalar rhs) {
+  const Lanes qn = q.lanes(kN), c1 = q.lanes(kC1), c2 = q.lanes(kC2), angA = q.lanes(kAngA), angB = q.lanes(kAngB);
+  const btVector3 n(qn.x[l], qn.y[l], qn.z[l]);
   Row p{};
-  p.n = f4(n, q.jac[l]);
-  p.c1 = F4{q.c1.x[l], q.c1.y[l], q.c1.z[l], rhs};
-  p.c2 = F4{q.c2.x[l], q.c2.y[l], q.c2.z[l], 0.0f};
+  p.n = f4(n, q.get(kJac)[l]);
+  p.c1 = F4{c1.x[l], c1.y[l], c1.z[l], rhs};
+  p.c2 = F4{c2.x[l], c2.y[l], c2.z[l], 0.0f};
   p.linA = f4(n * invMassA);
-  p.angA = F4{q.angA.x[l], q.angA.y[l], q.angA.z[l], 0.0f};
+  p.angA = F4{angA.x[l], angA.y[l], angA.z[l], 0.0f};
   p.linB = f4(n * invMassB);
-  p.angB = F4{q.angB.x[l], q.angB.y[l], q.angB.z[l], 0.0f};
+  p.angB = F4{angB.x[l], angB.y[l], angB.z[l], 0.0f};
   return p;
 }
 
@@ -444,18 +501,18 @@ struct LaneRow {
 
   // Lanes without a point keep the empty row.
   template <class M>
-  void store(QuadRow& q, M active, const Lanes& n, F4 rhs, F4 friction, F4 impulse) const {
+  void store(const RowView& q, M active, const Lanes& n, F4 rhs, F4 friction, F4 impulse) const {
     const Lanes none{};
     const F4 zero = splat(0.0f);
-    q.n = select(active, n, none);
-    q.c1 = select(active, c1, none);
-    q.c2 = select(active, c2, none);
-    q.angA = select(active, angA, none);
-    q.angB = select(active, angB, none);
-    q.jac = select(active, jac, zero);
-    q.rhs = select(active, rhs, zero);
-    q.friction = select(active, friction, zero);
-    q.impulse = select(active, impulse, zero);
+    q.put(kN, select(active, n, none));
+    q.put(kC1, select(active, c1, none));
+    q.put(kC2, select(active, c2, none));
+    q.put(kAngA, select(active, angA, none));
+    q.put(kAngB, select(active, angB, none));
+    q.put(kJac, select(active, jac, zero));
+    q.put(kRhs, select(active, rhs, zero));
+    q.put(kFriction, select(active, friction, zero));
+    q.put(kImpulse, select(active, impulse, zero));
   }
 };
 
@@ -667,7 +724,7 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   auto emit = [&](Open& o) {
     for (int l = o.used; l < kLanes; ++l) o.blocks[std::size_t(l)] = -1;
     batches_.emplace_back();
-    fillBatch(batches_.back(), o.blocks, info);
+    describeBatch(batches_.back(), o.blocks);
   };
   auto holds = [&](const Open& o, int body) {
     if (fixedBody(body)) return false;
@@ -699,7 +756,56 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   for (auto& list : open)
     for (Open& o : list) emit(o);
   scheduleBatches();
-  pairRows();
+  placeRows();
+  // In the order the batches were formed, which the warm start's sums and
+  // the overlaps' rows follow.
+  for (Batch& batch : batches_) fillBatch(batch, info);
+}
+
+void CompactContactSolver::describeBatch(Batch& batch, const int* lanes) {
+  const int dummy = int(velocities_.size()) - 1;
+  batch.points = 0;
+  batch.turns = 0;
+  batch.half = -1;
+  for (int l = 0; l < kLanes; ++l) {
+    batch.blocks[l] = lanes[l];
+    batch.a[l] = batch.b[l] = dummy;
+    if (lanes[l] < 0) continue;
+    const Block& k = blocks_[std::size_t(lanes[l])];
+    batch.a[l] = k.a;
+    batch.b[l] = k.b;
+    batch.points = std::max(batch.points, k.points);
+    if (k.manifold->getContactPoint(k.point[0]).m_combinedRollingFriction > 0) batch.turns = kTurns;
+  }
+}
+
+// Rows are kept in the order they are solved in: a batch solved alone four
+// lanes wide, two solved side by side in one run eight lanes wide, so the
+// iterations read them front to back and without joining.
+void CompactContactSolver::placeRows() {
+  rows_.clear();
+  octRows_.clear();
+  std::size_t at = 0;
+  for (const int n : contactRuns_) {
+    Batch& x = batches_[std::size_t(contactOrder_[at])];
+    if (n == 1) {
+      x.half = -1;
+      x.firstRow = int(rows_.size());
+      rows_.take(std::size_t(x.points * kRowsPerPoint));
+    } else {
+      Batch& y = batches_[std::size_t(contactOrder_[at + 1])];
+      x.firstRow = y.firstRow = int(octRows_.size());
+      x.half = 0;
+      y.half = 1;
+      octRows_.take(std::size_t(x.points * kRowsPerPoint));
+    }
+    at += std::size_t(n);
+  }
+}
+
+float* CompactContactSolver::rowData(const Batch& batch, int k) {
+  if (batch.half < 0) return reinterpret_cast<float*>(&rows_[std::size_t(batch.firstRow + k)]);
+  return reinterpret_cast<float*>(&octRows_[std::size_t(batch.firstRow + k)]) + kLanes * batch.half;
 }
 
 // Gauss-Seidel only needs each body to meet its rows in order. A batch's
@@ -765,23 +871,11 @@ void CompactContactSolver::schedule(const std::vector<int>& from, bool byPoints,
 // The points' rows are worked out for the four lanes at once, each lane in
 // the order of Bullet's own arithmetic; the turning rows, three a pair, one
 // lane at a time.
-void CompactContactSolver::fillBatch(Batch& batch, const int* lanes, const btContactSolverInfo& info) {
-  const int dummy = int(velocities_.size()) - 1;
-  batch.points = 0;
-  batch.turns = 0;
+void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& info) {
+  const int* const lanes = batch.blocks;
   batch.invMassA = batch.invMassB = batch.rollingCap = splat(0.0f);
-  for (int l = 0; l < kLanes; ++l) {
-    batch.a[l] = batch.b[l] = dummy;
-    if (lanes[l] < 0) continue;
-    const Block& k = blocks_[std::size_t(lanes[l])];
-    batch.a[l] = k.a;
-    batch.b[l] = k.b;
-    batch.points = std::max(batch.points, k.points);
-    if (k.manifold->getContactPoint(k.point[0]).m_combinedRollingFriction > 0) batch.turns = kTurns;
-  }
-  batch.firstRow = int(rows_.size());
   batch.firstTurn = int(turns_.size());
-  QuadRow* q = rows_.take(std::size_t(batch.points * kRowsPerPoint));
+  auto q = [&](int k) { return RowView(rowData(batch, k), batch); };
   QuadTurn* t = turns_.take(std::size_t(batch.turns));
   btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
   std::fill(pts, pts + batch.points * kLanes, nullptr);
@@ -867,8 +961,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes, const btCon
       const F4 push = positionalError * nr.jac;
       const F4 velocity = velocityError * nr.jac;
       const I4 together = split ? I4(penetration > splat(info.m_splitImpulsePenetrationThreshold)) : I4{-1, -1, -1, -1};
-      QuadRow& normal = q[p * kRowsPerPoint];
-      nr.store(normal, active, n, together ? push + velocity : velocity, in.friction, in.impulse);
+      nr.store(q(p * kRowsPerPoint), active, n, together ? push + velocity : velocity, in.friction, in.impulse);
       for (int l = 0; l < kLanes; ++l)
         if (in.active[l] && !together[l]) deep[l][deepCount[l]++] = {p, push[l]};
 
@@ -880,7 +973,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes, const btCon
         F4 rhs = -fr.relativeVelocity(a, b, presentA, presentB, dir, false) * fr.jac;
         const F4 drift = dot(sub(in.onA, in.onB), dir);
         rhs = in.anchored ? rhs + -drift * info.m_frictionERP * invDt * fr.jac : rhs;
-        fr.store(q[p * kRowsPerPoint + 1 + m], active, dir, rhs, in.friction, splat(0.0f));
+        fr.store(q(p * kRowsPerPoint + 1 + m), active, dir, rhs, in.friction, splat(0.0f));
       }
     };
     if (everyLane && allOf(in.active))
@@ -899,7 +992,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const int* lanes, const btCon
     for (int i = 0; i < deepCount[l]; ++i) {
       const int row = deep[l][i].point * kRowsPerPoint;
       penetrationPairs_.push_back({k.a, k.b});
-      penetration_.push_back(penetrationRow(q[row], l, a.invMass[l], b.invMass[l], deep[l][i].push));
+      penetration_.push_back(penetrationRow(q(row), l, a.invMass[l], b.invMass[l], deep[l][i].push));
     }
   }
   if (batch.turns > 0) fillTurns(batch, lanes, blocks_, a, b, t);
@@ -939,15 +1032,13 @@ void CompactContactSolver::solvePenetration(int iterations) {
 // slower and, on 2 seeds in 48, a coin rolled off the table.
 void CompactContactSolver::solveVelocities(int iterations) {
   for (int it = 0; it < iterations; ++it) {
-    std::size_t run = 0;
-    solveRuns(contactOrder_, contactRuns_, [this, &run](int n, const Batch* const* group) {
+    solveRuns(contactOrder_, contactRuns_, [this](int n, const Batch* const* group) {
       if (n == 1)
         solveContacts<F4>(group);
       else if (kEightLanes)
-        solvePairedContacts(group, &octRows_[std::size_t(pairedRows_[run])]);
+        solvePairedContacts<F8>(group);
       else
-        solveContacts<F4x2>(group);
-      ++run;
+        solvePairedContacts<F4x2>(group);
     });
     solveRuns(turnOrder_, turnRuns_, [this](int n, const Batch* const* group) {
       if (n == 1)
@@ -1067,66 +1158,34 @@ void CompactContactSolver::solveContacts(const Batch* const* batch) {
 }
 
 // Two batches side by side from their rows eight lanes wide: the same
-// arithmetic as solveContacts<F8>, without joining the rows at every pass.
-void CompactContactSolver::solvePairedContacts(const Batch* const* batch, OctRow* oct) {
-  const F8 zero = splatted<F8>(0.0f), infinite = splatted<F8>(SIMD_INFINITY);
-  Moving<F8> m(velocities_, batch, true);
-  QuadRow* first[2];
+// arithmetic in each lane as one batch alone.
+template <class V>
+void CompactContactSolver::solvePairedContacts(const Batch* const* batch) {
+  const V zero = splatted<V>(0.0f), infinite = splatted<V>(SIMD_INFINITY);
+  Moving<V> m(velocities_, batch, true);
+  OctRow* const oct = &octRows_[std::size_t(batch[0]->firstRow)];
   F4 massA[2], massB[2];
   for (int j = 0; j < 2; ++j) {
-    first[j] = &rows_[std::size_t(batch[j]->firstRow)];
     massA[j] = batch[j]->invMassA;
     massB[j] = batch[j]->invMassB;
   }
-  const F8 invMassA = joined<F8>(massA), invMassB = joined<F8>(massB);
+  const V invMassA = joined<V>(massA), invMassB = joined<V>(massB);
   const int points = batch[0]->points;
   for (int p = 0; p < points; ++p) {
-    PairedRows row(oct, first, p * kRowsPerPoint);
+    PairedRows<V> row(oct, p * kRowsPerPoint);
     solveRow(row, zero, infinite, invMassA, invMassB, m.s);
   }
   for (int p = 0; p < points; ++p) {
     // A point pushing nothing holds nothing.
-    const F8 impulse = PairedRows(oct, first, p * kRowsPerPoint).impulse();
-    const F8 normal = ifLess(zero, impulse, impulse, zero);
+    const V impulse = PairedRows<V>(oct, p * kRowsPerPoint).impulse();
+    const V normal = ifLess(zero, impulse, impulse, zero);
     for (int k = 1; k < kRowsPerPoint; ++k) {
-      PairedRows row(oct, first, p * kRowsPerPoint + k);
-      const F8 limit = row.friction() * normal;
+      PairedRows<V> row(oct, p * kRowsPerPoint + k);
+      const V limit = row.friction() * normal;
       solveRow(row, -limit, limit, invMassA, invMassB, m.s);
     }
   }
   m.store(true);
-}
-
-// The rows of each two batches solved side by side, copied eight lanes
-// wide once a substep where the machine's vectors hold eight.
-void CompactContactSolver::pairRows() {
-  octRows_.clear();
-  pairedRows_.clear();
-  if (!kEightLanes) return;
-  std::size_t at = 0;
-  for (const int n : contactRuns_) {
-    if (n != 2) {
-      pairedRows_.push_back(-1);
-      at += std::size_t(n);
-      continue;
-    }
-    const Batch& x = batches_[std::size_t(contactOrder_[at])];
-    const Batch& y = batches_[std::size_t(contactOrder_[at + 1])];
-    const std::size_t count = std::size_t(x.points * kRowsPerPoint);
-    pairedRows_.push_back(int(octRows_.size()));
-    OctRow* oct = octRows_.take(count);
-    for (std::size_t k = 0; k < count; ++k) {
-      const QuadRow& qx = rows_[std::size_t(x.firstRow) + k];
-      const QuadRow& qy = rows_[std::size_t(y.firstRow) + k];
-      const Lanes lanes[5][2] = {{qx.n, qy.n}, {qx.c1, qy.c1}, {qx.c2, qy.c2}, {qx.angA, qy.angA}, {qx.angB, qy.angB}};
-      const F4 values[4][2] = {
-          {qx.jac, qy.jac}, {qx.rhs, qy.rhs}, {qx.friction, qy.friction}, {qx.impulse, qy.impulse}};
-      oct[k] = OctRow{joined<F8>(lanes[0]),  joined<F8>(lanes[1]),  joined<F8>(lanes[2]),
-                      joined<F8>(lanes[3]),  joined<F8>(lanes[4]),  joined<F8>(values[0]),
-                      joined<F8>(values[1]), joined<F8>(values[2]), joined<F8>(values[3])};
-    }
-    at += 2;
-  }
 }
 
 // Rolling and spinning are held back by up to their share of the pair's load.
@@ -1138,10 +1197,9 @@ void CompactContactSolver::solveTurns(const Batch* const* batch) {
   QuadTurn* turns[kBatches];
   F4 shares[kBatches];
   for (int j = 0; j < kBatches; ++j) {
-    const QuadRow* const first = &rows_[std::size_t(batch[j]->firstRow)];
     F4 load = zero;
     for (int p = 0; p < batch[j]->points; ++p) {
-      const F4 normal = first[p * kRowsPerPoint].impulse;
+      const F4 normal = RowView(rowData(*batch[j], p * kRowsPerPoint), *batch[j]).get(kImpulse);
       load += normal > zero ? normal : zero;
     }
     shares[j] = load < batch[j]->rollingCap ? load : batch[j]->rollingCap;
@@ -1163,13 +1221,15 @@ void CompactContactSolver::writeBack() {
   std::size_t slot = 0;
   for (const Batch& batch : batches_) {
     for (int p = 0; p < batch.points; ++p, slot += kLanes) {
-      const QuadRow* q = &rows_[std::size_t(batch.firstRow + p * kRowsPerPoint)];
+      const RowView q(rowData(batch, p * kRowsPerPoint), batch);
+      const F4 normal = q.get(kImpulse), lateral1 = q.get(kRowFields + kImpulse),
+               lateral2 = q.get(2 * kRowFields + kImpulse);
       for (int l = 0; l < kLanes; ++l) {
         btManifoldPoint* cp = points_[slot + std::size_t(l)];
         if (!cp) continue;
-        cp->m_appliedImpulse = q[0].impulse[l];
-        cp->m_appliedImpulseLateral1 = q[1].impulse[l];
-        cp->m_appliedImpulseLateral2 = q[2].impulse[l];
+        cp->m_appliedImpulse = normal[l];
+        cp->m_appliedImpulseLateral1 = lateral1[l];
+        cp->m_appliedImpulseLateral2 = lateral2[l];
       }
     }
   }

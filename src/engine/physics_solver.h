@@ -82,10 +82,14 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     int points;
   };
 
-  // Four blocks, padded with rows that do nothing to the same shape.
+  // Four blocks, padded with rows that do nothing to the same shape. A
+  // batch solved alone keeps its rows four lanes wide; two solved side by
+  // side keep theirs in one run of rows eight lanes wide, each in a half.
   struct Batch {
     int a[4], b[4];
     int firstRow, points, firstTurn, turns;
+    int half;       // -1 alone, else the batch's half of its pair's rows
+    int blocks[4];  // the lanes' blocks; -1 for an empty lane
     F4 invMassA, invMassB;
     F4 rollingCap;  // the most a turn row may take whatever the load, per unit of friction
   };
@@ -116,7 +120,10 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   bool handles(const btContactSolverInfo& info) const;
   bool collectBlocks(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info);
   void batchBlocks(const btContactSolverInfo& info);
-  void fillBatch(Batch& batch, const int* blocks, const btContactSolverInfo& info);
+  void describeBatch(Batch& batch, const int* blocks);
+  void placeRows();
+  void fillBatch(Batch& batch, const btContactSolverInfo& info);
+  float* rowData(const Batch& batch, int k);
   bool fixedBody(int id) const;
   void solvePenetration(int iterations);
   void solveVelocities(int iterations);
@@ -129,8 +136,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   template <class V>
   void solveTurns(const Batch* const* batch);
   void writeBack();
-  void pairRows();
-  void solvePairedContacts(const Batch* const* batch, OctRow* oct);
+  template <class V>
+  void solvePairedContacts(const Batch* const* batch);
 
   btScalar gravity_;
   bool bullet_ = false;               // the group at hand is Bullet's to solve
@@ -167,7 +174,6 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   Slab<QuadRow> rows_;  // per point: the normal row, then its friction rows
   Slab<QuadTurn> turns_;
   Slab<OctRow> octRows_;                // the rows of the batches solved two at a time
-  std::vector<int> pairedRows_;         // per run of the contact order: its first OctRow, -1 for one batch
   Slab<btManifoldPoint*> points_;       // each lane of each point; null for padding
   std::vector<Pair> penetrationPairs_;  // rows of overlaps deep enough to push apart
   std::vector<Row> penetration_;

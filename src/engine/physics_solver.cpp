@@ -757,9 +757,10 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
     for (Open& o : list) emit(o);
   scheduleBatches();
   placeRows();
-  // In the order the batches were formed, which the warm start's sums and
-  // the overlaps' rows follow.
-  for (Batch& batch : batches_) fillBatch(batch, info);
+  // In the order they are solved, so the rows are written front to back:
+  // each body still meets its batches in the order they were formed, and
+  // so do the warm start's sums and its overlaps' rows.
+  for (const int i : contactOrder_) fillBatch(batches_[std::size_t(i)], info);
 }
 
 void CompactContactSolver::describeBatch(Batch& batch, const int* lanes) {
@@ -988,7 +989,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& in
     scatter(warm.wa, l, velocities_[std::size_t(k.a)].angular);
     scatter(warm.vb, l, velocities_[std::size_t(k.b)].linear);
     scatter(warm.wb, l, velocities_[std::size_t(k.b)].angular);
-    // Overlaps deep enough to push apart, in Bullet's order: by pair, then point.
+    // Overlaps deep enough to push apart, in each body's order: by pair, then point.
     for (int i = 0; i < deepCount[l]; ++i) {
       const int row = deep[l][i].point * kRowsPerPoint;
       penetrationPairs_.push_back({k.a, k.b});
@@ -1073,7 +1074,7 @@ struct Moving {
   Velocity* b[kBatches][kLanes];
   State<V> s;
 
-  Moving(const std::vector<Velocity>& all, const Batch* const* batch, bool linear) {
+  [[gnu::always_inline]] Moving(const std::vector<Velocity>& all, const Batch* const* batch, bool linear) {
     LanesOf<F4> parts[4][kBatches];
     for (int j = 0; j < kBatches; ++j) {
       for (int l = 0; l < kLanes; ++l) {
@@ -1097,7 +1098,7 @@ struct Moving {
     s.wb = joined<V>(parts[3]);
   }
 
-  void store(bool linear) const {
+  [[gnu::always_inline]] void store(bool linear) const {
     LanesOf<F4> parts[4][kBatches];
     if (linear) {
       split(s.va, parts[0]);
@@ -1219,7 +1220,8 @@ void CompactContactSolver::solveTurns(const Batch* const* batch) {
 // to Bullet's solver bodies, which it integrates.
 void CompactContactSolver::writeBack() {
   std::size_t slot = 0;
-  for (const Batch& batch : batches_) {
+  for (const int i : contactOrder_) {
+    const Batch& batch = batches_[std::size_t(i)];
     for (int p = 0; p < batch.points; ++p, slot += kLanes) {
       const RowView q(rowData(batch, p * kRowsPerPoint), batch);
       const F4 normal = q.get(kImpulse), lateral1 = q.get(kRowFields + kImpulse),

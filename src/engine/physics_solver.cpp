@@ -37,6 +37,7 @@ template <class V>
 using LanesOf = CompactContactSolver::LanesOf<V>;
 using Velocity = CompactContactSolver::Velocity;
 using OctRow = CompactContactSolver::OctRow;
+using OctTurn = CompactContactSolver::OctTurn;
 
 // A row's four-lane values in the order QuadRow and OctRow hold them.
 // The next row's values follow kRowFields on.
@@ -54,6 +55,19 @@ enum RowField {
 };
 static_assert(offsetof(QuadRow, impulse) == kImpulse * sizeof(F4) && sizeof(QuadRow) == kRowFields * sizeof(F4));
 static_assert(offsetof(OctRow, impulse) == kImpulse * sizeof(F8) && sizeof(OctRow) == kRowFields * sizeof(F8));
+// And a turning row's, in the order QuadTurn and OctTurn hold them.
+enum TurnField {
+  kTurnC1 = 0,
+  kTurnAngA = 3,
+  kTurnAngB = 6,
+  kTurnJac = 9,
+  kTurnRhs = 10,
+  kTurnFriction = 11,
+  kTurnImpulse = 12,
+  kTurnFields = 13
+};
+static_assert(offsetof(QuadTurn, impulse) == kTurnImpulse * sizeof(F4) && sizeof(QuadTurn) == kTurnFields * sizeof(F4));
+static_assert(offsetof(OctTurn, impulse) == kTurnImpulse * sizeof(F8) && sizeof(OctTurn) == kTurnFields * sizeof(F8));
 
 // A batch's row wherever it is kept: its values four floats apart when the
 // batch is solved alone, eight when it is a half of a pair's row.
@@ -61,7 +75,9 @@ struct RowView {
   float* at;
   int stride;
 
-  RowView(float* data, const Batch& batch) : at(data), stride(batch.half < 0 ? 4 : 8) {}
+  static RowView of(float* data, int half) { return {data, half < 0 ? 4 : 8}; }
+  // The row `rows` on, of rows of `fields` values each.
+  RowView after(int rows, int fields) const { return {at + rows * fields * stride, stride}; }
   F4 get(int field) const {
     F4 v;
     std::memcpy(&v, at + field * stride, sizeof v);
@@ -276,11 +292,11 @@ inline LanesOf<V> wide(const LanesOf<F8>& v) {
 }
 
 // The k-th row of two batches solved side by side, read as kept.
-template <class V>
+template <class V, class R = OctRow>
 struct PairedRows {
-  OctRow* oct;
+  R* oct;
 
-  PairedRows(OctRow* first, int k) : oct(first + k) {}
+  PairedRows(R* first, int k) : oct(first + k) {}
   LanesOf<V> n() const { return wide<V>(oct->n); }
   LanesOf<V> c1() const { return wide<V>(oct->c1); }
   LanesOf<V> c2() const { return wide<V>(oct->c2); }
@@ -308,16 +324,16 @@ template <class V, class Rows>
   addScaled(s.wb, r.angB(), delta);
 }
 
-template <class V, class R>
-[[gnu::always_inline]] inline void solveTurn(const RowsOf<V, R>& r, V lo, V hi, State<V>& s) {
-  const LanesOf<V> c1 = r.lanes(&R::c1);
+template <class V, class Rows>
+[[gnu::always_inline]] inline void solveTurn(const Rows& r, V lo, V hi, State<V>& s) {
+  const LanesOf<V> c1 = r.c1();
   const V jv = c1.x * (s.wa.x - s.wb.x) + c1.y * (s.wa.y - s.wb.y) + c1.z * (s.wa.z - s.wb.z);
-  const V impulse = r.get(&R::impulse);
-  const V sum = clamped(impulse + r.get(&R::rhs) - jv * r.get(&R::jac), lo, hi);
+  const V impulse = r.impulse();
+  const V sum = clamped(impulse + r.rhs() - jv * r.jac(), lo, hi);
   const V delta = sum - impulse;
-  r.put(&R::impulse, sum);
-  addScaled(s.wa, r.lanes(&R::angA), delta);
-  addScaled(s.wb, r.lanes(&R::angB), delta);
+  r.setImpulse(sum);
+  addScaled(s.wa, r.angA(), delta);
+  addScaled(s.wb, r.angB(), delta);
 }
 
 inline void gather(Lanes& l, int lane, const F4& v) {
@@ -534,7 +550,7 @@ LaneRow laneRow(const LaneSide& a, const LaneSide& b, M presentA, M presentB, co
 
 // A row against turning about `axis` (Bullet's torsional friction row),
 // four lanes at once; lanes that do not turn keep the empty row.
-void laneTurn(QuadTurn& q, I4 turning, const LaneSide& a, const LaneSide& b, const Lanes& axis, F4 friction) {
+void laneTurn(const RowView& q, I4 turning, const LaneSide& a, const LaneSide& b, const Lanes& axis, F4 friction) {
   const Lanes none{};
   const F4 zero = splat(0.0f);
   const Lanes c1 = neg(axis);
@@ -545,19 +561,19 @@ void laneTurn(QuadTurn& q, I4 turning, const LaneSide& a, const LaneSide& b, con
   denom = select(b.present, denom + dot(pullB, axis), denom);
   v = select(b.present, v + dot(axis, b.plainSpin), v);
   const F4 jac = splat(1.0f) / denom;
-  q.c1 = select(turning, c1, none);
-  q.angA = select(turning, select(a.present, mul(pullA, a.angularFactor), none), none);
-  q.angB = select(turning, select(b.present, mul(pullB, b.angularFactor), none), none);
-  q.jac = select(turning, jac, zero);
-  q.rhs = select(turning, -v * jac, zero);
-  q.friction = select(turning, friction, zero);
-  q.impulse = zero;
+  q.put(kTurnC1, select(turning, c1, none));
+  q.put(kTurnAngA, select(turning, select(a.present, mul(pullA, a.angularFactor), none), none));
+  q.put(kTurnAngB, select(turning, select(b.present, mul(pullB, b.angularFactor), none), none));
+  q.put(kTurnJac, select(turning, jac, zero));
+  q.put(kTurnRhs, select(turning, -v * jac, zero));
+  q.put(kTurnFriction, select(turning, friction, zero));
+  q.put(kTurnImpulse, zero);
 }
 
 // Spinning about each pair's first point's normal, rolling about two axes
 // across it, in the lanes whose pairs resist turning.
 void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks, const LaneSide& a, const LaneSide& b,
-               QuadTurn* t) {
+               const RowView& t) {
   const btVector3* axes[CompactContactSolver::kTurns][CompactContactSolver::kLanes];
   btVector3 across[2][CompactContactSolver::kLanes];
   I4 turning{};
@@ -580,7 +596,7 @@ void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks,
     batch.rollingCap[l] = float(k.points);
   }
   for (int i = 0; i < CompactContactSolver::kTurns; ++i)
-    laneTurn(t[i], turning, a, b, lanesOf(axes[i]), i == 0 ? spinning : rolling);
+    laneTurn(t.after(i, kTurnFields), turning, a, b, lanesOf(axes[i]), i == 0 ? spinning : rolling);
 }
 
 // What the rows of one contact point of each of four pairs read from it.
@@ -717,7 +733,6 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   for (auto& list : open) list.clear();
   batches_.clear();
   rows_.clear();
-  turns_.clear();
   points_.clear();
   penetrationPairs_.clear();
   penetration_.clear();
@@ -767,7 +782,7 @@ void CompactContactSolver::describeBatch(Batch& batch, const int* lanes) {
   const int dummy = int(velocities_.size()) - 1;
   batch.points = 0;
   batch.turns = 0;
-  batch.half = -1;
+  batch.half = batch.turnHalf = -1;
   for (int l = 0; l < kLanes; ++l) {
     batch.blocks[l] = lanes[l];
     batch.a[l] = batch.b[l] = dummy;
@@ -802,6 +817,29 @@ void CompactContactSolver::placeRows() {
     }
     at += std::size_t(n);
   }
+  turns_.clear();
+  octTurns_.clear();
+  at = 0;
+  for (const int n : turnRuns_) {
+    Batch& x = batches_[std::size_t(turnOrder_[at])];
+    if (n == 1) {
+      x.turnHalf = -1;
+      x.firstTurn = int(turns_.size());
+      turns_.take(std::size_t(kTurns));
+    } else {
+      Batch& y = batches_[std::size_t(turnOrder_[at + 1])];
+      x.firstTurn = y.firstTurn = int(octTurns_.size());
+      x.turnHalf = 0;
+      y.turnHalf = 1;
+      octTurns_.take(std::size_t(kTurns));
+    }
+    at += std::size_t(n);
+  }
+}
+
+float* CompactContactSolver::turnData(const Batch& batch) {
+  if (batch.turnHalf < 0) return reinterpret_cast<float*>(&turns_[std::size_t(batch.firstTurn)]);
+  return reinterpret_cast<float*>(&octTurns_[std::size_t(batch.firstTurn)]) + kLanes * batch.turnHalf;
 }
 
 float* CompactContactSolver::rowData(const Batch& batch, int k) {
@@ -875,9 +913,7 @@ void CompactContactSolver::schedule(const std::vector<int>& from, bool byPoints,
 void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& info) {
   const int* const lanes = batch.blocks;
   batch.invMassA = batch.invMassB = batch.rollingCap = splat(0.0f);
-  batch.firstTurn = int(turns_.size());
-  auto q = [&](int k) { return RowView(rowData(batch, k), batch); };
-  QuadTurn* t = turns_.take(std::size_t(batch.turns));
+  auto q = [&](int k) { return RowView::of(rowData(batch, k), batch.half); };
   btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
   std::fill(pts, pts + batch.points * kLanes, nullptr);
 
@@ -996,7 +1032,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& in
       penetration_.push_back(penetrationRow(q(row), l, a.invMass[l], b.invMass[l], deep[l][i].push));
     }
   }
-  if (batch.turns > 0) fillTurns(batch, lanes, blocks_, a, b, t);
+  if (batch.turns > 0) fillTurns(batch, lanes, blocks_, a, b, RowView::of(turnData(batch), batch.turnHalf));
 }
 
 void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
@@ -1195,22 +1231,28 @@ void CompactContactSolver::solveTurns(const Batch* const* batch) {
   constexpr int kBatches = int(sizeof(V) / sizeof(F4));
   const F4 zero = splat(0.0f);
   Moving<V> m(velocities_, batch, false);
-  QuadTurn* turns[kBatches];
   F4 shares[kBatches];
   for (int j = 0; j < kBatches; ++j) {
+    const RowView normals = RowView::of(rowData(*batch[j], 0), batch[j]->half);
     F4 load = zero;
     for (int p = 0; p < batch[j]->points; ++p) {
-      const F4 normal = RowView(rowData(*batch[j], p * kRowsPerPoint), *batch[j]).get(kImpulse);
+      const F4 normal = normals.get(p * kRowsPerPoint * kRowFields + kImpulse);
       load += normal > zero ? normal : zero;
     }
     shares[j] = load < batch[j]->rollingCap ? load : batch[j]->rollingCap;
-    turns[j] = &turns_[std::size_t(batch[j]->firstTurn)];
   }
   const V share = joined<V>(shares);
   for (int t = 0; t < kTurns; ++t) {
-    RowsOf<V, QuadTurn> row(turns, t);
-    const V limit = row.get(&QuadTurn::friction) * share;
-    solveTurn(row, -limit, limit, m.s);
+    if constexpr (kBatches == 1) {
+      QuadTurn* const first = &turns_[std::size_t(batch[0]->firstTurn)];
+      RowsOf<V, QuadTurn> row(&first, t);
+      const V limit = row.friction() * share;
+      solveTurn(row, -limit, limit, m.s);
+    } else {
+      const PairedRows<V, OctTurn> row(&octTurns_[std::size_t(batch[0]->firstTurn)], t);
+      const V limit = row.friction() * share;
+      solveTurn(row, -limit, limit, m.s);
+    }
   }
   m.store(false);
 }
@@ -1223,7 +1265,7 @@ void CompactContactSolver::writeBack() {
   for (const int i : contactOrder_) {
     const Batch& batch = batches_[std::size_t(i)];
     for (int p = 0; p < batch.points; ++p, slot += kLanes) {
-      const RowView q(rowData(batch, p * kRowsPerPoint), batch);
+      const RowView q = RowView::of(rowData(batch, p * kRowsPerPoint), batch.half);
       const F4 normal = q.get(kImpulse), lateral1 = q.get(kRowFields + kImpulse),
                lateral2 = q.get(2 * kRowFields + kImpulse);
       for (int l = 0; l < kLanes; ++l) {

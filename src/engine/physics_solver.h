@@ -89,6 +89,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     int a[4], b[4];
     int firstRow, points, firstTurn, turns;
     int half;       // -1 alone, else the batch's half of its pair's rows
+    int turnHalf;   // the same for its turning rows
     int blocks[4];  // the lanes' blocks; -1 for an empty lane
     F4 invMassA, invMassB;
     F4 rollingCap;  // the most a turn row may take whatever the load, per unit of friction
@@ -98,6 +99,10 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   // a QuadRow's fields, each twice as wide.
   struct OctRow {
     LanesOf<F8> n, c1, c2, angA, angB;
+    F8 jac, rhs, friction, impulse;
+  };
+  struct OctTurn {
+    LanesOf<F8> c1, angA, angB;
     F8 jac, rhs, friction, impulse;
   };
 
@@ -124,6 +129,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void placeRows();
   void fillBatch(Batch& batch, const btContactSolverInfo& info);
   float* rowData(const Batch& batch, int k);
+  float* turnData(const Batch& batch);
   bool fixedBody(int id) const;
   void solvePenetration(int iterations);
   void solveVelocities(int iterations);
@@ -173,7 +179,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   };
   Slab<QuadRow> rows_;  // per point: the normal row, then its friction rows
   Slab<QuadTurn> turns_;
-  Slab<OctRow> octRows_;                // the rows of the batches solved two at a time
+  Slab<OctRow> octRows_;  // the rows of the batches solved two at a time
+  Slab<OctTurn> octTurns_;
   Slab<btManifoldPoint*> points_;       // each lane of each point; null for padding
   std::vector<Pair> penetrationPairs_;  // rows of overlaps deep enough to push apart
   std::vector<Row> penetration_;

@@ -868,7 +868,7 @@ void CompactContactSolver::scheduleBatches() {
 }
 
 // Two batches share a vector when they have as many points, or, for the
-// turning rows, always; a batch left over is solved alone.
+// turning rows, always.
 void CompactContactSolver::schedule(const std::vector<int>& from, bool byPoints, std::vector<int>& order,
                                     std::vector<int>& runs) {
   auto moving = [&](int body) { return moves_[std::size_t(body)] != 0; };
@@ -892,16 +892,64 @@ void CompactContactSolver::schedule(const std::vector<int>& from, bool byPoints,
     if (std::size_t(key[i]) >= keyCounts_.size()) keyCounts_.resize(std::size_t(key[i]) + 1, 0);
     ++keyCounts_[std::size_t(key[i])];
   }
-  runs.clear();
   std::vector<int>& start = levels_;  // each key's first place in the order
   start.assign(keyCounts_.size() + 1, 0);
-  for (std::size_t k = 0; k < keyCounts_.size(); ++k) {
-    start[k + 1] = start[k] + keyCounts_[k];
-    for (int left = keyCounts_[k]; left > 0; left -= kPerVector) runs.push_back(std::min(left, kPerVector));
-  }
+  for (std::size_t k = 0; k < keyCounts_.size(); ++k) start[k + 1] = start[k] + keyCounts_[k];
   scheduled_.resize(from.size());
   for (std::size_t i = 0; i < from.size(); ++i) scheduled_[std::size_t(start[std::size_t(key[i])]++)] = from[i];
-  order.swap(scheduled_);
+  pairUp(byPoints, order, runs);
+}
+
+// Pairs the batches of the level order two by two. A batch left without a
+// partner of its kind in its level waits for the next batch of its kind,
+// and is solved alone only when a batch that shares one of its moving
+// bodies comes first: each body still meets its batches in their order.
+// The iterations wait on each row's result: a row's arithmetic waits on
+// the last row's velocities, a chain of about 50 cycles, about what a row
+// takes where the rows fit in the core's L2. So a batch solved beside
+// another costs about half the time of one alone; a level held 1.75
+// batches on average, and about half the batches were solved alone.
+void CompactContactSolver::pairUp(bool byPoints, std::vector<int>& order, std::vector<int>& runs) {
+  constexpr int kKinds = kMaxPoints + 1;
+  int waiting[kKinds];
+  std::fill(waiting, waiting + kKinds, -1);
+  heldBy_.assign(velocities_.size(), -1);
+  order.clear();
+  runs.clear();
+  auto mark = [&](const Batch& x, int kind) {
+    for (int l = 0; l < kLanes; ++l) {
+      if (moves_[std::size_t(x.a[l])]) heldBy_[std::size_t(x.a[l])] = kind;
+      if (moves_[std::size_t(x.b[l])]) heldBy_[std::size_t(x.b[l])] = kind;
+    }
+  };
+  auto alone = [&](int kind) {
+    const int i = waiting[kind];
+    mark(batches_[std::size_t(i)], -1);
+    waiting[kind] = -1;
+    order.push_back(i);
+    runs.push_back(1);
+  };
+  for (const int i : scheduled_) {
+    const Batch& x = batches_[std::size_t(i)];
+    for (int l = 0; l < kLanes; ++l) {
+      const int held[2] = {heldBy_[std::size_t(x.a[l])], heldBy_[std::size_t(x.b[l])]};
+      for (const int kind : held)
+        if (kind >= 0 && waiting[kind] >= 0) alone(kind);
+    }
+    const int kind = byPoints ? x.points : 0;
+    if (waiting[kind] < 0) {
+      waiting[kind] = i;
+      mark(x, kind);
+      continue;
+    }
+    mark(batches_[std::size_t(waiting[kind])], -1);
+    order.push_back(waiting[kind]);
+    order.push_back(i);
+    runs.push_back(kPerVector);
+    waiting[kind] = -1;
+  }
+  for (int kind = 0; kind < kKinds; ++kind)
+    if (waiting[kind] >= 0) alone(kind);
 }
 
 // Sets up the rows of a batch's blocks as Bullet would, and applies the

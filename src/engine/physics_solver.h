@@ -137,6 +137,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void solveRuns(const std::vector<int>& order, const std::vector<int>& runs, Solve solve);
   void scheduleBatches();
   void schedule(const std::vector<int>& from, bool byPoints, std::vector<int>& order, std::vector<int>& runs);
+  void pairUp(bool byPoints, std::vector<int>& order, std::vector<int>& runs);
   template <class V>
   void solveContacts(const Batch* const* batch);
   template <class V>
@@ -161,6 +162,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<int> everyBatch_, turning_;  // the batches with contact and with turning rows, in order
   std::vector<int> contactOrder_, contactRuns_, turnOrder_, turnRuns_;
   std::vector<int> scheduled_;
+  std::vector<int> heldBy_;  // per body: the kind of the waiting batch that moves it, or -1
   // Storage reused from substep to substep; what a substep takes it writes
   // whole, so growing never fills it first.
   template <class T>

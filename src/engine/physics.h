@@ -141,8 +141,12 @@ struct PhysicsSettings {
   float anchorSpeed = 0.3f;
   // Swept collision of BodyDef.continuous bodies: used in a substep in which
   // the body moves more than the threshold; the swept sphere is clamped to
-  // the body's thinnest dimension.
-  float ccdMotionThreshold = 0.03f;
+  // the body's thinnest dimension. 0.04 is 4 units/s in a 1/100 s substep:
+  // the coins the harvester drives at 3 units/s are not swept, as the
+  // contacts found within the contact threshold hold them (their sweeps
+  // changed no end state of the piles and the table measured), and a coin
+  // falling from 0.8 up still is.
+  float ccdMotionThreshold = 0.04f;
   float ccdSweptRadius = 0.05f;
   // Friction across each contact in two fixed directions, kept while the
   // contact lasts. Bullet's default is one direction that follows the

@@ -106,8 +106,7 @@ class PointSink {
     const btVector3 localA = first_->getWorldTransform().invXform(pointA);
     const int at = cacheEntry(localA);
     if (at >= 0) {
-      replace(m_.getContactPoint(at), localA, second_->getWorldTransform().invXform(pointOnB), normalOnB, pointA,
-              pointOnB, depth);
+      replace(m_.getContactPoint(at), localA, normalOnB, pointA, pointOnB, depth);
       return;
     }
     btManifoldPoint pt(localA, second_->getWorldTransform().invXform(pointOnB), normalOnB, depth);
@@ -142,9 +141,10 @@ class PointSink {
 
   // The manifold's own replacement written in place: the point the new one
   // falls on keeps its impulses and age, and a point held by static
-  // friction (a friction anchor inside its cone) stays where it was.
-  void replace(btManifoldPoint& old, const btVector3& localA, const btVector3& localB, const btVector3& normal,
-               const btVector3& pointA, const btVector3& pointOnB, btScalar depth) const {
+  // friction (a friction anchor inside its cone) stays where it was, so
+  // the new point's place on B is worked out only for a point that moves.
+  void replace(btManifoldPoint& old, const btVector3& localA, const btVector3& normal, const btVector3& pointA,
+               const btVector3& pointOnB, btScalar depth) const {
     if (anchored_) {
       const btScalar lateral = old.m_appliedImpulseLateral1 * old.m_appliedImpulseLateral1 +
                                old.m_appliedImpulseLateral2 * old.m_appliedImpulseLateral2;
@@ -153,7 +153,7 @@ class PointSink {
       if (!(lateral > cone)) return;
     }
     old.m_localPointA = localA;
-    old.m_localPointB = localB;
+    old.m_localPointB = second_->getWorldTransform().invXform(pointOnB);
     old.m_normalWorldOnB = normal;
     old.m_distance1 = depth;
     old.m_partId0 = old.m_partId1 = old.m_index0 = old.m_index1 = -1;

@@ -114,6 +114,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.physics.keptContactIterations = std::atoi(argv[++i]);
     } else if (a == "--broadphase-margin" && hasValue) {
       o.physics.broadphaseMargin = float(std::atof(argv[++i]));
+    } else if (a == "--broadphase-lead" && hasValue) {
+      o.physics.broadphaseLead = float(std::atof(argv[++i]));
     } else if (a == "--contact-threshold" && hasValue) {
       o.physics.contactThreshold = float(std::atof(argv[++i]));
     } else if (a == "--collision-half-height" && hasValue) {

@@ -136,6 +136,12 @@ struct PhysicsSettings {
   // 0.05 had a pile of 1,000 coins hand over about three pairs for each one
   // touching; at 0.01 it is one and a third, for a few more moves.
   float broadphaseMargin = 0.01f;
+  // A box that leaves its place is given one reaching ahead, along its last
+  // move, by this many such moves (single-thread world): a coin the
+  // harvester or the pusher drives leaves its place every substep at that
+  // margin, and each move asks the tree for all it overlaps. 0 keeps the
+  // place square around the box.
+  float broadphaseLead = 3.0f;
   // Below this speed a body's contacts hold on to where they first touched
   // while static friction allows, so a resting pile settles instead of creeping.
   float anchorSpeed = 0.3f;

@@ -186,17 +186,70 @@ void QueryingTree::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, c
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
     return;
   }
-  const bool cleanup = m_needcleanup;
-  m_needcleanup = false;
-  m_deferedcollide = true;
-  btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-  m_deferedcollide = false;
-  const bool moved = m_needcleanup;
-  m_needcleanup = cleanup || moved;
+  auto& p = *static_cast<btDbvtProxy*>(proxy);
+  bool moved;
+  if (lead_ > 0 && p.stage != STAGECOUNT) {
+    moved = moveLeaf(p, aabbMin, aabbMax);
+  } else {
+    const bool cleanup = m_needcleanup;
+    m_needcleanup = false;
+    m_deferedcollide = true;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    m_deferedcollide = false;
+    moved = m_needcleanup;
+    m_needcleanup = cleanup || moved;
+  }
   if (!moved) return;
   const btDbvtNode* leaf = static_cast<btDbvtProxy*>(proxy)->leaf;
   ask(m_sets[1], leaf);
   ask(m_sets[0], leaf);
+}
+
+namespace {
+
+// Bullet's lists of the proxies moved in each stage.
+void unlink(btDbvtProxy& p, btDbvtProxy*& list) {
+  if (p.links[0])
+    p.links[0]->links[1] = p.links[1];
+  else
+    list = p.links[1];
+  if (p.links[1]) p.links[1]->links[0] = p.links[0];
+}
+
+void link(btDbvtProxy& p, btDbvtProxy*& list) {
+  p.links[0] = nullptr;
+  p.links[1] = list;
+  if (list) list->links[0] = &p;
+  list = &p;
+}
+
+}  // namespace
+
+// Bullet's update of a box in the moving set, its place widened by the
+// margin and, along each axis, ahead by the lead times the move of the
+// box's centre since it was last set. Whether the place moved.
+bool QueryingTree::moveLeaf(btDbvtProxy& p, const btVector3& aabbMin, const btVector3& aabbMax) {
+  btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  bool moved = true;
+  ++m_updates_call;
+  if (Intersect(p.leaf->volume, box)) {
+    // The centre's move: a box that only grows (a body joining the world
+    // widens its box by the breaking distance) is not moving.
+    const btVector3 move = ((aabbMin + aabbMax) - (p.m_aabbMin + p.m_aabbMax)) * btScalar(0.5);
+    moved = m_sets[0].update(p.leaf, box, move * lead_, gDbvtMargin);
+  } else {
+    m_sets[0].update(p.leaf, box);
+  }
+  if (moved) {
+    ++m_updates_done;
+    m_needcleanup = true;
+  }
+  unlink(p, m_stageRoots[p.stage]);
+  p.m_aabbMin = aabbMin;
+  p.m_aabbMax = aabbMax;
+  p.stage = m_stageCurrent;
+  link(p, m_stageRoots[m_stageCurrent]);
+  return moved;
 }
 
 // Bullet's walk of a tree against one leaf: a node's second child before

@@ -66,19 +66,25 @@ class BatchedPairCache final : public btHashedOverlappingPairCache {
 // swept shape's and tested against the ray, but a node the ray's whole
 // segment stays clear of is passed over before that test: the fast bodies'
 // short sweeps were two fifths of the sweeps' cost on the game's table.
+//
+// A moving box that leaves its place gets one reaching ahead along its last
+// move by `lead` such moves, so that a box driven along leaves it every few
+// substeps instead of every one.
 class QueryingTree final : public btDbvtBroadphase {
  public:
-  using btDbvtBroadphase::btDbvtBroadphase;
+  QueryingTree(btOverlappingPairCache* pairs, btScalar lead) : btDbvtBroadphase(pairs), lead_(lead) {}
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
   void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                const btVector3& aabbMin, const btVector3& aabbMax) override;
 
  private:
+  bool moveLeaf(btDbvtProxy& proxy, const btVector3& aabbMin, const btVector3& aabbMax);
   void ask(const btDbvt& set, const btDbvtNode* leaf);
   void walkRay(const btDbvt& set, const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                const btVector3& aabbMin, const btVector3& aabbMax);
 
+  btScalar lead_;
   std::vector<const btDbvtNode*> stack_;
 };
 

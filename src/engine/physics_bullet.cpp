@@ -139,6 +139,8 @@ PhysicsSettings sanitised(PhysicsSettings s) {
   s.contactThreshold = std::clamp(s.contactThreshold, 0.001f, 1.0f);
   s.broadphaseMargin = std::isfinite(s.broadphaseMargin) ? std::clamp(s.broadphaseMargin, 0.0f, 1.0f)
                                                          : PhysicsSettings{}.broadphaseMargin;
+  s.broadphaseLead =
+      std::isfinite(s.broadphaseLead) ? std::clamp(s.broadphaseLead, 0.0f, 10.0f) : PhysicsSettings{}.broadphaseLead;
   s.deepOverlapRecovery = std::isfinite(s.deepOverlapRecovery) ? std::clamp(s.deepOverlapRecovery, 0.0f, 1.0f)
                                                                : PhysicsSettings{}.deepOverlapRecovery;
   // Asking the build what it offers starts its worker threads: only ask
@@ -433,7 +435,7 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(sanitised(
     broadphase_ = std::make_unique<btDbvtBroadphase>();
   } else {
     pairCache_ = std::make_unique<BatchedPairCache>();
-    broadphase_ = std::make_unique<QueryingTree>(pairCache_.get());
+    broadphase_ = std::make_unique<QueryingTree>(pairCache_.get(), settings_.broadphaseLead);
   }
   // Bullet's one setting for every tree: this world's is the last made's.
   gDbvtMargin = settings_.broadphaseMargin;

@@ -25,7 +25,7 @@
 namespace tv {
 namespace {
 
-constexpr std::uint64_t kPinned = 0x443128fa8137eecdull;
+constexpr std::uint64_t kPinned = 0xb977a263056cd5efull;
 
 struct Fnv {
   std::uint64_t h = 0xcbf29ce484222325ull;

@@ -105,7 +105,7 @@ TEST(QueryingTree, ReportsBulletsPairsAndRayHitsInBulletsOrder) {
   ReportLog bulletsLog;
   btDbvtBroadphase bullets(&bulletsLog);
   ReportLog oursLog;
-  QueryingTree ours(&oursLog);
+  QueryingTree ours(&oursLog, 0);
   const TreeRun expected = runTree(bullets, bulletsLog);
   const TreeRun got = runTree(ours, oursLog);
   ASSERT_GT(expected.reports.size(), 1000u);
@@ -156,6 +156,51 @@ TEST(CoinBox, HoldsTheTiltedCoinAndIsNoWiderThanBulletsBox) {
       }
     }
   }
+}
+
+// Boxes driven along as the harvester drives pieces, with a little jitter:
+// with a lead their places reach ahead, so they leave them less often, and
+// every two boxes that overlap are still a pair.
+TEST(QueryingTree, ABoxDrivenAlongLeavesItsPlaceLessOftenAndKeepsItsPairs) {
+  struct Run {
+    unsigned moves = 0;
+    int missed = 0;
+  };
+  auto drive = [](btScalar lead) {
+    btHashedOverlappingPairCache pairs;
+    QueryingTree tree(&pairs, lead);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const btVector3 half(0.5f, 0.08f, 0.5f);
+    std::vector<btBroadphaseProxy*> boxes;
+    std::vector<btVector3> centres;
+    for (int i = 0; i < 200; ++i) {
+      centres.emplace_back(4 * unit(random), 0.5f * unit(random), 4 * unit(random));
+      boxes.push_back(tree.createProxy(centres.back() - half, centres.back() + half, CYLINDER_SHAPE_PROXYTYPE, nullptr,
+                                       1, -1, nullptr));
+    }
+    Run run;
+    for (int round = 0; round < 40; ++round) {
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        centres[i] += btVector3(0.03f, 0, 0) + btVector3(unit(random) - 0.5f, 0, unit(random) - 0.5f) * 0.01f;
+        tree.setAabb(boxes[i], centres[i] - half, centres[i] + half, nullptr);
+      }
+      run.moves += tree.m_updates_done;
+      tree.calculateOverlappingPairs(nullptr);
+      for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+          if (TestAabbAgainstAabb2(centres[i] - half, centres[i] + half, centres[j] - half, centres[j] + half) &&
+              !pairs.findPair(boxes[i], boxes[j]))
+            ++run.missed;
+    }
+    for (btBroadphaseProxy* b : boxes) tree.destroyProxy(b, nullptr);
+    return run;
+  };
+  const Run square = drive(0);
+  const Run ahead = drive(3);
+  EXPECT_EQ(square.missed, 0);
+  EXPECT_EQ(ahead.missed, 0);
+  EXPECT_LT(ahead.moves * 2, square.moves);
 }
 
 }  // namespace

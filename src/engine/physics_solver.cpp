@@ -92,6 +92,25 @@ struct RowView {
   }
 };
 
+// The same with the stride known where the rows are set up.
+template <int kStride>
+struct StridedRow {
+  float* at;
+
+  F4 get(int field) const {
+    F4 v;
+    std::memcpy(&v, at + field * kStride, sizeof v);
+    return v;
+  }
+  Lanes lanes(int field) const { return {get(field), get(field + 1), get(field + 2)}; }
+  void put(int field, F4 v) const { std::memcpy(at + field * kStride, &v, sizeof v); }
+  void put(int field, const Lanes& l) const {
+    put(field, l.x);
+    put(field + 1, l.y);
+    put(field + 2, l.z);
+  }
+};
+
 // Open batches per number of points: more fill more lanes, and move the
 // pairs further from Bullet's order.
 constexpr int kOpenBatches = 4;
@@ -374,7 +393,8 @@ inline void untransposed(const Lanes& l, F4& r0, F4& r1, F4& r2, F4& r3) {
 
 // The overlap row of one lane of a normal row, pushing the pair apart
 // without adding speed.
-Row penetrationRow(const RowView& q, int l, btScalar invMassA, btScalar invMassB, btScalar rhs) {
+template <class View>
+Row penetrationRow(const View& q, int l, btScalar invMassA, btScalar invMassB, btScalar rhs) {
   const Lanes qn = q.lanes(kN), c1 = q.lanes(kC1), c2 = q.lanes(kC2), angA = q.lanes(kAngA), angB = q.lanes(kAngB);
   const btVector3 n(qn.x[l], qn.y[l], qn.z[l]);
   Row p{};
@@ -516,8 +536,8 @@ struct LaneRow {
   }
 
   // Lanes without a point keep the empty row.
-  template <class M>
-  void store(const RowView& q, M active, const Lanes& n, F4 rhs, F4 friction, F4 impulse) const {
+  template <class M, class View>
+  void store(const View& q, M active, const Lanes& n, F4 rhs, F4 friction, F4 impulse) const {
     const Lanes none{};
     const F4 zero = splat(0.0f);
     q.put(kN, select(active, n, none));
@@ -775,7 +795,13 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   // In the order they are solved, so the rows are written front to back:
   // each body still meets its batches in the order they were formed, and
   // so do the warm start's sums and its overlaps' rows.
-  for (const int i : contactOrder_) fillBatch(batches_[std::size_t(i)], info);
+  for (const int i : contactOrder_) {
+    Batch& batch = batches_[std::size_t(i)];
+    if (batch.half < 0)
+      fillBatch<kLanes>(batch, info);
+    else
+      fillBatch<2 * kLanes>(batch, info);
+  }
 }
 
 void CompactContactSolver::describeBatch(Batch& batch, const int* lanes) {
@@ -958,10 +984,11 @@ void CompactContactSolver::pairUp(bool byPoints, std::vector<int>& order, std::v
 // The points' rows are worked out for the four lanes at once, each lane in
 // the order of Bullet's own arithmetic; the turning rows, three a pair, one
 // lane at a time.
+template <int kStride>
 void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& info) {
   const int* const lanes = batch.blocks;
   batch.invMassA = batch.invMassB = batch.rollingCap = splat(0.0f);
-  auto q = [&](int k) { return RowView::of(rowData(batch, k), batch.half); };
+  auto q = [&](int k) { return StridedRow<kStride>{rowData(batch, k)}; };
   btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
   std::fill(pts, pts + batch.points * kLanes, nullptr);
 

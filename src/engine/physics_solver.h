@@ -127,6 +127,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void batchBlocks(const btContactSolverInfo& info);
   void describeBatch(Batch& batch, const int* blocks);
   void placeRows();
+  template <int kStride>  // the floats from one of a row's four-lane values to the next
   void fillBatch(Batch& batch, const btContactSolverInfo& info);
   float* rowData(const Batch& batch, int k);
   float* turnData(const Batch& batch);

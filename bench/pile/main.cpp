@@ -11,7 +11,8 @@
 //
 //   pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E]
 //        [--kept-iterations I] [--threads T]
-//        [--collision-half-height H] [--contact-threshold T] [--broadphase-margin M] [--no-ccd]
+//        [--collision-half-height H] [--contact-threshold T] [--broadphase-margin M]
+//        [--broadphase-lead L] [--no-ccd]
 //        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
 //        [--bullet-solver] [--bullet-passes] [--standard [--steps FILE]]
 //
@@ -125,7 +126,8 @@ bool parse(int argc, char** argv, Options& o) {
                    "usage: pile [--pieces N] [--seed S] [--substeps K] [--iterations I] [--search-every E] "
                    "[--kept-iterations I] "
                    "[--threads T] [--collision-half-height H] [--contact-threshold T] [--broadphase-margin M] "
-                   "[--no-ccd] [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest] "
+                   "[--broadphase-lead L] [--no-ccd] [--one-friction-direction] [--deep-overlap-recovery R] "
+                   "[--verbose] [--rest] "
                    "[--bullet-solver] [--bullet-passes] [--standard [--steps FILE]]\n");
       return false;
     }

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/contact_columns.h"
+
 #include "engine/engine.h"
 
 namespace pile {
@@ -272,7 +274,6 @@ class Scene {
                       back, awake_.empty() ? 0 : awake_.back(), c});
   }
 
-  // Churn as the difference of the running totals from the step before.
   void writeSteps() const {
     if (options_.stepsFile.empty()) return;
     std::FILE* f = std::fopen(options_.stepsFile.c_str(), "w");
@@ -280,17 +281,12 @@ class Scene {
       std::fprintf(stderr, "standard: cannot write %s\n", options_.stepsFile.c_str());
       return;
     }
-    std::fprintf(f,
-                 "step\tms\tfront\tway\tput_back\tawake\tpairs\ttouching\tpoints\tislands\tpairs_made\t"
-                 "pairs_gone\tmanifolds_made\theap\n");
+    std::fprintf(f, "step\tms\tfront\tway\tput_back\tawake\t%s\n", tv::bench::kContactColumns);
     for (std::size_t i = 0; i < steps_.size(); ++i) {
       const StepRecord& r = steps_[i];
-      const tv::ContactCounts zero;
-      const tv::ContactCounts& p = i > 0 ? steps_[i - 1].counts : zero;
-      std::fprintf(f, "%d\t%.3f\t%.3f\t%+.0f\t%d\t%d\t%d\t%d\t%d\t%d\t%lld\t%lld\t%lld\t%lld\n", r.step, r.ms, r.front,
-                   r.way, r.putBack, r.awake, r.counts.pairs, r.counts.touching, r.counts.points, r.counts.islands,
-                   r.counts.pairsMade - p.pairsMade, r.counts.pairsGone - p.pairsGone,
-                   r.counts.manifoldsMade - p.manifoldsMade, r.counts.heapAllocations - p.heapAllocations);
+      std::fprintf(f, "%d\t%.3f\t%.3f\t%+.0f\t%d\t%d\t", r.step, r.ms, r.front, r.way, r.putBack, r.awake);
+      tv::bench::printContactColumns(f, r.counts, i > 0 ? steps_[i - 1].counts : tv::ContactCounts{});
+      std::fputc('\n', f);
     }
     std::fclose(f);
   }

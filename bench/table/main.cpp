@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "../common/bench_support.h"
+#include "../common/contact_columns.h"
 #include "app/app.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -168,24 +169,20 @@ StepRecord record(tv::Engine& e, int dropped) {
   return r;
 }
 
-// Churn as the difference of the running totals from the step before.
 void writeSteps(const std::string& file, const std::vector<StepRecord>& steps) {
   std::FILE* f = std::fopen(file.c_str(), "w");
   if (!f) {
     std::fprintf(stderr, "table: cannot write %s\n", file.c_str());
     return;
   }
-  std::fprintf(f,
-               "step\tworld_ms\trules_ms\tpieces\tdropped\tfast\tawake\ttrigger_events\tpairs\ttouching\tpoints\t"
-               "islands\tpairs_made\tpairs_gone\tmanifolds_made\theap\n");
+  std::fprintf(f, "step\tworld_ms\trules_ms\tpieces\tdropped\tfast\tawake\ttrigger_events\t%s\n",
+               tv::bench::kContactColumns);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const StepRecord& r = steps[i];
-    const tv::ContactCounts zero;
-    const tv::ContactCounts& p = i > 0 ? steps[i - 1].counts : zero;
-    std::fprintf(f, "%zu\t%.3f\t%.3f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%lld\t%lld\t%lld\t%lld\n", i, r.worldMs,
-                 r.rulesMs, r.pieces, r.dropped, r.fast, r.awake, r.events, r.counts.pairs, r.counts.touching,
-                 r.counts.points, r.counts.islands, r.counts.pairsMade - p.pairsMade, r.counts.pairsGone - p.pairsGone,
-                 r.counts.manifoldsMade - p.manifoldsMade, r.counts.heapAllocations - p.heapAllocations);
+    std::fprintf(f, "%zu\t%.3f\t%.3f\t%d\t%d\t%d\t%d\t%d\t", i, r.worldMs, r.rulesMs, r.pieces, r.dropped, r.fast,
+                 r.awake, r.events);
+    tv::bench::printContactColumns(f, r.counts, i > 0 ? steps[i - 1].counts : tv::ContactCounts{});
+    std::fputc('\n', f);
   }
   std::fclose(f);
 }

@@ -70,46 +70,39 @@ static_assert(offsetof(QuadTurn, impulse) == kTurnImpulse * sizeof(F4) && sizeof
 static_assert(offsetof(OctTurn, impulse) == kTurnImpulse * sizeof(F8) && sizeof(OctTurn) == kTurnFields * sizeof(F8));
 
 // A batch's row wherever it is kept: its values four floats apart when the
-// batch is solved alone, eight when it is a half of a pair's row.
-struct RowView {
+// batch is solved alone, eight when it is a half of a pair's row. Where the
+// rows are set up the spacing is known at compile time (kStride); elsewhere
+// it is read from the view (kStride 0).
+template <int kStride = 0>
+struct RowAt {
   float* at;
-  int stride;
+  int spacing = kStride;
 
-  static RowView of(float* data, int half) { return {data, half < 0 ? 4 : 8}; }
+  static RowAt of(float* data, int half) { return {data, half < 0 ? 4 : 8}; }
+  int stride() const {
+    if constexpr (kStride != 0)
+      return kStride;
+    else
+      return spacing;
+  }
   // The row `rows` on, of rows of `fields` values each.
-  RowView after(int rows, int fields) const { return {at + rows * fields * stride, stride}; }
+  RowAt after(int rows, int fields) const { return {at + rows * fields * stride(), spacing}; }
   F4 get(int field) const {
     F4 v;
-    std::memcpy(&v, at + field * stride, sizeof v);
+    std::memcpy(&v, at + field * stride(), sizeof v);
     return v;
   }
   Lanes lanes(int field) const { return {get(field), get(field + 1), get(field + 2)}; }
-  void put(int field, F4 v) const { std::memcpy(at + field * stride, &v, sizeof v); }
+  void put(int field, F4 v) const { std::memcpy(at + field * stride(), &v, sizeof v); }
   void put(int field, const Lanes& l) const {
     put(field, l.x);
     put(field + 1, l.y);
     put(field + 2, l.z);
   }
 };
-
-// The same with the stride known where the rows are set up.
+using RowView = RowAt<>;
 template <int kStride>
-struct StridedRow {
-  float* at;
-
-  F4 get(int field) const {
-    F4 v;
-    std::memcpy(&v, at + field * kStride, sizeof v);
-    return v;
-  }
-  Lanes lanes(int field) const { return {get(field), get(field + 1), get(field + 2)}; }
-  void put(int field, F4 v) const { std::memcpy(at + field * kStride, &v, sizeof v); }
-  void put(int field, const Lanes& l) const {
-    put(field, l.x);
-    put(field + 1, l.y);
-    put(field + 2, l.z);
-  }
-};
+using StridedRow = RowAt<kStride>;
 
 // Open batches per number of points: more fill more lanes, and move the
 // pairs further from Bullet's order.

@@ -21,6 +21,7 @@ set(TILLVANE_ENGINE_SOURCES
   src/engine/physics_islands.cpp
   src/engine/physics_queries.cpp
   src/engine/physics_solver.cpp
+  src/engine/physics_solver_setup.cpp
   src/engine/physics_substep.cpp
   src/engine/physics_sweep.cpp
   src/engine/physics_vehicle.cpp

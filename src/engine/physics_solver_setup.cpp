@@ -1,0 +1,555 @@
+// The contact solver's set-up: which manifolds and points it takes, the
+// rows of each batch worked out from them four lanes at a time, and the
+// impulses and velocity changes written back when the iterations are done.
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/physics_solver.h"
+#include "engine/physics_solver_lanes.h"
+
+namespace tv {
+
+namespace {
+
+using namespace solver_lanes;
+
+inline void gather(Lanes& l, int lane, const F4& v) {
+  l.x[lane] = v[0];
+  l.y[lane] = v[1];
+  l.z[lane] = v[2];
+}
+
+inline void scatter(const Lanes& l, int lane, F4& v) {
+  v = F4{l.x[lane], l.y[lane], l.z[lane], 0};
+}
+
+// The overlap row of one lane of a normal row, pushing the pair apart
+// without adding speed.
+template <class View>
+Row penetrationRow(const View& q, int l, btScalar invMassA, btScalar invMassB, btScalar rhs) {
+  const Lanes qn = q.lanes(kN), c1 = q.lanes(kC1), c2 = q.lanes(kC2), angA = q.lanes(kAngA), angB = q.lanes(kAngB);
+  const btVector3 n(qn.x[l], qn.y[l], qn.z[l]);
+  Row p{};
+  p.n = f4(n, q.get(kJac)[l]);
+  p.c1 = F4{c1.x[l], c1.y[l], c1.z[l], rhs};
+  p.c2 = F4{c2.x[l], c2.y[l], c2.z[l], 0.0f};
+  p.linA = f4(n * invMassA);
+  p.angA = F4{angA.x[l], angA.y[l], angA.z[l], 0.0f};
+  p.linB = f4(n * invMassB);
+  p.angB = F4{angB.x[l], angB.y[l], angB.z[l], 0.0f};
+  return p;
+}
+
+// Bullet's vector arithmetic, four lanes at a time, each in the same order
+// of operations as Bullet's scalar code so every lane gets its exact result.
+using I4 = int __attribute__((vector_size(16)));
+
+inline Lanes add(const Lanes& a, const Lanes& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Lanes sub(const Lanes& a, const Lanes& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Lanes mul(const Lanes& a, const Lanes& b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline Lanes neg(const Lanes& a) {
+  return {-a.x, -a.y, -a.z};
+}
+inline F4 dot(const Lanes& a, const Lanes& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Lanes cross(const Lanes& a, const Lanes& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline Lanes select(I4 m, const Lanes& a, const Lanes& b) {
+  return {m ? a.x : b.x, m ? a.y : b.y, m ? a.z : b.z};
+}
+inline F4 select(I4 m, F4 a, F4 b) {
+  return m ? a : b;
+}
+// A mask known to hold every lane: the set-up of a point whose four lanes
+// all have a point and two moving bodies (nearly every one of a pile)
+// skips the picking, with the same values.
+struct EveryLane {};
+inline const Lanes& select(EveryLane, const Lanes& a, const Lanes&) {
+  return a;
+}
+inline F4 select(EveryLane, F4 a, F4) {
+  return a;
+}
+inline bool allOf(I4 m) {
+  return m[0] && m[1] && m[2] && m[3];
+}
+inline F4 absolute(F4 v) {
+  return v < splat(0.0f) ? -v : v;
+}
+
+// Bullet keeps a vector's three components and a fourth in 16 bytes.
+static_assert(sizeof(btVector3) == sizeof(F4));
+inline F4 load(const btVector3& v) {
+  F4 r;
+  std::memcpy(&r, v.m_floats, sizeof r);
+  return r;
+}
+inline Lanes lanesOf(const btVector3* const v[4]) {
+  return transposed(load(*v[0]), load(*v[1]), load(*v[2]), load(*v[3]));
+}
+const btVector3 kNoVector(0, 0, 0);  // read in lanes that have no vector
+
+struct LaneMatrix {
+  Lanes r0, r1, r2;
+};
+inline Lanes apply(const LaneMatrix& m, const Lanes& v) {
+  return {dot(m.r0, v), dot(m.r1, v), dot(m.r2, v)};
+}
+
+// What the bodies on one side of four pairs bring to the rows of their
+// contacts, as Bullet reads it when it sets them up; all zero in a lane
+// whose body the solver does not move (Bullet's vectors and matrices start
+// uninitialised, whatever the braces say, so nothing is read from those).
+struct LaneSide {
+  I4 present;
+  LaneMatrix invInertia;
+  Lanes angularFactor, origin, velocity, spin, plainSpin;
+  Lanes bodyVelocity, bodySpin;  // the body's own, for the approach speed
+  F4 invMass;
+
+  // The bodies of the four lanes; a lane without a pair has none.
+  void read(const btSolverBody* const sb[4], const btCollisionObject* const obj[4]) {
+    const btVector3 *o[4], *lin[4], *ext[4], *ang[4], *tor[4], *own[4], *ownSpin[4];
+    const btVector3 *i0[4], *i1[4], *i2[4], *factor[4];
+    I4 moving{};
+    F4 inverseMass{};
+    for (int l = 0; l < 4; ++l) {
+      o[l] = obj[l] ? &obj[l]->getWorldTransform().getOrigin() : &kNoVector;
+      const btRigidBody* rb = sb[l] ? sb[l]->m_originalBody : nullptr;
+      moving[l] = rb ? -1 : 0;
+      inverseMass[l] = rb ? rb->getInvMass() : 0.0f;
+      lin[l] = rb ? &sb[l]->m_linearVelocity : &kNoVector;
+      ext[l] = rb ? &sb[l]->m_externalForceImpulse : &kNoVector;
+      ang[l] = rb ? &sb[l]->m_angularVelocity : &kNoVector;
+      tor[l] = rb ? &sb[l]->m_externalTorqueImpulse : &kNoVector;
+      own[l] = rb ? &rb->getLinearVelocity() : &kNoVector;
+      ownSpin[l] = rb ? &rb->getAngularVelocity() : &kNoVector;
+      i0[l] = rb ? &rb->getInvInertiaTensorWorld()[0] : &kNoVector;
+      i1[l] = rb ? &rb->getInvInertiaTensorWorld()[1] : &kNoVector;
+      i2[l] = rb ? &rb->getInvInertiaTensorWorld()[2] : &kNoVector;
+      factor[l] = rb ? &rb->getAngularFactor() : &kNoVector;
+    }
+    present = moving;
+    invMass = inverseMass;
+    origin = lanesOf(o);
+    velocity = add(lanesOf(lin), lanesOf(ext));
+    plainSpin = lanesOf(ang);
+    spin = add(plainSpin, lanesOf(tor));
+    bodyVelocity = lanesOf(own);
+    bodySpin = lanesOf(ownSpin);
+    invInertia = {lanesOf(i0), lanesOf(i1), lanesOf(i2)};
+    angularFactor = lanesOf(factor);
+  }
+};
+
+// A linear row along `dir` at the contact, four lanes at once: its angular
+// directions and responses, and one over its effective mass (Bullet's
+// set-up of contact and friction rows, which differ only in what they add
+// to the wanted impulse).
+struct LaneRow {
+  Lanes c1, c2, angA, angB;
+  F4 jac;
+
+  template <class M>
+  F4 relativeVelocity(const LaneSide& a, const LaneSide& b, M presentA, M presentB, const Lanes& dir,
+                      bool withTorque) const {
+    const F4 fromA = dot(dir, a.velocity) + dot(c1, withTorque ? a.spin : a.plainSpin);
+    const F4 fromB = -dot(dir, b.velocity) + dot(c2, withTorque ? b.spin : b.plainSpin);
+    const F4 v = select(presentA, splat(0.0f) + fromA, splat(0.0f));
+    return select(presentB, v + fromB, v);
+  }
+
+  // Lanes without a point keep the empty row.
+  template <class M, class View>
+  void store(const View& q, M active, const Lanes& n, F4 rhs, F4 friction, F4 impulse) const {
+    const Lanes none{};
+    const F4 zero = splat(0.0f);
+    q.put(kN, select(active, n, none));
+    q.put(kC1, select(active, c1, none));
+    q.put(kC2, select(active, c2, none));
+    q.put(kAngA, select(active, angA, none));
+    q.put(kAngB, select(active, angB, none));
+    q.put(kJac, select(active, jac, zero));
+    q.put(kRhs, select(active, rhs, zero));
+    q.put(kFriction, select(active, friction, zero));
+    q.put(kImpulse, select(active, impulse, zero));
+  }
+};
+
+template <class M>
+LaneRow laneRow(const LaneSide& a, const LaneSide& b, M presentA, M presentB, const Lanes& dir, const Lanes& rA,
+                const Lanes& rB, btScalar relaxation) {
+  const Lanes none{};
+  LaneRow r;
+  r.c1 = select(presentA, cross(rA, dir), none);
+  r.angA = select(presentA, mul(apply(a.invInertia, r.c1), a.angularFactor), none);
+  F4 denom = splat(0.0f);
+  denom = select(presentA, denom + (a.invMass + dot(dir, cross(r.angA, rA))), denom);
+  r.c2 = select(presentB, cross(rB, neg(dir)), none);
+  r.angB = select(presentB, mul(apply(b.invInertia, r.c2), b.angularFactor), none);
+  denom = select(presentB, denom + (b.invMass + dot(dir, cross(neg(r.angB), rB))), denom);
+  r.jac = relaxation / denom;
+  return r;
+}
+
+// A row against turning about `axis` (Bullet's torsional friction row),
+// four lanes at once; lanes that do not turn keep the empty row.
+void laneTurn(const RowView& q, I4 turning, const LaneSide& a, const LaneSide& b, const Lanes& axis, F4 friction) {
+  const Lanes none{};
+  const F4 zero = splat(0.0f);
+  const Lanes c1 = neg(axis);
+  const Lanes pullA = apply(a.invInertia, c1);
+  const Lanes pullB = apply(b.invInertia, axis);
+  F4 denom = select(a.present, zero + dot(pullA, c1), zero);
+  F4 v = select(a.present, zero + dot(c1, a.plainSpin), zero);
+  denom = select(b.present, denom + dot(pullB, axis), denom);
+  v = select(b.present, v + dot(axis, b.plainSpin), v);
+  const F4 jac = splat(1.0f) / denom;
+  q.put(kTurnC1, select(turning, c1, none));
+  q.put(kTurnAngA, select(turning, select(a.present, mul(pullA, a.angularFactor), none), none));
+  q.put(kTurnAngB, select(turning, select(b.present, mul(pullB, b.angularFactor), none), none));
+  q.put(kTurnJac, select(turning, jac, zero));
+  q.put(kTurnRhs, select(turning, -v * jac, zero));
+  q.put(kTurnFriction, select(turning, friction, zero));
+  q.put(kTurnImpulse, zero);
+}
+
+// Spinning about each pair's first point's normal, rolling about two axes
+// across it, in the lanes whose pairs resist turning.
+void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks, const LaneSide& a, const LaneSide& b,
+               const RowView& t) {
+  const btVector3* axes[CompactContactSolver::kTurns][CompactContactSolver::kLanes];
+  btVector3 across[2][CompactContactSolver::kLanes];
+  I4 turning{};
+  F4 spinning{}, rolling{};
+  for (int l = 0; l < CompactContactSolver::kLanes; ++l) {
+    for (int i = 0; i < CompactContactSolver::kTurns; ++i) axes[i][l] = &kNoVector;
+    if (lanes[l] < 0) continue;
+    const Block& k = blocks[std::size_t(lanes[l])];
+    const btManifoldPoint& first = k.manifold->getContactPoint(k.point[0]);
+    if (!(first.m_combinedRollingFriction > 0)) continue;
+    turning[l] = -1;
+    spinning[l] = first.m_combinedSpinningFriction;
+    rolling[l] = first.m_combinedRollingFriction;
+    btPlaneSpace1(first.m_normalWorldOnB, across[0][l], across[1][l]);
+    across[0][l] = across[0][l].normalized();
+    across[1][l] = across[1][l].normalized();
+    axes[0][l] = &first.m_normalWorldOnB;
+    axes[1][l] = &across[0][l];
+    axes[2][l] = &across[1][l];
+    batch.rollingCap[l] = float(k.points);
+  }
+  for (int i = 0; i < CompactContactSolver::kTurns; ++i)
+    laneTurn(t.after(i, kTurnFields), turning, a, b, lanesOf(axes[i]), i == 0 ? spinning : rolling);
+}
+
+// What the rows of one contact point of each of four pairs read from it.
+struct PointLanes {
+  I4 active, anchored;
+  Lanes onA, onB, normal, dir1, dir2;
+  F4 distance, restitution, friction, impulse;
+
+  // The points of the four lanes, with their warm-start impulses; a lane
+  // without a point has none.
+  void read(const btManifoldPoint* const cp[4], const btScalar warm[4]) {
+    const btVector3 *a[4], *b[4], *n[4], *d1[4], *d2[4];
+    for (int l = 0; l < 4; ++l) {
+      const btManifoldPoint* p = cp[l];
+      active[l] = p ? -1 : 0;
+      anchored[l] = p && (p->m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) ? -1 : 0;
+      distance[l] = p ? p->getDistance() : 0.0f;
+      restitution[l] = p ? p->m_combinedRestitution : 0.0f;
+      friction[l] = p ? p->m_combinedFriction : 0.0f;
+      impulse[l] = p ? warm[l] : 0.0f;
+      a[l] = p ? &p->getPositionWorldOnA() : &kNoVector;
+      b[l] = p ? &p->getPositionWorldOnB() : &kNoVector;
+      n[l] = p ? &p->m_normalWorldOnB : &kNoVector;
+      d1[l] = p ? &p->m_lateralFrictionDir1 : &kNoVector;
+      d2[l] = p ? &p->m_lateralFrictionDir2 : &kNoVector;
+    }
+    onA = lanesOf(a);
+    onB = lanesOf(b);
+    normal = lanesOf(n);
+    dir1 = lanesOf(d1);
+    dir2 = lanesOf(d2);
+  }
+};
+
+struct PenetrationLane {
+  int point;
+  btScalar push;
+};
+
+constexpr int kUnhandledPointFlags =
+    BT_CONTACT_FLAG_HAS_CONTACT_CFM | BT_CONTACT_FLAG_HAS_CONTACT_ERP | BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING;
+constexpr int kFrictionMode = SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
+                              SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
+
+// Points are kept while the bodies are up to a contact threshold apart, for
+// when they close, and in a pile a fifth of them lie more than 0.015 apart.
+// A point that the bodies' approach would close by no more than half its
+// gap in this substep gets no rows: it pushes nothing unless the solve
+// itself throws the bodies together faster, and then the next substep has
+// it back with what little overlap that left.
+constexpr btScalar kSpeculativeGap = 0.01f;
+
+btVector3 pointVelocity(const btCollisionObject& o, const btVector3& at) {
+  const btRigidBody* rb = btRigidBody::upcast(&o);
+  return rb ? rb->getVelocityInLocalPoint(at - o.getWorldTransform().getOrigin()) : btVector3(0, 0, 0);
+}
+
+bool mayClose(const btCollisionObject& a, const btCollisionObject& b, const btManifoldPoint& cp,
+              const btContactSolverInfo& info, btScalar gravity) {
+  const btScalar gap = cp.getDistance();
+  if (gap <= kSpeculativeGap) return true;
+  const btVector3 approach = pointVelocity(a, cp.getPositionWorldOnA()) - pointVelocity(b, cp.getPositionWorldOnB());
+  // Gravity's pull over the substep, whichever way the pair lies.
+  const btScalar closing = -cp.m_normalWorldOnB.dot(approach) + gravity * info.m_timeStep;
+  return closing * info.m_timeStep > btScalar(0.5) * gap;
+}
+
+bool handledPoint(const btManifoldPoint& cp) {
+  return !(cp.m_contactPointFlags & kUnhandledPointFlags) && cp.m_frictionCFM == 0 && cp.m_contactMotion1 == 0 &&
+         cp.m_contactMotion2 == 0;
+}
+
+bool plainBody(const btCollisionObject* o) {
+  if (o->hasAnisotropicFriction(btCollisionObject::CF_ANISOTROPIC_FRICTION |
+                                btCollisionObject::CF_ANISOTROPIC_ROLLING_FRICTION))
+    return false;
+  const btRigidBody* rb = btRigidBody::upcast(o);
+  return !rb || rb->getLinearFactor() == btVector3(1, 1, 1);
+}
+
+}  // namespace
+
+bool CompactContactSolver::handles(const btContactSolverInfo& info) const {
+  return m_tmpSolverNonContactConstraintPool.size() == 0 && (info.m_solverMode & kFrictionMode) == kFrictionMode &&
+         !(info.m_solverMode & SOLVER_RANDMIZE_ORDER) && info.m_leastSquaresResidualThreshold <= 0 &&
+         info.m_globalCfm == 0;
+}
+
+// False at the first body or point this solver does not handle.
+bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int numManifolds,
+                                         const btContactSolverInfo& info) {
+  blocks_.clear();
+  for (int i = 0; i < numManifolds; ++i) {
+    btPersistentManifold* m = manifolds[i];
+    auto* o0 = const_cast<btCollisionObject*>(m->getBody0());
+    auto* o1 = const_cast<btCollisionObject*>(m->getBody1());
+    if (!plainBody(o0) || !plainBody(o1)) return false;
+    const int a = getOrInitSolverBody(*o0, info.m_timeStep);
+    const int b = getOrInitSolverBody(*o1, info.m_timeStep);
+    for (int j = 0; j < m->getNumContacts(); ++j)
+      if (!handledPoint(m->getContactPoint(j))) return false;
+    // Two bodies that cannot move have nothing to solve.
+    if (m_tmpSolverBodyPool[a].m_invMass.fuzzyZero() && m_tmpSolverBodyPool[b].m_invMass.fuzzyZero()) continue;
+    Block block{a, b, m, {}, 0};
+    for (int j = 0; j < m->getNumContacts() && block.points < kMaxPoints; ++j) {
+      const btManifoldPoint& cp = m->getContactPoint(j);
+      if (cp.getDistance() <= m->getContactProcessingThreshold() && mayClose(*o0, *o1, cp, info, gravity_))
+        block.point[block.points++] = j;
+    }
+    if (block.points > 0) blocks_.push_back(block);
+  }
+  return true;
+}
+
+// Sets up the rows of a batch's blocks as Bullet would, and applies the
+// warm start: each normal row begins with a share of its point's impulse of
+// the last substep (friction and turning rows begin at zero, as in Bullet).
+// The points' rows are worked out for the four lanes at once, each lane in
+// the order of Bullet's own arithmetic; the turning rows, three a pair, one
+// lane at a time.
+template <int kStride>
+void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& info) {
+  const int* const lanes = batch.blocks;
+  batch.invMassA = batch.invMassB = batch.rollingCap = splat(0.0f);
+  auto q = [&](int k) { return StridedRow<kStride>{rowData(batch, k)}; };
+  btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
+  std::fill(pts, pts + batch.points * kLanes, nullptr);
+
+  LaneSide a, b;  // read() sets every field
+  {
+    const btSolverBody* sa[kLanes] = {};
+    const btSolverBody* sb[kLanes] = {};
+    const btCollisionObject* oa[kLanes] = {};
+    const btCollisionObject* ob[kLanes] = {};
+    for (int l = 0; l < kLanes; ++l) {
+      if (lanes[l] < 0) continue;
+      const Block& k = blocks_[std::size_t(lanes[l])];
+      sa[l] = &m_tmpSolverBodyPool[k.a];
+      sb[l] = &m_tmpSolverBodyPool[k.b];
+      oa[l] = k.manifold->getBody0();
+      ob[l] = k.manifold->getBody1();
+    }
+    a.read(sa, oa);
+    b.read(sb, ob);
+  }
+  QuadState warm{};  // the pairs' velocity changes, warm start included
+  for (int l = 0; l < kLanes; ++l) {
+    if (lanes[l] < 0) continue;
+    const Block& k = blocks_[std::size_t(lanes[l])];
+    gather(warm.va, l, velocities_[std::size_t(k.a)].linear);
+    gather(warm.wa, l, velocities_[std::size_t(k.a)].angular);
+    gather(warm.vb, l, velocities_[std::size_t(k.b)].linear);
+    gather(warm.wb, l, velocities_[std::size_t(k.b)].angular);
+  }
+  batch.invMassA = a.invMass;
+  batch.invMassB = b.invMass;
+
+  const bool everyLane = allOf(a.present) && allOf(b.present);
+  const float invDt = btScalar(1) / info.m_timeStep;
+  const bool warmStart = (info.m_solverMode & SOLVER_USE_WARMSTARTING) != 0;
+  const bool split = info.m_splitImpulse;
+  PenetrationLane deep[kLanes][kMaxPoints];
+  int deepCount[kLanes] = {};
+  for (int p = 0; p < batch.points; ++p) {
+    const btManifoldPoint* lanePoints[kLanes] = {};
+    btScalar warmImpulse[kLanes] = {};
+    for (int l = 0; l < kLanes; ++l) {
+      if (lanes[l] < 0) continue;
+      const Block& k = blocks_[std::size_t(lanes[l])];
+      if (p >= k.points) continue;
+      btManifoldPoint& cp = k.manifold->getContactPoint(k.point[p]);
+      pts[p * kLanes + l] = &cp;
+      if (!(cp.m_contactPointFlags & BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED)) {
+        btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
+        cp.m_contactPointFlags |= BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
+      }
+      lanePoints[l] = &cp;
+      warmImpulse[l] = warmStart ? cp.m_appliedImpulse * info.m_warmstartingFactor : 0.0f;
+    }
+    PointLanes in;
+    in.read(lanePoints, warmImpulse);
+    // The point's rows, picking lane by lane only where a lane has no point
+    // or a body the solver does not move.
+    auto rows = [&](auto presentA, auto presentB, auto active) {
+      const Lanes rA = sub(in.onA, a.origin), rB = sub(in.onB, b.origin);
+      const Lanes& n = in.normal;
+
+      // The normal row: restitution from the approach speed, and the overlap
+      // pushed out through the velocities or, when deep, apart.
+      const LaneRow nr = laneRow(a, b, presentA, presentB, n, rA, rB, info.m_sor);
+      const F4 penetration = in.distance + splat(info.m_linearSlop);
+      Lanes approach = neg(select(presentB, add(b.bodyVelocity, cross(b.bodySpin, rB)), Lanes{}));
+      approach = select(presentA, add(approach, add(a.bodyVelocity, cross(a.bodySpin, rA))), approach);
+      const F4 closing = dot(n, approach);
+      const F4 bounce = in.restitution * -closing;
+      const F4 restitution = absolute(closing) >= splat(info.m_restitutionVelocityThreshold)
+                                 ? (splat(0.0f) > bounce ? splat(0.0f) : bounce)
+                                 : splat(0.0f);
+      addScaled(warm.va, n, in.impulse * a.invMass);
+      addScaled(warm.vb, n, -(in.impulse * b.invMass));
+      addScaled(warm.wa, nr.angA, in.impulse);
+      addScaled(warm.wb, nr.angB, in.impulse);
+      const I4 inside = penetration > splat(0.0f);
+      const F4 velocityError = restitution - nr.relativeVelocity(a, b, presentA, presentB, n, true) -
+                               (inside ? penetration * invDt : splat(0.0f));
+      const F4 positionalError = inside ? splat(0.0f) : -penetration * info.m_erp2 * invDt;
+      const F4 push = positionalError * nr.jac;
+      const F4 velocity = velocityError * nr.jac;
+      const I4 together = split ? I4(penetration > splat(info.m_splitImpulsePenetrationThreshold)) : I4{-1, -1, -1, -1};
+      nr.store(q(p * kRowsPerPoint), active, n, together ? push + velocity : velocity, in.friction, in.impulse);
+      for (int l = 0; l < kLanes; ++l)
+        if (in.active[l] && !together[l]) deep[l][deepCount[l]++] = {p, push[l]};
+
+      // Two friction rows in directions kept while the point lasts.
+      const Lanes* dirs[2] = {&in.dir1, &in.dir2};
+      for (int m = 0; m < 2; ++m) {
+        const Lanes& dir = *dirs[m];
+        const LaneRow fr = laneRow(a, b, presentA, presentB, dir, rA, rB, info.m_sor);
+        F4 rhs = -fr.relativeVelocity(a, b, presentA, presentB, dir, false) * fr.jac;
+        const F4 drift = dot(sub(in.onA, in.onB), dir);
+        rhs = in.anchored ? rhs + -drift * info.m_frictionERP * invDt * fr.jac : rhs;
+        fr.store(q(p * kRowsPerPoint + 1 + m), active, dir, rhs, in.friction, splat(0.0f));
+      }
+    };
+    if (everyLane && allOf(in.active))
+      rows(EveryLane{}, EveryLane{}, EveryLane{});
+    else
+      rows(a.present, b.present, in.active);
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    if (lanes[l] < 0) continue;
+    const Block& k = blocks_[std::size_t(lanes[l])];
+    scatter(warm.va, l, velocities_[std::size_t(k.a)].linear);
+    scatter(warm.wa, l, velocities_[std::size_t(k.a)].angular);
+    scatter(warm.vb, l, velocities_[std::size_t(k.b)].linear);
+    scatter(warm.wb, l, velocities_[std::size_t(k.b)].angular);
+    // Overlaps deep enough to push apart, in each body's order: by pair, then point.
+    for (int i = 0; i < deepCount[l]; ++i) {
+      const int row = deep[l][i].point * kRowsPerPoint;
+      penetrationPairs_.push_back({k.a, k.b});
+      penetration_.push_back(penetrationRow(q(row), l, a.invMass[l], b.invMass[l], deep[l][i].push));
+    }
+  }
+  if (batch.turns > 0) fillTurns(batch, lanes, blocks_, a, b, RowView::of(turnData(batch), batch.turnHalf));
+}
+
+template void CompactContactSolver::fillBatch<CompactContactSolver::kLanes>(Batch&, const btContactSolverInfo&);
+template void CompactContactSolver::fillBatch<2 * CompactContactSolver::kLanes>(Batch&, const btContactSolverInfo&);
+
+void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
+                                           const btContactSolverInfo& info) {
+  // Bullet's solver bodies made on the way stay valid for its own pass.
+  bullet_ = !handles(info) || !collectBlocks(manifolds, numManifolds, info);
+  if (bullet_) {
+    btSequentialImpulseConstraintSolver::convertContacts(manifolds, numManifolds, info);
+    return;
+  }
+  // Solver bodies are all known now; one more, never moved, stands in the
+  // lanes a batch leaves empty.
+  const int nb = m_tmpSolverBodyPool.size();
+  velocities_.assign(std::size_t(nb) + 1, Velocity{});
+  pushes_.assign(std::size_t(nb) + 1, Velocity{});
+  for (int i = 0; i < nb; ++i) {
+    btSolverBody& sb = m_tmpSolverBodyPool[i];
+    velocities_[std::size_t(i)] = {f4(sb.internalGetDeltaLinearVelocity()), f4(sb.internalGetDeltaAngularVelocity())};
+    pushes_[std::size_t(i)] = {f4(sb.internalGetPushVelocity()), f4(sb.internalGetTurnVelocity())};
+  }
+  batchBlocks(info);
+}
+
+// The impulses go back to the contact points, where the next substep's warm
+// start and the game's contact queries read them, and the velocity changes
+// to Bullet's solver bodies, which it integrates.
+void CompactContactSolver::writeBack() {
+  std::size_t slot = 0;
+  for (const int i : contactOrder_) {
+    const Batch& batch = batches_[std::size_t(i)];
+    for (int p = 0; p < batch.points; ++p, slot += kLanes) {
+      const RowView q = RowView::of(rowData(batch, p * kRowsPerPoint), batch.half);
+      const F4 normal = q.get(kImpulse), lateral1 = q.get(kRowFields + kImpulse),
+               lateral2 = q.get(2 * kRowFields + kImpulse);
+      for (int l = 0; l < kLanes; ++l) {
+        btManifoldPoint* cp = points_[slot + std::size_t(l)];
+        if (!cp) continue;
+        cp->m_appliedImpulse = normal[l];
+        cp->m_appliedImpulseLateral1 = lateral1[l];
+        cp->m_appliedImpulseLateral2 = lateral2[l];
+      }
+    }
+  }
+  for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i) {
+    btSolverBody& sb = m_tmpSolverBodyPool[i];
+    sb.internalGetDeltaLinearVelocity() = vec(velocities_[std::size_t(i)].linear);
+    sb.internalGetDeltaAngularVelocity() = vec(velocities_[std::size_t(i)].angular);
+    sb.internalGetPushVelocity() = vec(pushes_[std::size_t(i)].linear);
+    sb.internalGetTurnVelocity() = vec(pushes_[std::size_t(i)].angular);
+  }
+}
+
+}  // namespace tv

@@ -27,6 +27,13 @@ btScalar turnBound(const btMatrix3x3& a, const btMatrix3x3& b) {
   return btSqrt(sum);
 }
 
+// The refresh walks the manifolds in the dispatcher's order, and each lies
+// wherever its pool put it: half of the refresh's time was the first read
+// of a manifold's points. Its count and bodies are asked for first, then,
+// with the count known, the lines its points fill and its bodies' poses.
+constexpr int kManifoldsAhead = 8;
+constexpr int kPointsAhead = 4;
+
 }  // namespace
 
 void SweptWorld::internalSingleStepSimulation(btScalar timeStep) {
@@ -102,8 +109,11 @@ void SweptWorld::refreshContacts() {
   const int n = dispatcher->getNumManifolds();
   // A callback on every point kept is Bullet's to make.
   const bool own = !gContactProcessedCallback;
+  btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
   for (int i = 0; i < n; ++i) {
-    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    if (i + kManifoldsAhead < n) askForManifoldCount(manifolds[i + kManifoldsAhead]);
+    if (i + kPointsAhead < n) askForManifoldPoints(*manifolds[i + kPointsAhead]);
+    btPersistentManifold* m = manifolds[i];
     if (m->getNumContacts() == 0) continue;
     const btCollisionObject* a = m->getBody0();
     const btCollisionObject* b = m->getBody1();

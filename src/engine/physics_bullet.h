@@ -299,6 +299,8 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
   std::vector<btTransform> searched_;  // poses at the last search, by world index
   std::vector<btScalar> reach_;        // furthest point from the centre, by world index
   std::vector<Motion> motion_;         // by world index
+  // The pairs the kept substep searches again.
+  std::vector<btBroadphasePair*> closed_;
   bool flatPasses_ = true;
   Islands islands_;
   Damping damping_;
@@ -312,6 +314,8 @@ class PrefetchingDispatcher final : public btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
   void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
                                  btDispatcher* dispatcher) override;
+  // The same pass over some of the pairs, in the order given.
+  void dispatchPairs(const std::vector<btBroadphasePair*>& pairs, const btDispatcherInfo& info);
   void* allocateCollisionAlgorithm(int size) override;
   void freeCollisionAlgorithm(void* ptr) override;
   btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override;

@@ -36,6 +36,33 @@ void askShape(const btBroadphaseProxy* proxy) {
   askForLines<false>(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getCollisionShape(), kShapeLines);
 }
 
+// The near callback over `n` pairs in their order, `at(i)` the i-th, each
+// pair's memory asked for ahead along the chain the callback follows.
+template <class PairAt>
+void nearEach(btCollisionDispatcher& dispatcher, const btDispatcherInfo& info, int n, PairAt at) {
+  const btNearCallback nearCallback = dispatcher.getNearCallback();
+  for (int i = 0; i < n; ++i) {
+    if (i + kProxiesAhead < n) {
+      const btBroadphasePair& p = at(i + kProxiesAhead);
+      askForLines<false>(p.m_pProxy0, 1);
+      askForLines<false>(p.m_pProxy1, 1);
+      if (p.m_algorithm) askForLines<false>(p.m_algorithm, kAlgorithmLines);
+    }
+    if (i + kBodiesAhead < n) {
+      const btBroadphasePair& p = at(i + kBodiesAhead);
+      askBody(p.m_pProxy0);
+      askBody(p.m_pProxy1);
+      if (const btPersistentManifold* m = coinPairManifold(p.m_algorithm)) askForManifoldCount(m);
+    }
+    if (i + kShapesAhead < n) {
+      const btBroadphasePair& p = at(i + kShapesAhead);
+      askShape(p.m_pProxy0);
+      askShape(p.m_pProxy1);
+    }
+    nearCallback(at(i), dispatcher, info);
+  }
+}
+
 }  // namespace
 
 void PrefetchingDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
@@ -48,28 +75,11 @@ void PrefetchingDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* ca
   // Bullet's pass drops the pairs its callback asks it to; the near callback
   // never does, so the array stands still while it is walked.
   btBroadphasePairArray& pairs = hashed->getOverlappingPairArray();
-  const btNearCallback nearCallback = getNearCallback();
-  const int n = pairs.size();
-  for (int i = 0; i < n; ++i) {
-    if (i + kProxiesAhead < n) {
-      const btBroadphasePair& p = pairs[i + kProxiesAhead];
-      askForLines<false>(p.m_pProxy0, 1);
-      askForLines<false>(p.m_pProxy1, 1);
-      if (p.m_algorithm) askForLines<false>(p.m_algorithm, kAlgorithmLines);
-    }
-    if (i + kBodiesAhead < n) {
-      const btBroadphasePair& p = pairs[i + kBodiesAhead];
-      askBody(p.m_pProxy0);
-      askBody(p.m_pProxy1);
-      if (const btPersistentManifold* m = coinPairManifold(p.m_algorithm)) askForManifoldCount(m);
-    }
-    if (i + kShapesAhead < n) {
-      const btBroadphasePair& p = pairs[i + kShapesAhead];
-      askShape(p.m_pProxy0);
-      askShape(p.m_pProxy1);
-    }
-    nearCallback(pairs[i], *this, info);
-  }
+  nearEach(*this, info, pairs.size(), [&pairs](int i) -> btBroadphasePair& { return pairs[i]; });
+}
+
+void PrefetchingDispatcher::dispatchPairs(const std::vector<btBroadphasePair*>& pairs, const btDispatcherInfo& info) {
+  nearEach(*this, info, int(pairs.size()), [&pairs](int i) -> btBroadphasePair& { return *pairs[std::size_t(i)]; });
 }
 
 void* PrefetchingDispatcher::allocateCollisionAlgorithm(int size) {

@@ -34,6 +34,23 @@ btScalar turnBound(const btMatrix3x3& a, const btMatrix3x3& b) {
 constexpr int kManifoldsAhead = 8;
 constexpr int kPointsAhead = 4;
 
+// The choice of the pairs searched again reads each pair's two proxies and
+// their bodies' places in the world, as scattered as the manifolds.
+constexpr int kProxiesAhead = 8;
+constexpr int kBodiesAhead = 4;
+// A body's place in the world lies within its first five lines.
+constexpr int kBodyLines = 5;
+
+void askForProxies(const btBroadphasePair& p) {
+  askForLines<false>(p.m_pProxy0, 1);
+  askForLines<false>(p.m_pProxy1, 1);
+}
+
+void askForBodies(const btBroadphasePair& p) {
+  askForLines<false>(p.m_pProxy0->m_clientObject, kBodyLines);
+  askForLines<false>(p.m_pProxy1->m_clientObject, kBodyLines);
+}
+
 }  // namespace
 
 void SweptWorld::internalSingleStepSimulation(btScalar timeStep) {
@@ -128,13 +145,16 @@ void SweptWorld::refreshContacts() {
 
 void SweptWorld::searchClosedPairs() {
   auto* dispatcher = static_cast<btCollisionDispatcher*>(getDispatcher());
-  const btNearCallback nearCallback = dispatcher->getNearCallback();
   btOverlappingPairCache* cache = getBroadphase()->getOverlappingPairCache();
   btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
   const int n = cache->getNumOverlappingPairs();
   const int known = int(motion_.size());
-  const btDispatcherInfo& info = getDispatchInfo();
+  // The pairs to search are chosen first and then searched in their order:
+  // the choice only reads the motions, and a search changes no other pair.
+  closed_.clear();
   for (int i = 0; i < n; ++i) {
+    if (i + kProxiesAhead < n) askForProxies(pairs[i + kProxiesAhead]);
+    if (i + kBodiesAhead < n) askForBodies(pairs[i + kBodiesAhead]);
     btBroadphasePair& pair = pairs[i];
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
@@ -148,8 +168,15 @@ void SweptWorld::searchClosedPairs() {
       const btScalar left = slack_ - ma.turned - mb.turned;
       search = left < 0 || (ma.moved - mb.moved).length2() > left * left;
     }
-    if (search) nearCallback(pair, *dispatcher, info);
+    if (search) closed_.push_back(&pair);
   }
+  const btDispatcherInfo& info = getDispatchInfo();
+  if (auto* ours = dynamic_cast<PrefetchingDispatcher*>(dispatcher)) {
+    ours->dispatchPairs(closed_, info);
+    return;
+  }
+  const btNearCallback nearCallback = dispatcher->getNearCallback();
+  for (btBroadphasePair* pair : closed_) nearCallback(*pair, *dispatcher, info);
 }
 
 }  // namespace tv

@@ -154,8 +154,7 @@ class SeparationCulling {
 // few pairs ahead.
 const btPersistentManifold* coinPairManifold(const btCollisionAlgorithm* algorithm);
 void askForManifoldCount(const btPersistentManifold* manifold);
-// The same for the lines of a manifold's points and its bodies' poses,
-// once its count has come.
+// The same for the lines of a manifold's points, once its count has come.
 void askForManifoldPoints(const btPersistentManifold& manifold);
 
 // Asks the memory for `lines` cache lines from `p` ahead of their use, to be

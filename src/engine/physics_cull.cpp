@@ -398,15 +398,12 @@ void askForManifoldCount(const btPersistentManifold* m) {
 void askForManifoldPoints(const btPersistentManifold& m) {
   const int count = m.getNumContacts();
   if (count == 0) return;
-  // A point's fields the refresh reads and writes end with its age.
+  // A point's fields a search or a refresh reads and writes end with its age.
   const auto* first = reinterpret_cast<const char*>(&m.getContactPoint(0));
   const auto* end = reinterpret_cast<const char*>(&m.getContactPoint(count - 1).m_lifeTime) + sizeof(int);
   const int from = int((first - reinterpret_cast<const char*>(&m)) / 64);
   const int to = int((end - 1 - reinterpret_cast<const char*>(&m)) / 64);
   askFor(&m, from, to - from + 1);
-  // A body's pose and activation state lie in its first four lines.
-  askForLines<false>(m.getBody0(), 4);
-  askForLines<false>(m.getBody1(), 4);
 }
 
 void refreshManifoldPoints(btPersistentManifold& m, const btTransform& trA, const btTransform& trB,

@@ -16,7 +16,7 @@ namespace {
 
 // How many pairs ahead each level of the chain is asked for: a pair's two
 // proxies and algorithm, then the bodies the proxies point at and a coin
-// pair's manifold, then the bodies' shapes.
+// pair's manifold count, then the bodies' shapes and the manifold's points.
 constexpr int kProxiesAhead = 8;
 constexpr int kBodiesAhead = 4;
 constexpr int kShapesAhead = 2;
@@ -58,6 +58,7 @@ void nearEach(btCollisionDispatcher& dispatcher, const btDispatcherInfo& info, i
       const btBroadphasePair& p = at(i + kShapesAhead);
       askShape(p.m_pProxy0);
       askShape(p.m_pProxy1);
+      if (const btPersistentManifold* m = coinPairManifold(p.m_algorithm)) askForManifoldPoints(*m);
     }
     nearCallback(at(i), dispatcher, info);
   }

@@ -34,6 +34,13 @@ btScalar turnBound(const btMatrix3x3& a, const btMatrix3x3& b) {
 constexpr int kManifoldsAhead = 8;
 constexpr int kPointsAhead = 4;
 
+void askForPointsAndBodies(const btPersistentManifold& m) {
+  askForManifoldPoints(m);
+  // A body's pose and activation state lie in its first four lines.
+  askForLines<false>(m.getBody0(), 4);
+  askForLines<false>(m.getBody1(), 4);
+}
+
 // The choice of the pairs searched again reads each pair's two proxies and
 // their bodies' places in the world, as scattered as the manifolds.
 constexpr int kProxiesAhead = 8;
@@ -129,7 +136,7 @@ void SweptWorld::refreshContacts() {
   btPersistentManifold** manifolds = dispatcher->getInternalManifoldPointer();
   for (int i = 0; i < n; ++i) {
     if (i + kManifoldsAhead < n) askForManifoldCount(manifolds[i + kManifoldsAhead]);
-    if (i + kPointsAhead < n) askForManifoldPoints(*manifolds[i + kPointsAhead]);
+    if (i + kPointsAhead < n) askForPointsAndBodies(*manifolds[i + kPointsAhead]);
     btPersistentManifold* m = manifolds[i];
     if (m->getNumContacts() == 0) continue;
     const btCollisionObject* a = m->getBody0();

@@ -5,8 +5,15 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+
+#if defined(__SSE__)
+#include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 #include "engine/physics_solver.h"
 #include "engine/physics_solver_lanes.h"
@@ -100,6 +107,7 @@ inline Lanes lanesOf(const btVector3* const v[4]) {
   return transposed(load(*v[0]), load(*v[1]), load(*v[2]), load(*v[3]));
 }
 const btVector3 kNoVector(0, 0, 0);  // read in lanes that have no vector
+const btVector3 kTurnless(0, 0, 1);  // an axis with a plane space, for lanes that do not turn
 
 struct LaneMatrix {
   Lanes r0, r1, r2;
@@ -226,16 +234,48 @@ void laneTurn(const RowView& q, I4 turning, const LaneSide& a, const LaneSide& b
   q.put(kTurnImpulse, zero);
 }
 
+// IEEE square roots of four lanes, each the same as the scalar one.
+inline F4 squareRoot(F4 v) {
+#if defined(__SSE__)
+  return F4(_mm_sqrt_ps(__m128(v)));
+#elif defined(__aarch64__)
+  return F4(vsqrtq_f32(float32x4_t(v)));
+#else
+  return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// Bullet's normalized(): each component times one over the length.
+inline Lanes normalized(const Lanes& v) {
+  const F4 inverse = splat(1.0f) / squareRoot(dot(v, v));
+  return {v.x * inverse, v.y * inverse, v.z * inverse};
+}
+
+// Bullet's btPlaneSpace1, two unit axes across n, four lanes at once.
+inline void planeSpace(const Lanes& n, Lanes& p, Lanes& q) {
+  const F4 zero = splat(0.0f);
+  const I4 fromYZ = absolute(n.z) > splat(SIMDSQRT12);
+  const F4 yz = n.y * n.y + n.z * n.z, xy = n.x * n.x + n.y * n.y;
+  const F4 k = splat(1.0f) / squareRoot(select(fromYZ, yz, xy));
+  // In the y-z plane.
+  const Lanes p1{zero, -n.z * k, n.y * k};
+  const Lanes q1{yz * k, -n.x * p1.z, n.x * p1.y};
+  // In the x-y plane.
+  const Lanes p2{-n.y * k, n.x * k, zero};
+  const Lanes q2{-n.z * p2.y, n.z * p2.x, xy * k};
+  p = select(fromYZ, p1, p2);
+  q = select(fromYZ, q1, q2);
+}
+
 // Spinning about each pair's first point's normal, rolling about two axes
 // across it, in the lanes whose pairs resist turning.
 void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks, const LaneSide& a, const LaneSide& b,
                const RowView& t) {
-  const btVector3* axes[CompactContactSolver::kTurns][CompactContactSolver::kLanes];
-  btVector3 across[2][CompactContactSolver::kLanes];
+  const btVector3* normals[CompactContactSolver::kLanes];
   I4 turning{};
   F4 spinning{}, rolling{};
   for (int l = 0; l < CompactContactSolver::kLanes; ++l) {
-    for (int i = 0; i < CompactContactSolver::kTurns; ++i) axes[i][l] = &kNoVector;
+    normals[l] = &kTurnless;  // its rows are left empty
     if (lanes[l] < 0) continue;
     const Block& k = blocks[std::size_t(lanes[l])];
     const btManifoldPoint& first = k.manifold->getContactPoint(k.point[0]);
@@ -243,16 +283,16 @@ void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks,
     turning[l] = -1;
     spinning[l] = first.m_combinedSpinningFriction;
     rolling[l] = first.m_combinedRollingFriction;
-    btPlaneSpace1(first.m_normalWorldOnB, across[0][l], across[1][l]);
-    across[0][l] = across[0][l].normalized();
-    across[1][l] = across[1][l].normalized();
-    axes[0][l] = &first.m_normalWorldOnB;
-    axes[1][l] = &across[0][l];
-    axes[2][l] = &across[1][l];
+    normals[l] = &first.m_normalWorldOnB;
     batch.rollingCap[l] = float(k.points);
   }
+  Lanes axes[CompactContactSolver::kTurns];
+  axes[0] = lanesOf(normals);
+  planeSpace(axes[0], axes[1], axes[2]);
+  axes[1] = normalized(axes[1]);
+  axes[2] = normalized(axes[2]);
   for (int i = 0; i < CompactContactSolver::kTurns; ++i)
-    laneTurn(t.after(i, kTurnFields), turning, a, b, lanesOf(axes[i]), i == 0 ? spinning : rolling);
+    laneTurn(t.after(i, kTurnFields), turning, a, b, axes[i], i == 0 ? spinning : rolling);
 }
 
 // What the rows of one contact point of each of four pairs read from it.
@@ -377,7 +417,8 @@ template <int kStride>
 void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& info) {
   const int* const lanes = batch.blocks;
   batch.invMassA = batch.invMassB = batch.rollingCap = splat(0.0f);
-  auto q = [&](int k) { return StridedRow<kStride>{rowData(batch, k)}; };
+  const StridedRow<kStride> firstRow{rowData(batch, 0)};
+  auto q = [&](int k) { return firstRow.after(k, kRowFields); };
   btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
   std::fill(pts, pts + batch.points * kLanes, nullptr);
 
@@ -530,8 +571,9 @@ void CompactContactSolver::writeBack() {
   std::size_t slot = 0;
   for (const int i : contactOrder_) {
     const Batch& batch = batches_[std::size_t(i)];
+    const RowView first = RowView::of(rowData(batch, 0), batch.half);
     for (int p = 0; p < batch.points; ++p, slot += kLanes) {
-      const RowView q = RowView::of(rowData(batch, p * kRowsPerPoint), batch.half);
+      const RowView q = first.after(p * kRowsPerPoint, kRowFields);
       const F4 normal = q.get(kImpulse), lateral1 = q.get(kRowFields + kImpulse),
                lateral2 = q.get(2 * kRowFields + kImpulse);
       for (int l = 0; l < kLanes; ++l) {

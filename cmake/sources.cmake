@@ -145,6 +145,7 @@ set(TILLVANE_TEST_SOURCES
   tests/engine/physics_broadphase_test.cpp
   tests/engine/physics_contact_test.cpp
   tests/engine/physics_passes_test.cpp
+  tests/engine/physics_quicksort_test.cpp
   tests/engine/physics_test.cpp
   tests/engine/pose_track_test.cpp
   tests/engine/screen_map_test.cpp

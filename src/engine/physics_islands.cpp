@@ -9,38 +9,12 @@
 // same.
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
-#include <utility>
-
 #include "engine/physics_bullet.h"
+#include "engine/physics_quicksort.h"
 
 namespace tv {
 
 namespace {
-
-// Bullet's quicksort, whose order among equal keys the solver's results
-// depend on: the same partition and recursion, on any element type.
-template <class T, class Less>
-void bulletQuickSort(T* a, int lo, int hi, const Less& less) {
-  int i = lo;
-  int j = hi;
-  const T x = a[(lo + hi) / 2];
-  do {
-    while (less(a[i], x)) ++i;
-    while (less(x, a[j])) --j;
-    if (i <= j) {
-      std::swap(a[i], a[j]);
-      ++i;
-      --j;
-    }
-  } while (i <= j);
-  if (lo < j) bulletQuickSort(a, lo, j, less);
-  if (i < hi) bulletQuickSort(a, i, hi, less);
-}
-
-template <class T, class Less>
-void bulletQuickSort(std::vector<T>& a, const Less& less) {
-  if (a.size() > 1) bulletQuickSort(a.data(), 0, int(a.size()) - 1, less);
-}
 
 // What the quicksort makes of its input follows from that input alone, and
 // a substep that keeps the last one's contacts and islands hands it the

@@ -16,6 +16,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "engine/physics_bullet.h"
@@ -406,22 +407,104 @@ void askForManifoldPoints(const btPersistentManifold& m) {
   askFor(&m, from, to - from + 1);
 }
 
+namespace {
+
+// Four lanes of the points of one manifold. The solver's lane helpers are
+// built with other target options (AVX2), so an inline copy of theirs
+// shared here could be the one the linker keeps for this file too.
+using F4 = float __attribute__((vector_size(16)));
+struct Lanes {
+  F4 x, y, z;
+};
+
+// Four vectors to their components and back, in shuffles both g++ and
+// clang know.
+Lanes transposed(const F4& r0, const F4& r1, const F4& r2, const F4& r3) {
+  const F4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);  // x0 x1 y0 y1
+  const F4 t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);  // x2 x3 y2 y3
+  const F4 t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);  // z0 z1 w0 w1
+  const F4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);  // z2 z3 w2 w3
+  return {__builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+          __builtin_shufflevector(t2, t3, 0, 1, 4, 5)};
+}
+
+// Back to four vectors whose fourth component is 0, as Bullet's are.
+void untransposed(const Lanes& l, F4* r) {
+  const F4 zero{0, 0, 0, 0};
+  const F4 u0 = __builtin_shufflevector(l.x, l.y, 0, 4, 1, 5);   // x0 y0 x1 y1
+  const F4 u1 = __builtin_shufflevector(l.z, zero, 0, 4, 1, 5);  // z0 0 z1 0
+  const F4 u2 = __builtin_shufflevector(l.x, l.y, 2, 6, 3, 7);   // x2 y2 x3 y3
+  const F4 u3 = __builtin_shufflevector(l.z, zero, 2, 6, 3, 7);  // z2 0 z3 0
+  r[0] = __builtin_shufflevector(u0, u1, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(u0, u1, 2, 3, 6, 7);
+  r[2] = __builtin_shufflevector(u2, u3, 0, 1, 4, 5);
+  r[3] = __builtin_shufflevector(u2, u3, 2, 3, 6, 7);
+}
+
+F4 broadcast(btScalar v) {
+  return F4{v, v, v, v};
+}
+
+F4 loaded(const btVector3& v) {
+  F4 r;
+  std::memcpy(&r, v.m_floats, sizeof r);
+  return r;
+}
+
+// A vector of each of four points, a component per register; a manifold
+// with fewer points repeats its first in the lanes it lacks.
+template <class Field>
+Lanes pointLanes(const btPersistentManifold& m, int count, Field field) {
+  auto at = [&](int i) { return loaded(field(m.getContactPoint(i < count ? i : 0))); };
+  return transposed(at(0), at(1), at(2), at(3));
+}
+
+// Bullet's transform of a point, `basis * x + origin` with each row's dot
+// product summed from x, in each lane.
+Lanes transformed(const btTransform& t, const Lanes& v) {
+  const btMatrix3x3& b = t.getBasis();
+  const btVector3& o = t.getOrigin();
+  Lanes r;
+  F4* out[3] = {&r.x, &r.y, &r.z};
+  for (int row = 0; row < 3; ++row)
+    *out[row] =
+        broadcast(b[row].x()) * v.x + broadcast(b[row].y()) * v.y + broadcast(b[row].z()) * v.z + broadcast(o[row]);
+  return r;
+}
+
+void store(btVector3& to, const F4& v) {
+  std::memcpy(to.m_floats, &v, sizeof v);
+}
+
+}  // namespace
+
 void refreshManifoldPoints(btPersistentManifold& m, const btTransform& trA, const btTransform& trB,
                            btScalar threshold) {
+  const int count = m.getNumContacts();
+  if (count == 0) return;
+  // A manifold's points, up to four, move in the four lanes at once, in
+  // Bullet's arithmetic for each; which of them stay is then decided from
+  // the last down, as a removal moves the last point into the gap.
+  const Lanes onA = transformed(trA, pointLanes(m, count, [](const btManifoldPoint& p) { return p.m_localPointA; }));
+  const Lanes onB = transformed(trB, pointLanes(m, count, [](const btManifoldPoint& p) { return p.m_localPointB; }));
+  const Lanes n = pointLanes(m, count, [](const btManifoldPoint& p) { return p.m_normalWorldOnB; });
+  const F4 distance = (onA.x - onB.x) * n.x + (onA.y - onB.y) * n.y + (onA.z - onB.z) * n.z;
+  const F4 driftX = onB.x - (onA.x - n.x * distance);
+  const F4 driftY = onB.y - (onA.y - n.y * distance);
+  const F4 driftZ = onB.z - (onA.z - n.z * distance);
+  const F4 drift = driftX * driftX + driftY * driftY + driftZ * driftZ;
+  F4 worldA[4];
+  F4 worldB[4];
+  untransposed(onA, worldA);
+  untransposed(onB, worldB);
   const btScalar across = threshold * threshold;
-  for (int i = m.getNumContacts() - 1; i >= 0; --i) {
+  for (int i = count - 1; i >= 0; --i) {
     btManifoldPoint& p = m.getContactPoint(i);
-    p.m_positionWorldOnA = trA(p.m_localPointA);
-    p.m_positionWorldOnB = trB(p.m_localPointB);
-    p.m_distance1 = (p.m_positionWorldOnA - p.m_positionWorldOnB).dot(p.m_normalWorldOnB);
+    store(p.m_positionWorldOnA, worldA[i]);
+    store(p.m_positionWorldOnB, worldB[i]);
+    p.m_distance1 = distance[i];
     p.m_lifeTime++;
-    if (!(p.m_distance1 <= threshold)) {
-      m.removeContactPoint(i);
-      continue;
-    }
-    const btVector3 projected = p.m_positionWorldOnA - p.m_normalWorldOnB * p.m_distance1;
-    const btVector3 drift = p.m_positionWorldOnB - projected;
-    if (drift.dot(drift) > across) m.removeContactPoint(i);
+    if (!(p.m_distance1 <= threshold) || drift[i] > across) m.removeContactPoint(i);
   }
 }
 

@@ -110,6 +110,17 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     F4 linear, angular;
   };
 
+  // What the rows' set-up reads of a solver body, gathered once a substep
+  // into one place (Bullet keeps it across the solver body and the body).
+  struct BodyState {
+    F4 origin;          // lane 3: 1 / mass
+    F4 velocity, spin;  // the solver body's, with the step's external push
+    F4 plainSpin;       // the solver body's, without it
+    F4 ownVelocity, ownSpin;
+    F4 invInertia[3];
+    F4 angularFactor;  // lane 3: 1 where the solver moves the body, else 0
+  };
+
   struct Pair {
     int a, b;
   };
@@ -144,13 +155,15 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   template <class V>
   void solveTurns(const Batch* const* batch);
   void writeBack();
+  void readBodies();
   template <class V>
   void solvePairedContacts(const Batch* const* batch);
 
   btScalar gravity_;
-  bool bullet_ = false;               // the group at hand is Bullet's to solve
-  std::vector<Velocity> velocities_;  // the solver's changes, per Bullet solver body
-  std::vector<Velocity> pushes_;      // the split impulse's, per body
+  bool bullet_ = false;                // the group at hand is Bullet's to solve
+  std::vector<Velocity> velocities_;   // the solver's changes, per Bullet solver body
+  std::vector<Velocity> pushes_;       // the split impulse's, per body
+  std::vector<BodyState> bodyStates_;  // per body, and one for empty lanes
   std::vector<Block> blocks_;
   std::vector<Open> openBatches_[kMaxPoints + 1];  // by points per block
   std::vector<Batch> batches_;

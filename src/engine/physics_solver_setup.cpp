@@ -106,6 +106,12 @@ inline F4 load(const btVector3& v) {
 inline Lanes lanesOf(const btVector3* const v[4]) {
   return transposed(load(*v[0]), load(*v[1]), load(*v[2]), load(*v[3]));
 }
+// The fourth components of four vectors.
+inline F4 fourth(const F4& r0, const F4& r1, const F4& r2, const F4& r3) {
+  const F4 t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);  // z0 z1 w0 w1
+  const F4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);  // z2 z3 w2 w3
+  return __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
 const btVector3 kNoVector(0, 0, 0);  // read in lanes that have no vector
 const btVector3 kTurnless(0, 0, 1);  // an axis with a plane space, for lanes that do not turn
 
@@ -127,38 +133,25 @@ struct LaneSide {
   Lanes bodyVelocity, bodySpin;  // the body's own, for the approach speed
   F4 invMass;
 
-  // The bodies of the four lanes; a lane without a pair has none.
-  void read(const btSolverBody* const sb[4], const btCollisionObject* const obj[4]) {
-    const btVector3 *o[4], *lin[4], *ext[4], *ang[4], *tor[4], *own[4], *ownSpin[4];
-    const btVector3 *i0[4], *i1[4], *i2[4], *factor[4];
-    I4 moving{};
-    F4 inverseMass{};
-    for (int l = 0; l < 4; ++l) {
-      o[l] = obj[l] ? &obj[l]->getWorldTransform().getOrigin() : &kNoVector;
-      const btRigidBody* rb = sb[l] ? sb[l]->m_originalBody : nullptr;
-      moving[l] = rb ? -1 : 0;
-      inverseMass[l] = rb ? rb->getInvMass() : 0.0f;
-      lin[l] = rb ? &sb[l]->m_linearVelocity : &kNoVector;
-      ext[l] = rb ? &sb[l]->m_externalForceImpulse : &kNoVector;
-      ang[l] = rb ? &sb[l]->m_angularVelocity : &kNoVector;
-      tor[l] = rb ? &sb[l]->m_externalTorqueImpulse : &kNoVector;
-      own[l] = rb ? &rb->getLinearVelocity() : &kNoVector;
-      ownSpin[l] = rb ? &rb->getAngularVelocity() : &kNoVector;
-      i0[l] = rb ? &rb->getInvInertiaTensorWorld()[0] : &kNoVector;
-      i1[l] = rb ? &rb->getInvInertiaTensorWorld()[1] : &kNoVector;
-      i2[l] = rb ? &rb->getInvInertiaTensorWorld()[2] : &kNoVector;
-      factor[l] = rb ? &rb->getAngularFactor() : &kNoVector;
-    }
-    present = moving;
-    invMass = inverseMass;
-    origin = lanesOf(o);
-    velocity = add(lanesOf(lin), lanesOf(ext));
-    plainSpin = lanesOf(ang);
-    spin = add(plainSpin, lanesOf(tor));
-    bodyVelocity = lanesOf(own);
-    bodySpin = lanesOf(ownSpin);
-    invInertia = {lanesOf(i0), lanesOf(i1), lanesOf(i2)};
-    angularFactor = lanesOf(factor);
+  // The bodies of the four lanes, from their states gathered for the substep.
+  void read(const std::vector<CompactContactSolver::BodyState>& states, const int id[4]) {
+    const CompactContactSolver::BodyState* s[4];
+    for (int l = 0; l < 4; ++l) s[l] = &states[std::size_t(id[l])];
+    auto lanes = [&](F4 CompactContactSolver::BodyState::*m) {
+      return transposed(s[0]->*m, s[1]->*m, s[2]->*m, s[3]->*m);
+    };
+    origin = lanes(&CompactContactSolver::BodyState::origin);
+    velocity = lanes(&CompactContactSolver::BodyState::velocity);
+    spin = lanes(&CompactContactSolver::BodyState::spin);
+    plainSpin = lanes(&CompactContactSolver::BodyState::plainSpin);
+    bodyVelocity = lanes(&CompactContactSolver::BodyState::ownVelocity);
+    bodySpin = lanes(&CompactContactSolver::BodyState::ownSpin);
+    invInertia = {transposed(s[0]->invInertia[0], s[1]->invInertia[0], s[2]->invInertia[0], s[3]->invInertia[0]),
+                  transposed(s[0]->invInertia[1], s[1]->invInertia[1], s[2]->invInertia[1], s[3]->invInertia[1]),
+                  transposed(s[0]->invInertia[2], s[1]->invInertia[2], s[2]->invInertia[2], s[3]->invInertia[2])};
+    angularFactor = lanes(&CompactContactSolver::BodyState::angularFactor);
+    invMass = fourth(s[0]->origin, s[1]->origin, s[2]->origin, s[3]->origin);
+    present = fourth(s[0]->angularFactor, s[1]->angularFactor, s[2]->angularFactor, s[3]->angularFactor) > splat(0.0f);
   }
 };
 
@@ -424,20 +417,15 @@ void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& in
 
   LaneSide a, b;  // read() sets every field
   {
-    const btSolverBody* sa[kLanes] = {};
-    const btSolverBody* sb[kLanes] = {};
-    const btCollisionObject* oa[kLanes] = {};
-    const btCollisionObject* ob[kLanes] = {};
+    const int dummy = int(bodyStates_.size()) - 1;
+    int ia[kLanes], ib[kLanes];
     for (int l = 0; l < kLanes; ++l) {
-      if (lanes[l] < 0) continue;
-      const Block& k = blocks_[std::size_t(lanes[l])];
-      sa[l] = &m_tmpSolverBodyPool[k.a];
-      sb[l] = &m_tmpSolverBodyPool[k.b];
-      oa[l] = k.manifold->getBody0();
-      ob[l] = k.manifold->getBody1();
+      const Block* k = lanes[l] < 0 ? nullptr : &blocks_[std::size_t(lanes[l])];
+      ia[l] = k ? k->a : dummy;
+      ib[l] = k ? k->b : dummy;
     }
-    a.read(sa, oa);
-    b.read(sb, ob);
+    a.read(bodyStates_, ia);
+    b.read(bodyStates_, ib);
   }
   QuadState warm{};  // the pairs' velocity changes, warm start included
   for (int l = 0; l < kLanes; ++l) {
@@ -561,7 +549,34 @@ void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int
     velocities_[std::size_t(i)] = {f4(sb.internalGetDeltaLinearVelocity()), f4(sb.internalGetDeltaAngularVelocity())};
     pushes_[std::size_t(i)] = {f4(sb.internalGetPushVelocity()), f4(sb.internalGetTurnVelocity())};
   }
+  readBodies();
   batchBlocks(info);
+}
+
+// Bullet's solver bodies and bodies as the rows' set-up reads them. A body
+// the solver does not move brings nothing; nor does the last, standing in
+// empty lanes.
+void CompactContactSolver::readBodies() {
+  const int nb = m_tmpSolverBodyPool.size();
+  bodyStates_.resize(std::size_t(nb) + 1);
+  for (int i = 0; i < nb; ++i) {
+    const btSolverBody& sb = m_tmpSolverBodyPool[i];
+    const btRigidBody* rb = sb.m_originalBody;
+    BodyState& s = bodyStates_[std::size_t(i)];
+    if (!rb) {
+      s = BodyState{};
+      continue;
+    }
+    s.origin = f4(rb->getWorldTransform().getOrigin(), rb->getInvMass());
+    s.velocity = f4(sb.m_linearVelocity + sb.m_externalForceImpulse);
+    s.plainSpin = f4(sb.m_angularVelocity);
+    s.spin = f4(sb.m_angularVelocity + sb.m_externalTorqueImpulse);
+    s.ownVelocity = f4(rb->getLinearVelocity());
+    s.ownSpin = f4(rb->getAngularVelocity());
+    for (int r = 0; r < 3; ++r) s.invInertia[r] = f4(rb->getInvInertiaTensorWorld()[r]);
+    s.angularFactor = f4(rb->getAngularFactor(), 1.0f);
+  }
+  bodyStates_[std::size_t(nb)] = BodyState{};
 }
 
 // The impulses go back to the contact points, where the next substep's warm

@@ -154,8 +154,6 @@ class SeparationCulling {
 // few pairs ahead.
 const btPersistentManifold* coinPairManifold(const btCollisionAlgorithm* algorithm);
 void askForManifoldCount(const btPersistentManifold* manifold);
-// The same for the lines of a manifold's points, once its count has come.
-void askForManifoldPoints(const btPersistentManifold& manifold);
 
 // Asks the memory for `lines` cache lines from `p` ahead of their use, to be
 // read or to be written.
@@ -163,6 +161,17 @@ template <bool Write>
 inline void askForLines(const void* p, int lines) {
   const auto* bytes = static_cast<const char*>(p);
   for (int line = 0; line < lines; ++line) __builtin_prefetch(bytes + 64 * line, Write ? 1 : 0, 3);
+}
+
+// The same for the lines of a manifold's points, once its count has come:
+// the fields a search or a refresh reads and writes end with a point's age.
+inline void askForManifoldPoints(const btPersistentManifold& m) {
+  const int count = m.getNumContacts();
+  if (count == 0) return;
+  const auto* first = reinterpret_cast<const char*>(&m.getContactPoint(0));
+  const auto* last = reinterpret_cast<const char*>(&m.getContactPoint(count - 1).m_lifeTime);
+  for (const char* at = first; at < last; at += 64) __builtin_prefetch(at, 1, 3);
+  __builtin_prefetch(last, 1, 3);
 }
 
 // Bullet's refresh of a manifold's points, in its arithmetic and order: each

@@ -396,17 +396,6 @@ void askForManifoldCount(const btPersistentManifold* m) {
   askFor(m, kManifoldTail, 1);
 }
 
-void askForManifoldPoints(const btPersistentManifold& m) {
-  const int count = m.getNumContacts();
-  if (count == 0) return;
-  // A point's fields a search or a refresh reads and writes end with its age.
-  const auto* first = reinterpret_cast<const char*>(&m.getContactPoint(0));
-  const auto* end = reinterpret_cast<const char*>(&m.getContactPoint(count - 1).m_lifeTime) + sizeof(int);
-  const int from = int((first - reinterpret_cast<const char*>(&m)) / 64);
-  const int to = int((end - 1 - reinterpret_cast<const char*>(&m)) / 64);
-  askFor(&m, from, to - from + 1);
-}
-
 namespace {
 
 // Four lanes of the points of one manifold. The solver's lane helpers are

@@ -217,6 +217,7 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
 
  protected:
   void createPredictiveContacts(btScalar timeStep) override;
+  void updateAabbs() override;
   void internalSingleStepSimulation(btScalar timeStep) override;
   void calculateSimulationIslands() override;
   void solveConstraints(btContactSolverInfo& info) override;

@@ -10,6 +10,7 @@
 // tumbling coin, the pusher's face against a coin) is searched again, so
 // no contact that begins between searches is missed. Fast bodies keep
 // their swept contacts every substep.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
 #include "engine/physics_bullet.h"
@@ -47,6 +48,22 @@ constexpr int kProxiesAhead = 8;
 constexpr int kBodiesAhead = 4;
 // A body's place in the world lies within its first five lines.
 constexpr int kBodyLines = 5;
+
+// How far ahead the boxes' pass asks for a body, then its shape and
+// proxy, then the proxy's leaf in the tree.
+constexpr int kBoxBodiesAhead = 8;
+constexpr int kBoxShapesAhead = 4;
+constexpr int kBoxLeavesAhead = 2;
+
+void askForShapeAndProxy(const btCollisionObject& o) {
+  askForLines<false>(o.getCollisionShape(), 2);
+  if (const btBroadphaseProxy* proxy = o.getBroadphaseHandle()) askForLines<false>(proxy, 2);
+}
+
+void askForLeaf(const btCollisionObject& o) {
+  const auto* proxy = static_cast<const btDbvtProxy*>(o.getBroadphaseHandle());
+  if (proxy && proxy->leaf) askForLines<true>(proxy->leaf, 1);
+}
 
 void askForProxies(const btBroadphasePair& p) {
   askForLines<false>(p.m_pProxy0, 1);
@@ -89,6 +106,25 @@ void SweptWorld::internalSingleStepSimulation(btScalar timeStep) {
   updateActions(timeStep);
   updateActivationState(timeStep);
   if (m_internalTickCallback) (*m_internalTickCallback)(this, timeStep);
+}
+
+// Bullet's pass over the bodies' boxes, in its order, each body's box made
+// by Bullet's own update. The bodies, their shapes, their proxies and the
+// tree's leaves lie scattered in memory, and the update waited on each in
+// turn: the shape's first read was most of the update's time on the game's
+// table. They are asked for ahead, a level of that chain at a time.
+void SweptWorld::updateAabbs() {
+  const int n = m_collisionObjects.size();
+  const btCollisionObjectArray& objects = m_collisionObjects;
+  // A tree's proxies hold their leaves.
+  const bool tree = dynamic_cast<const btDbvtBroadphase*>(getBroadphase()) != nullptr;
+  for (int i = 0; i < n; ++i) {
+    if (i + kBoxBodiesAhead < n) askForLines<false>(objects[i + kBoxBodiesAhead], kBodyLines);
+    if (i + kBoxShapesAhead < n) askForShapeAndProxy(*objects[i + kBoxShapesAhead]);
+    if (tree && i + kBoxLeavesAhead < n) askForLeaf(*objects[i + kBoxLeavesAhead]);
+    btCollisionObject* o = objects[i];
+    if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+  }
 }
 
 void SweptWorld::noteSearchedPoses() {

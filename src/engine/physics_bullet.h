@@ -163,6 +163,23 @@ inline void askForLines(const void* p, int lines) {
   for (int line = 0; line < lines; ++line) __builtin_prefetch(bytes + 64 * line, Write ? 1 : 0, 3);
 }
 
+// A broadphase pair's memory as a pass over the pairs follows it: its two
+// proxies first, then, once they have come, their bodies (a body's pose,
+// activation state, collision filter and place in the world lie in its
+// first five lines), each asked for this many pairs ahead.
+constexpr int kPairProxiesAhead = 8;
+constexpr int kPairBodiesAhead = 4;
+
+inline void askForPairProxies(const btBroadphasePair& p) {
+  askForLines<false>(p.m_pProxy0, 1);
+  askForLines<false>(p.m_pProxy1, 1);
+}
+
+inline void askForPairBodies(const btBroadphasePair& p) {
+  askForLines<false>(p.m_pProxy0->m_clientObject, 5);
+  askForLines<false>(p.m_pProxy1->m_clientObject, 5);
+}
+
 // The same for the lines of a manifold's points, once its count has come:
 // the fields a search or a refresh reads and writes end with a point's age.
 inline void askForManifoldPoints(const btPersistentManifold& m) {

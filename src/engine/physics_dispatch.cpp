@@ -14,23 +14,16 @@ namespace tv {
 
 namespace {
 
-// How many pairs ahead each level of the chain is asked for: a pair's two
+// The chain the near callback follows, a level at a time: a pair's two
 // proxies and algorithm, then the bodies the proxies point at and a coin
-// pair's manifold count, then the bodies' shapes and the manifold's points.
-constexpr int kProxiesAhead = 8;
-constexpr int kBodiesAhead = 4;
+// pair's manifold count, then the bodies' shapes and the manifold's points
+// (this many pairs ahead).
 constexpr int kShapesAhead = 2;
 
-// The lines of each the near callback and the coin pairs read: a body's
-// pose, activation state and collision filter; a shape's size and margin; a
-// coin pair's shapes' outlines.
-constexpr int kBodyLines = 5;
+// The lines of each the near callback and the coin pairs read: a shape's
+// size and margin; a coin pair's shapes' outlines.
 constexpr int kShapeLines = 2;
 constexpr int kAlgorithmLines = 3;
-
-void askBody(const btBroadphaseProxy* proxy) {
-  askForLines<false>(proxy->m_clientObject, kBodyLines);
-}
 
 void askShape(const btBroadphaseProxy* proxy) {
   askForLines<false>(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getCollisionShape(), kShapeLines);
@@ -42,16 +35,14 @@ template <class PairAt>
 void nearEach(btCollisionDispatcher& dispatcher, const btDispatcherInfo& info, int n, PairAt at) {
   const btNearCallback nearCallback = dispatcher.getNearCallback();
   for (int i = 0; i < n; ++i) {
-    if (i + kProxiesAhead < n) {
-      const btBroadphasePair& p = at(i + kProxiesAhead);
-      askForLines<false>(p.m_pProxy0, 1);
-      askForLines<false>(p.m_pProxy1, 1);
+    if (i + kPairProxiesAhead < n) {
+      const btBroadphasePair& p = at(i + kPairProxiesAhead);
+      askForPairProxies(p);
       if (p.m_algorithm) askForLines<false>(p.m_algorithm, kAlgorithmLines);
     }
-    if (i + kBodiesAhead < n) {
-      const btBroadphasePair& p = at(i + kBodiesAhead);
-      askBody(p.m_pProxy0);
-      askBody(p.m_pProxy1);
+    if (i + kPairBodiesAhead < n) {
+      const btBroadphasePair& p = at(i + kPairBodiesAhead);
+      askForPairBodies(p);
       if (const btPersistentManifold* m = coinPairManifold(p.m_algorithm)) askForManifoldCount(m);
     }
     if (i + kShapesAhead < n) {

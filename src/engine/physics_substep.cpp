@@ -42,18 +42,13 @@ void askForPointsAndBodies(const btPersistentManifold& m) {
   askForLines<false>(m.getBody1(), 4);
 }
 
-// The choice of the pairs searched again reads each pair's two proxies and
-// their bodies' places in the world, as scattered as the manifolds.
-constexpr int kProxiesAhead = 8;
-constexpr int kBodiesAhead = 4;
-// A body's place in the world lies within its first five lines.
-constexpr int kBodyLines = 5;
-
 // How far ahead the boxes' pass asks for a body, then its shape and
 // proxy, then the proxy's leaf in the tree.
 constexpr int kBoxBodiesAhead = 8;
 constexpr int kBoxShapesAhead = 4;
 constexpr int kBoxLeavesAhead = 2;
+// A body's poses, shape and proxy lie in its first five lines.
+constexpr int kBoxBodyLines = 5;
 
 void askForShapeAndProxy(const btCollisionObject& o) {
   askForLines<false>(o.getCollisionShape(), 2);
@@ -63,16 +58,6 @@ void askForShapeAndProxy(const btCollisionObject& o) {
 void askForLeaf(const btCollisionObject& o) {
   const auto* proxy = static_cast<const btDbvtProxy*>(o.getBroadphaseHandle());
   if (proxy && proxy->leaf) askForLines<true>(proxy->leaf, 1);
-}
-
-void askForProxies(const btBroadphasePair& p) {
-  askForLines<false>(p.m_pProxy0, 1);
-  askForLines<false>(p.m_pProxy1, 1);
-}
-
-void askForBodies(const btBroadphasePair& p) {
-  askForLines<false>(p.m_pProxy0->m_clientObject, kBodyLines);
-  askForLines<false>(p.m_pProxy1->m_clientObject, kBodyLines);
 }
 
 }  // namespace
@@ -119,7 +104,7 @@ void SweptWorld::updateAabbs() {
   // A tree's proxies hold their leaves.
   const bool tree = dynamic_cast<const btDbvtBroadphase*>(getBroadphase()) != nullptr;
   for (int i = 0; i < n; ++i) {
-    if (i + kBoxBodiesAhead < n) askForLines<false>(objects[i + kBoxBodiesAhead], kBodyLines);
+    if (i + kBoxBodiesAhead < n) askForLines<false>(objects[i + kBoxBodiesAhead], kBoxBodyLines);
     if (i + kBoxShapesAhead < n) askForShapeAndProxy(*objects[i + kBoxShapesAhead]);
     if (tree && i + kBoxLeavesAhead < n) askForLeaf(*objects[i + kBoxLeavesAhead]);
     btCollisionObject* o = objects[i];
@@ -196,8 +181,10 @@ void SweptWorld::searchClosedPairs() {
   // the choice only reads the motions, and a search changes no other pair.
   closed_.clear();
   for (int i = 0; i < n; ++i) {
-    if (i + kProxiesAhead < n) askForProxies(pairs[i + kProxiesAhead]);
-    if (i + kBodiesAhead < n) askForBodies(pairs[i + kBodiesAhead]);
+    // The choice reads each pair's proxies and their bodies' places in the
+    // world, as scattered as the manifolds.
+    if (i + kPairProxiesAhead < n) askForPairProxies(pairs[i + kPairProxiesAhead]);
+    if (i + kPairBodiesAhead < n) askForPairBodies(pairs[i + kPairBodiesAhead]);
     btBroadphasePair& pair = pairs[i];
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);

@@ -80,6 +80,18 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     btPersistentManifold* manifold;
     int point[kMaxPoints];
     int points;
+    int staged;               // its points' first StagedPoint
+    float rolling, spinning;  // its first point's friction against turning
+  };
+
+  // A chosen contact point as the rows' set-up reads it, copied while the
+  // points are chosen, so the set-up reads a point's own memory once.
+  struct StagedPoint {
+    F4 onA;     // lane 3: the distance
+    F4 onB;     // lane 3: restitution
+    F4 normal;  // lane 3: friction
+    F4 dir1;    // lane 3: the impulse of the last substep
+    F4 dir2;    // lane 3: 1 where the point anchors its friction, else 0
   };
 
   // Four blocks, padded with rows that do nothing to the same shape. A
@@ -165,6 +177,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<Velocity> pushes_;       // the split impulse's, per body
   std::vector<BodyState> bodyStates_;  // per body, and one for empty lanes
   std::vector<Block> blocks_;
+  std::vector<StagedPoint> staged_;                // the blocks' points, in the blocks' order
   std::vector<Open> openBatches_[kMaxPoints + 1];  // by points per block
   std::vector<Batch> batches_;
   // The order batches are solved in (see scheduleBatches), and how many of
@@ -198,6 +211,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   Slab<OctRow> octRows_;  // the rows of the batches solved two at a time
   Slab<OctTurn> octTurns_;
   Slab<btManifoldPoint*> points_;       // each lane of each point; null for padding
+  std::vector<int> filled_;             // the batches in the order their points were taken
   std::vector<Pair> penetrationPairs_;  // rows of overlaps deep enough to push apart
   std::vector<Row> penetration_;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE__)
@@ -15,6 +16,7 @@
 #include <arm_neon.h>
 #endif
 
+#include "engine/physics_bullet.h"
 #include "engine/physics_solver.h"
 #include "engine/physics_solver_lanes.h"
 
@@ -103,17 +105,20 @@ inline F4 load(const btVector3& v) {
   std::memcpy(&r, v.m_floats, sizeof r);
   return r;
 }
-inline Lanes lanesOf(const btVector3* const v[4]) {
-  return transposed(load(*v[0]), load(*v[1]), load(*v[2]), load(*v[3]));
+// A vector's three components with another value beside them.
+inline F4 withFourth(const btVector3& v, float w) {
+  F4 r = load(v);
+  r[3] = w;
+  return r;
 }
+
 // The fourth components of four vectors.
 inline F4 fourth(const F4& r0, const F4& r1, const F4& r2, const F4& r3) {
   const F4 t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);  // z0 z1 w0 w1
   const F4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);  // z2 z3 w2 w3
   return __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
-const btVector3 kNoVector(0, 0, 0);  // read in lanes that have no vector
-const btVector3 kTurnless(0, 0, 1);  // an axis with a plane space, for lanes that do not turn
+const F4 kTurnless{0, 0, 1, 0};  // an axis with a plane space, for lanes that do not turn
 
 struct LaneMatrix {
   Lanes r0, r1, r2;
@@ -262,25 +267,25 @@ inline void planeSpace(const Lanes& n, Lanes& p, Lanes& q) {
 
 // Spinning about each pair's first point's normal, rolling about two axes
 // across it, in the lanes whose pairs resist turning.
-void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks, const LaneSide& a, const LaneSide& b,
+void fillTurns(Batch& batch, const int* lanes, const std::vector<Block>& blocks,
+               const std::vector<CompactContactSolver::StagedPoint>& staged, const LaneSide& a, const LaneSide& b,
                const RowView& t) {
-  const btVector3* normals[CompactContactSolver::kLanes];
+  const F4* normals[CompactContactSolver::kLanes];
   I4 turning{};
   F4 spinning{}, rolling{};
   for (int l = 0; l < CompactContactSolver::kLanes; ++l) {
     normals[l] = &kTurnless;  // its rows are left empty
     if (lanes[l] < 0) continue;
     const Block& k = blocks[std::size_t(lanes[l])];
-    const btManifoldPoint& first = k.manifold->getContactPoint(k.point[0]);
-    if (!(first.m_combinedRollingFriction > 0)) continue;
+    if (!(k.rolling > 0)) continue;
     turning[l] = -1;
-    spinning[l] = first.m_combinedSpinningFriction;
-    rolling[l] = first.m_combinedRollingFriction;
-    normals[l] = &first.m_normalWorldOnB;
+    spinning[l] = k.spinning;
+    rolling[l] = k.rolling;
+    normals[l] = &staged[std::size_t(k.staged)].normal;
     batch.rollingCap[l] = float(k.points);
   }
   Lanes axes[CompactContactSolver::kTurns];
-  axes[0] = lanesOf(normals);
+  axes[0] = transposed(*normals[0], *normals[1], *normals[2], *normals[3]);
   planeSpace(axes[0], axes[1], axes[2]);
   axes[1] = normalized(axes[1]);
   axes[2] = normalized(axes[2]);
@@ -294,31 +299,26 @@ struct PointLanes {
   Lanes onA, onB, normal, dir1, dir2;
   F4 distance, restitution, friction, impulse;
 
-  // The points of the four lanes, with their warm-start impulses; a lane
-  // without a point has none.
-  void read(const btManifoldPoint* const cp[4], const btScalar warm[4]) {
-    const btVector3 *a[4], *b[4], *n[4], *d1[4], *d2[4];
-    for (int l = 0; l < 4; ++l) {
-      const btManifoldPoint* p = cp[l];
-      active[l] = p ? -1 : 0;
-      anchored[l] = p && (p->m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) ? -1 : 0;
-      distance[l] = p ? p->getDistance() : 0.0f;
-      restitution[l] = p ? p->m_combinedRestitution : 0.0f;
-      friction[l] = p ? p->m_combinedFriction : 0.0f;
-      impulse[l] = p ? warm[l] : 0.0f;
-      a[l] = p ? &p->getPositionWorldOnA() : &kNoVector;
-      b[l] = p ? &p->getPositionWorldOnB() : &kNoVector;
-      n[l] = p ? &p->m_normalWorldOnB : &kNoVector;
-      d1[l] = p ? &p->m_lateralFrictionDir1 : &kNoVector;
-      d2[l] = p ? &p->m_lateralFrictionDir2 : &kNoVector;
-    }
-    onA = lanesOf(a);
-    onB = lanesOf(b);
-    normal = lanesOf(n);
-    dir1 = lanesOf(d1);
-    dir2 = lanesOf(d2);
+  // The points of the four lanes; a lane without a point reads an empty
+  // one.
+  void read(const CompactContactSolver::StagedPoint* const p[4], I4 present, bool warmStart, float warmFactor) {
+    auto lanes = [&](F4 CompactContactSolver::StagedPoint::*m, F4& fourthLanes) {
+      fourthLanes = fourth(p[0]->*m, p[1]->*m, p[2]->*m, p[3]->*m);
+      return transposed(p[0]->*m, p[1]->*m, p[2]->*m, p[3]->*m);
+    };
+    F4 warm, anchor;
+    active = present;
+    onA = lanes(&CompactContactSolver::StagedPoint::onA, distance);
+    onB = lanes(&CompactContactSolver::StagedPoint::onB, restitution);
+    normal = lanes(&CompactContactSolver::StagedPoint::normal, friction);
+    dir1 = lanes(&CompactContactSolver::StagedPoint::dir1, warm);
+    dir2 = lanes(&CompactContactSolver::StagedPoint::dir2, anchor);
+    impulse = warmStart ? select(present, warm * splat(warmFactor), splat(0.0f)) : splat(0.0f);
+    anchored = anchor > splat(0.0f);
   }
 };
+
+const CompactContactSolver::StagedPoint kNoPoint{};  // read in lanes that have no point
 
 struct PenetrationLane {
   int point;
@@ -358,6 +358,35 @@ bool handledPoint(const btManifoldPoint& cp) {
          cp.m_contactMotion2 == 0;
 }
 
+// A chosen point's rows keep the friction directions it was first given
+// while it lasts.
+CompactContactSolver::StagedPoint staged(btManifoldPoint& cp) {
+  if (!(cp.m_contactPointFlags & BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED)) {
+    btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
+    cp.m_contactPointFlags |= BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
+  }
+  const bool anchored = (cp.m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) != 0;
+  return {withFourth(cp.getPositionWorldOnA(), cp.getDistance()),
+          withFourth(cp.getPositionWorldOnB(), cp.m_combinedRestitution),
+          withFourth(cp.m_normalWorldOnB, cp.m_combinedFriction),
+          withFourth(cp.m_lateralFrictionDir1, cp.m_appliedImpulse),
+          withFourth(cp.m_lateralFrictionDir2, anchored ? 1.0f : 0.0f)};
+}
+
+// Manifolds come in the islands' order, scattered in memory, and the
+// set-up reads each of their points once: their memory is asked for a few
+// manifolds ahead, the count first, then the points' lines.
+constexpr int kManifoldsAhead = 4;
+
+void askForStagedPoints(const btPersistentManifold& m) {
+  const int count = m.getNumContacts();
+  if (count == 0) return;
+  const auto* first = reinterpret_cast<const char*>(&m.getContactPoint(0));
+  const auto* end = reinterpret_cast<const char*>(&m.getContactPoint(count - 1)) + sizeof(btManifoldPoint);
+  const auto* from = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(first) & ~std::uintptr_t(63));
+  askForLines<false>(from, int((end - from + 63) / 64));
+}
+
 bool plainBody(const btCollisionObject* o) {
   if (o->hasAnisotropicFriction(btCollisionObject::CF_ANISOTROPIC_FRICTION |
                                 btCollisionObject::CF_ANISOTROPIC_ROLLING_FRICTION))
@@ -378,7 +407,12 @@ bool CompactContactSolver::handles(const btContactSolverInfo& info) const {
 bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int numManifolds,
                                          const btContactSolverInfo& info) {
   blocks_.clear();
+  // Room for every point, so the copies are written without a check each.
+  if (staged_.size() < std::size_t(numManifolds) * kMaxPoints) staged_.resize(std::size_t(numManifolds) * kMaxPoints);
+  std::size_t stagedPoints = 0;
   for (int i = 0; i < numManifolds; ++i) {
+    if (i + 2 * kManifoldsAhead < numManifolds) askForManifoldCount(manifolds[i + 2 * kManifoldsAhead]);
+    if (i + kManifoldsAhead < numManifolds) askForStagedPoints(*manifolds[i + kManifoldsAhead]);
     btPersistentManifold* m = manifolds[i];
     auto* o0 = const_cast<btCollisionObject*>(m->getBody0());
     auto* o1 = const_cast<btCollisionObject*>(m->getBody1());
@@ -389,13 +423,19 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
       if (!handledPoint(m->getContactPoint(j))) return false;
     // Two bodies that cannot move have nothing to solve.
     if (m_tmpSolverBodyPool[a].m_invMass.fuzzyZero() && m_tmpSolverBodyPool[b].m_invMass.fuzzyZero()) continue;
-    Block block{a, b, m, {}, 0};
+    Block block{a, b, m, {}, 0, int(stagedPoints), 0, 0};
     for (int j = 0; j < m->getNumContacts() && block.points < kMaxPoints; ++j) {
-      const btManifoldPoint& cp = m->getContactPoint(j);
-      if (cp.getDistance() <= m->getContactProcessingThreshold() && mayClose(*o0, *o1, cp, info, gravity_))
+      btManifoldPoint& cp = m->getContactPoint(j);
+      if (cp.getDistance() <= m->getContactProcessingThreshold() && mayClose(*o0, *o1, cp, info, gravity_)) {
         block.point[block.points++] = j;
+        staged_[stagedPoints++] = staged(cp);
+      }
     }
-    if (block.points > 0) blocks_.push_back(block);
+    if (block.points == 0) continue;
+    const btManifoldPoint& first = m->getContactPoint(block.point[0]);
+    block.rolling = first.m_combinedRollingFriction;
+    block.spinning = first.m_combinedSpinningFriction;
+    blocks_.push_back(block);
   }
   return true;
 }
@@ -403,15 +443,16 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
 // Sets up the rows of a batch's blocks as Bullet would, and applies the
 // warm start: each normal row begins with a share of its point's impulse of
 // the last substep (friction and turning rows begin at zero, as in Bullet).
-// The points' rows are worked out for the four lanes at once, each lane in
-// the order of Bullet's own arithmetic; the turning rows, three a pair, one
-// lane at a time.
+// The rows are worked out for the four lanes at once, each lane in the
+// order of Bullet's own arithmetic, from the points copied when they were
+// chosen and the bodies' states gathered for the substep.
 template <int kStride>
 void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& info) {
   const int* const lanes = batch.blocks;
   batch.invMassA = batch.invMassB = batch.rollingCap = splat(0.0f);
   const StridedRow<kStride> firstRow{rowData(batch, 0)};
   auto q = [&](int k) { return firstRow.after(k, kRowFields); };
+  filled_.push_back(int(&batch - batches_.data()));
   btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
   std::fill(pts, pts + batch.points * kLanes, nullptr);
 
@@ -446,23 +487,19 @@ void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& in
   PenetrationLane deep[kLanes][kMaxPoints];
   int deepCount[kLanes] = {};
   for (int p = 0; p < batch.points; ++p) {
-    const btManifoldPoint* lanePoints[kLanes] = {};
-    btScalar warmImpulse[kLanes] = {};
+    const StagedPoint* lanePoints[kLanes];
+    I4 present{};
     for (int l = 0; l < kLanes; ++l) {
+      lanePoints[l] = &kNoPoint;
       if (lanes[l] < 0) continue;
       const Block& k = blocks_[std::size_t(lanes[l])];
       if (p >= k.points) continue;
-      btManifoldPoint& cp = k.manifold->getContactPoint(k.point[p]);
-      pts[p * kLanes + l] = &cp;
-      if (!(cp.m_contactPointFlags & BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED)) {
-        btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
-        cp.m_contactPointFlags |= BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
-      }
-      lanePoints[l] = &cp;
-      warmImpulse[l] = warmStart ? cp.m_appliedImpulse * info.m_warmstartingFactor : 0.0f;
+      pts[p * kLanes + l] = &k.manifold->getContactPoint(k.point[p]);
+      lanePoints[l] = &staged_[std::size_t(k.staged + p)];
+      present[l] = -1;
     }
     PointLanes in;
-    in.read(lanePoints, warmImpulse);
+    in.read(lanePoints, present, warmStart, info.m_warmstartingFactor);
     // The point's rows, picking lane by lane only where a lane has no point
     // or a body the solver does not move.
     auto rows = [&](auto presentA, auto presentB, auto active) {
@@ -525,7 +562,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& in
       penetration_.push_back(penetrationRow(q(row), l, a.invMass[l], b.invMass[l], deep[l][i].push));
     }
   }
-  if (batch.turns > 0) fillTurns(batch, lanes, blocks_, a, b, RowView::of(turnData(batch), batch.turnHalf));
+  if (batch.turns > 0) fillTurns(batch, lanes, blocks_, staged_, a, b, RowView::of(turnData(batch), batch.turnHalf));
 }
 
 template void CompactContactSolver::fillBatch<CompactContactSolver::kLanes>(Batch&, const btContactSolverInfo&);
@@ -550,6 +587,7 @@ void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int
     pushes_[std::size_t(i)] = {f4(sb.internalGetPushVelocity()), f4(sb.internalGetTurnVelocity())};
   }
   readBodies();
+  filled_.clear();
   batchBlocks(info);
 }
 
@@ -583,8 +621,10 @@ void CompactContactSolver::readBodies() {
 // start and the game's contact queries read them, and the velocity changes
 // to Bullet's solver bodies, which it integrates.
 void CompactContactSolver::writeBack() {
+  // In the order the points were taken, whatever order the batches are
+  // solved in.
   std::size_t slot = 0;
-  for (const int i : contactOrder_) {
+  for (const int i : filled_) {
     const Batch& batch = batches_[std::size_t(i)];
     const RowView first = RowView::of(rowData(batch, 0), batch.half);
     for (int p = 0; p < batch.points; ++p, slot += kLanes) {

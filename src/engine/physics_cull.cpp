@@ -467,13 +467,13 @@ void store(btVector3& to, const F4& v) {
 
 }  // namespace
 
-void refreshManifoldPoints(btPersistentManifold& m, const btTransform& trA, const btTransform& trB,
-                           btScalar threshold) {
-  const int count = m.getNumContacts();
-  if (count == 0) return;
-  // A manifold's points, up to four, move in the four lanes at once, in
-  // Bullet's arithmetic for each; which of them stay is then decided from
-  // the last down, as a removal moves the last point into the gap.
+namespace {
+
+// A manifold's points, three or four, moved in the four lanes at once, in
+// Bullet's arithmetic for each; which of them stay is then decided from the
+// last down, as a removal moves the last point into the gap.
+void refreshInLanes(btPersistentManifold& m, int count, const btTransform& trA, const btTransform& trB,
+                    btScalar threshold) {
   const Lanes onA = transformed(trA, pointLanes(m, count, [](const btManifoldPoint& p) { return p.m_localPointA; }));
   const Lanes onB = transformed(trB, pointLanes(m, count, [](const btManifoldPoint& p) { return p.m_localPointB; }));
   const Lanes n = pointLanes(m, count, [](const btManifoldPoint& p) { return p.m_normalWorldOnB; });
@@ -495,6 +495,42 @@ void refreshManifoldPoints(btPersistentManifold& m, const btTransform& trA, cons
     p.m_lifeTime++;
     if (!(p.m_distance1 <= threshold) || drift[i] > across) m.removeContactPoint(i);
   }
+}
+
+// Fewer points, one at a time: the lanes' gathering and scattering would
+// cost more than they save.
+void refreshOneByOne(btPersistentManifold& m, int count, const btTransform& trA, const btTransform& trB,
+                     btScalar threshold) {
+  const btScalar across = threshold * threshold;
+  for (int i = count - 1; i >= 0; --i) {
+    btManifoldPoint& p = m.getContactPoint(i);
+    p.m_positionWorldOnA = trA(p.m_localPointA);
+    p.m_positionWorldOnB = trB(p.m_localPointB);
+    p.m_distance1 = (p.m_positionWorldOnA - p.m_positionWorldOnB).dot(p.m_normalWorldOnB);
+    p.m_lifeTime++;
+    if (!(p.m_distance1 <= threshold)) {
+      m.removeContactPoint(i);
+      continue;
+    }
+    const btVector3 projected = p.m_positionWorldOnA - p.m_normalWorldOnB * p.m_distance1;
+    const btVector3 drift = p.m_positionWorldOnB - projected;
+    if (drift.dot(drift) > across) m.removeContactPoint(i);
+  }
+}
+
+// From three points up the lanes are the cheaper (a pile's manifolds mostly
+// hold four, the game's table's fewer).
+constexpr int kLanesFrom = 3;
+
+}  // namespace
+
+void refreshManifoldPoints(btPersistentManifold& m, const btTransform& trA, const btTransform& trB,
+                           btScalar threshold) {
+  const int count = m.getNumContacts();
+  if (count >= kLanesFrom)
+    refreshInLanes(m, count, trA, trB, threshold);
+  else
+    refreshOneByOne(m, count, trA, trB, threshold);
 }
 
 SeparationCulling::SeparationCulling(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config)

@@ -34,6 +34,10 @@ void askShape(const btBroadphaseProxy* proxy) {
 template <class PairAt>
 void nearEach(btCollisionDispatcher& dispatcher, const btDispatcherInfo& info, int n, PairAt at) {
   const btNearCallback nearCallback = dispatcher.getNearCallback();
+  // A coin pair's manifold, by the pair's place modulo the ring's size, from
+  // when its bodies are asked for until its points are.
+  const btPersistentManifold* coinManifolds[kPairBodiesAhead] = {};
+  static_assert(kShapesAhead < kPairBodiesAhead);
   for (int i = 0; i < n; ++i) {
     if (i + kPairProxiesAhead < n) {
       const btBroadphasePair& p = at(i + kPairProxiesAhead);
@@ -43,13 +47,16 @@ void nearEach(btCollisionDispatcher& dispatcher, const btDispatcherInfo& info, i
     if (i + kPairBodiesAhead < n) {
       const btBroadphasePair& p = at(i + kPairBodiesAhead);
       askForPairBodies(p);
-      if (const btPersistentManifold* m = coinPairManifold(p.m_algorithm)) askForManifoldCount(m);
+      const btPersistentManifold* m = coinPairManifold(p.m_algorithm);
+      if (m) askForManifoldCount(m);
+      coinManifolds[(i + kPairBodiesAhead) % kPairBodiesAhead] = m;
     }
     if (i + kShapesAhead < n) {
       const btBroadphasePair& p = at(i + kShapesAhead);
       askShape(p.m_pProxy0);
       askShape(p.m_pProxy1);
-      if (const btPersistentManifold* m = coinPairManifold(p.m_algorithm)) askForManifoldPoints(*m);
+      if (const btPersistentManifold* m = coinManifolds[(i + kShapesAhead) % kPairBodiesAhead])
+        askForManifoldPoints(*m);
     }
     nearCallback(at(i), dispatcher, info);
   }

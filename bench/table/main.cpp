@@ -8,16 +8,22 @@
 //                  measured steps
 //   rules_share    rules time / (rules + physics) over the same steps
 //   pieces         pieces on the table over the measured steps (mean, min)
+//   off_cpu        measured steps during which the bench's thread was off
+//                  its core for more than 0.1 ms (another process ran), and
+//                  the most it lost in one: on a shared machine a slow step
+//                  may be one that waited, not one that worked more
 //   state          a hash of every dynamic body's final pose, bit for bit:
 //                  two runs that print the same replayed each other exactly
 //
 //   table [--hold N] [--seconds S] [--seed N] [--threads T] [--steps FILE]
 //
 // --steps FILE writes one tab-separated line per measured step there: its
-// world and rules time beside what it handled (pieces, coins dropped,
-// pieces moving fast, the contacts and their churn, trigger events), to see
-// what the slow steps have in common.
+// world and rules time and the time its thread was off the core beside
+// what it handled (pieces, coins dropped, pieces moving fast, the contacts
+// and their churn, trigger events), to see what the slow steps have in
+// common.
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -148,15 +154,16 @@ std::uint64_t stateHash(const tv::Engine& e) {
 
 // What one measured step handled, for the steps file.
 struct StepRecord {
-  double worldMs, rulesMs;
+  double worldMs, rulesMs, offCpuMs;
   int pieces, dropped, fast, awake, events;
   tv::ContactCounts counts;
 };
 
 constexpr float kFastSpeed = 1.0f;  // faster than the harvester pushes
 
-StepRecord record(tv::Engine& e, int dropped) {
-  StepRecord r{e.lastWorldSeconds() * 1e3, e.lastRulesSeconds() * 1e3, piecesOnTable(e), dropped, 0, 0, 0, {}};
+StepRecord record(tv::Engine& e, double offCpuMs, int dropped) {
+  StepRecord r{
+      e.lastWorldSeconds() * 1e3, e.lastRulesSeconds() * 1e3, offCpuMs, piecesOnTable(e), dropped, 0, 0, 0, {}};
   for (const auto& o : e.objects()) {
     const tv::Body* b = o->body();
     if (!b || b->type() != tv::BodyType::Dynamic || !o->activeInHierarchy()) continue;
@@ -175,12 +182,12 @@ void writeSteps(const std::string& file, const std::vector<StepRecord>& steps) {
     std::fprintf(stderr, "table: cannot write %s\n", file.c_str());
     return;
   }
-  std::fprintf(f, "step\tworld_ms\trules_ms\tpieces\tdropped\tfast\tawake\ttrigger_events\t%s\n",
+  std::fprintf(f, "step\tworld_ms\trules_ms\toff_cpu_ms\tpieces\tdropped\tfast\tawake\ttrigger_events\t%s\n",
                tv::bench::kContactColumns);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const StepRecord& r = steps[i];
-    std::fprintf(f, "%zu\t%.3f\t%.3f\t%d\t%d\t%d\t%d\t%d\t", i, r.worldMs, r.rulesMs, r.pieces, r.dropped, r.fast,
-                 r.awake, r.events);
+    std::fprintf(f, "%zu\t%.3f\t%.3f\t%.3f\t%d\t%d\t%d\t%d\t%d\t", i, r.worldMs, r.rulesMs, r.offCpuMs, r.pieces,
+                 r.dropped, r.fast, r.awake, r.events);
     tv::bench::printContactColumns(f, r.counts, i > 0 ? steps[i - 1].counts : tv::ContactCounts{});
     std::fputc('\n', f);
   }
@@ -194,6 +201,25 @@ void writeSteps(const std::string& file, const std::vector<StepRecord>& steps) {
   e.runSteps(1);
 }
 
+double seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The time a measured step took and the time its thread ran in it.
+struct Lost {
+  double wall = seconds(CLOCK_MONOTONIC);
+  double cpu = seconds(CLOCK_THREAD_CPUTIME_ID);
+  double ms() const {
+    const double w = seconds(CLOCK_MONOTONIC) - wall;
+    const double c = seconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    return std::max(0.0, w - c) * 1e3;
+  }
+};
+
+constexpr double kOffCpuMs = 0.1;  // lost in a step, more than the clocks' own noise
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,7 +230,7 @@ int main(int argc, char** argv) {
   tv::AppOptions ao = tv::bench::headless(dir, o.seed);
   ao.physicsThreads = o.threads;
   std::ostringstream out, err;
-  std::vector<double> world, rules, pieces;
+  std::vector<double> world, rules, pieces, offCpu;
   std::vector<StepRecord> steps;
   int fillSteps = 0, added = 0;
   std::uint64_t state = 0;
@@ -225,14 +251,17 @@ int main(int argc, char** argv) {
     world.reserve(measured);
     rules.reserve(measured);
     pieces.reserve(measured);
+    offCpu.reserve(measured);
     for (std::size_t i = 0; i < measured; ++i) {
       const int before = topUp.added();
       topUp.step(o.hold);
+      const Lost lost;
       measuredStep(e);
+      offCpu.push_back(lost.ms());
       world.push_back(e.lastWorldSeconds());
       rules.push_back(e.lastRulesSeconds());
       pieces.push_back(double(piecesOnTable(e)));
-      if (!o.stepsFile.empty()) steps.push_back(record(e, topUp.added() - before));
+      if (!o.stepsFile.empty()) steps.push_back(record(e, offCpu.back(), topUp.added() - before));
     }
     added = topUp.added();
     state = stateHash(e);
@@ -244,10 +273,12 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"hold\":%d,\"seed\":%llu,\"threads\":%d,\"mean_ms\":%.3f,\"p99_ms\":%.3f,"
       "\"rules_mean_ms\":%.4f,\"rules_share\":%.4f,\"pieces_mean\":%.1f,\"pieces_min\":%.0f,"
-      "\"fill_steps\":%d,\"coins_added\":%d,\"state\":\"%016llx\"}\n",
+      "\"off_cpu_steps\":%d,\"off_cpu_max_ms\":%.3f,\"fill_steps\":%d,\"coins_added\":%d,\"state\":\"%016llx\"}\n",
       o.hold, static_cast<unsigned long long>(o.seed), o.threads, mean(world) * 1e3, percentile(world, 0.99) * 1e3,
       mean(rules) * 1e3, sumRules / std::max(1e-12, sumRules + sumWorld), mean(pieces),
-      pieces.empty() ? 0.0 : *std::min_element(pieces.begin(), pieces.end()), fillSteps, added,
+      pieces.empty() ? 0.0 : *std::min_element(pieces.begin(), pieces.end()),
+      int(std::count_if(offCpu.begin(), offCpu.end(), [](double ms) { return ms > kOffCpuMs; })),
+      offCpu.empty() ? 0.0 : *std::max_element(offCpu.begin(), offCpu.end()), fillSteps, added,
       static_cast<unsigned long long>(state));
   return 0;
 }

@@ -146,6 +146,7 @@ set(TILLVANE_TEST_SOURCES
   tests/engine/physics_contact_test.cpp
   tests/engine/physics_passes_test.cpp
   tests/engine/physics_quicksort_test.cpp
+  tests/engine/physics_solver_colours_test.cpp
   tests/engine/physics_test.cpp
   tests/engine/pose_track_test.cpp
   tests/engine/screen_map_test.cpp

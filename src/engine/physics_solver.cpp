@@ -29,10 +29,6 @@ namespace {
 
 using namespace solver_lanes;
 
-// Open batches per number of points: more fill more lanes, and move the
-// pairs further from Bullet's order.
-constexpr int kOpenBatches = 4;
-
 // Two batches of four lanes side by side in two registers, for machines
 // whose vectors hold four: the two chains of rows overlap, lane for lane
 // the arithmetic of eight.
@@ -263,58 +259,40 @@ bool CompactContactSolver::fixedBody(int id) const {
   return !b.m_originalBody || b.internalGetInvMass().isZero();
 }
 
-// Groups the blocks in fours that share no moving body, keeping to Bullet's
-// order as far as that allows; blocks of as many points go together, so
-// little is padded.
+// Cuts each colour into batches of four blocks of as many points, so little
+// is padded; a colour's batches share no moving body, and nearly all of
+// them are solved two at a time.
 void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
-  auto& open = openBatches_;
-  for (auto& list : open) list.clear();
   batches_.clear();
   rows_.clear();
   points_.clear();
   penetrationPairs_.clear();
   penetration_.clear();
-  auto emit = [&](Open& o) {
+  moves_.assign(velocities_.size(), 0);  // the last, standing in empty lanes, never moves
+  for (int i = 0; i + 1 < int(velocities_.size()); ++i) moves_[std::size_t(i)] = fixedBody(i) ? 0 : 1;
+  colours_ = colouring_.colour(blocks_, moves_);
+  open_.assign(std::size_t(colours_ * kKinds), Open{{}, 0});
+  auto emit = [&](Open& o, int colour) {
     for (int l = o.used; l < kLanes; ++l) o.blocks[std::size_t(l)] = -1;
     batches_.emplace_back();
     describeBatch(batches_.back(), o.blocks);
-  };
-  auto holds = [&](const Open& o, int body) {
-    if (fixedBody(body)) return false;
-    for (int l = 0; l < o.used; ++l) {
-      const Block& k = blocks_[std::size_t(o.blocks[std::size_t(l)])];
-      if (k.a == body || k.b == body) return true;
-    }
-    return false;
+    batches_.back().colour = colour;
+    o.used = 0;
   };
   for (int i = 0; i < int(blocks_.size()); ++i) {
-    const Block& block = blocks_[std::size_t(i)];
-    std::vector<Open>& list = open[std::size_t(block.points)];
-    auto it =
-        std::find_if(list.begin(), list.end(), [&](const Open& o) { return !holds(o, block.a) && !holds(o, block.b); });
-    if (it == list.end()) {
-      if (int(list.size()) == kOpenBatches) {
-        emit(list.front());
-        list.erase(list.begin());
-      }
-      list.push_back({{}, 0});
-      it = list.end() - 1;
-    }
-    it->blocks[std::size_t(it->used++)] = i;
-    if (it->used == kLanes) {
-      emit(*it);
-      list.erase(it);
-    }
+    const int colour = colouring_.of(std::size_t(i));
+    Open& o = open_[std::size_t(colour * kKinds + blocks_[std::size_t(i)].points)];
+    o.blocks[std::size_t(o.used++)] = i;
+    if (o.used == kLanes) emit(o, colour);
   }
-  for (auto& list : open)
-    for (Open& o : list) emit(o);
+  for (std::size_t key = 0; key < open_.size(); ++key)
+    if (open_[key].used > 0) emit(open_[key], int(key) / kKinds);
   scheduleBatches();
   placeRows();
-  // In the order they are solved, so the rows are written front to back:
-  // each body still meets its batches in the order they were formed, and
-  // so do the warm start's sums and its overlaps' rows.
-  for (const int i : contactOrder_) {
-    Batch& batch = batches_[std::size_t(i)];
+  // In the order the batches were formed, which reads the manifolds nearly
+  // in their order; each body meets the warm start's sums and its overlaps'
+  // rows in that order too.
+  for (Batch& batch : batches_) {
     if (batch.half < 0)
       fillBatch<kLanes>(batch, info);
     else
@@ -391,109 +369,48 @@ float* CompactContactSolver::rowData(const Batch& batch, int k) {
   return reinterpret_cast<float*>(&octRows_[std::size_t(batch.firstRow + k)]) + kLanes * batch.half;
 }
 
-// Gauss-Seidel only needs each body to meet its rows in order. A batch's
-// level is one more than the last level of any moving body it holds, so a
-// body's batches climb level by level, and a level's batches share no
-// moving body: solved level after level, two of a level at a time in one
-// vector of eight lanes, they give the same results as one after another.
-// Bodies the solver does not move keep a zero velocity change whatever the
-// order.
+// Gauss-Seidel only needs each body to meet its rows in order. A colour's
+// batches share no moving body: solved colour after colour, two of a colour
+// at a time in one vector of eight lanes, they give the same results as one
+// after another. Bodies the solver does not move keep a zero velocity
+// change whatever the order. The iterations wait on each row's result (its
+// arithmetic is a chain of about 50 cycles on the last row's velocities),
+// so their time follows the number of runs: a batch solved beside another
+// costs about half a batch solved alone.
 void CompactContactSolver::scheduleBatches() {
-  moves_.assign(velocities_.size(), 0);  // the last, standing in empty lanes, never moves
-  for (int i = 0; i + 1 < int(velocities_.size()); ++i) moves_[std::size_t(i)] = fixedBody(i) ? 0 : 1;
-  everyBatch_.resize(batches_.size());
-  turning_.clear();
+  schedule(true, contactOrder_, contactRuns_);
+  schedule(false, turnOrder_, turnRuns_);
+}
+
+// The batches by colour and, where two sharing a vector must have as many
+// points, by kind; the turning rows of any two batches of a colour share
+// one.
+void CompactContactSolver::schedule(bool contacts, std::vector<int>& order, std::vector<int>& runs) {
+  auto key = [&](const Batch& x) { return x.colour * kKinds + (contacts ? x.points : 0); };
+  keyCounts_.assign(std::size_t(colours_ * kKinds) + 1, 0);
+  for (const Batch& x : batches_)
+    if (contacts || x.turns > 0) ++keyCounts_[std::size_t(key(x)) + 1];
+  for (std::size_t k = 1; k < keyCounts_.size(); ++k) keyCounts_[k] += keyCounts_[k - 1];
+  order.resize(std::size_t(keyCounts_.back()));
   for (std::size_t i = 0; i < batches_.size(); ++i) {
-    everyBatch_[i] = int(i);
-    if (batches_[i].turns > 0) turning_.push_back(int(i));
+    const Batch& x = batches_[i];
+    if (contacts || x.turns > 0) order[std::size_t(keyCounts_[std::size_t(key(x))]++)] = int(i);
   }
-  schedule(everyBatch_, true, contactOrder_, contactRuns_);
-  schedule(turning_, false, turnOrder_, turnRuns_);
+  pairUp(contacts, order, runs);
 }
 
-// Two batches share a vector when they have as many points, or, for the
-// turning rows, always.
-void CompactContactSolver::schedule(const std::vector<int>& from, bool byPoints, std::vector<int>& order,
-                                    std::vector<int>& runs) {
-  auto moving = [&](int body) { return moves_[std::size_t(body)] != 0; };
-  constexpr int kKinds = kMaxPoints + 1;
-  levels_.assign(velocities_.size(), -1);
-  keyCounts_.clear();
-  std::vector<int>& key = order;  // each batch's level and kind first, then the order
-  key.resize(from.size());
-  for (std::size_t i = 0; i < from.size(); ++i) {
-    const Batch& x = batches_[std::size_t(from[i])];
-    int at = 0;
-    for (int l = 0; l < kLanes; ++l) {
-      if (moving(x.a[l])) at = std::max(at, levels_[std::size_t(x.a[l])] + 1);
-      if (moving(x.b[l])) at = std::max(at, levels_[std::size_t(x.b[l])] + 1);
-    }
-    for (int l = 0; l < kLanes; ++l) {
-      if (moving(x.a[l])) levels_[std::size_t(x.a[l])] = at;
-      if (moving(x.b[l])) levels_[std::size_t(x.b[l])] = at;
-    }
-    key[i] = at * kKinds + (byPoints ? x.points : 0);
-    if (std::size_t(key[i]) >= keyCounts_.size()) keyCounts_.resize(std::size_t(key[i]) + 1, 0);
-    ++keyCounts_[std::size_t(key[i])];
-  }
-  std::vector<int>& start = levels_;  // each key's first place in the order
-  start.assign(keyCounts_.size() + 1, 0);
-  for (std::size_t k = 0; k < keyCounts_.size(); ++k) start[k + 1] = start[k] + keyCounts_[k];
-  scheduled_.resize(from.size());
-  for (std::size_t i = 0; i < from.size(); ++i) scheduled_[std::size_t(start[std::size_t(key[i])]++)] = from[i];
-  pairUp(byPoints, order, runs);
-}
-
-// Pairs the batches of the level order two by two. A batch left without a
-// partner of its kind in its level waits for the next batch of its kind,
-// and is solved alone only when a batch that shares one of its moving
-// bodies comes first: each body still meets its batches in their order.
-// The iterations wait on each row's result: a row's arithmetic waits on
-// the last row's velocities, a chain of about 50 cycles, about what a row
-// takes where the rows fit in the core's L2. So a batch solved beside
-// another costs about half the time of one alone; a level held 1.75
-// batches on average, and about half the batches were solved alone.
-void CompactContactSolver::pairUp(bool byPoints, std::vector<int>& order, std::vector<int>& runs) {
-  constexpr int kKinds = kMaxPoints + 1;
-  int waiting[kKinds];
-  std::fill(waiting, waiting + kKinds, -1);
-  heldBy_.assign(velocities_.size(), -1);
-  order.clear();
-  runs.clear();
-  auto mark = [&](const Batch& x, int kind) {
-    for (int l = 0; l < kLanes; ++l) {
-      if (moves_[std::size_t(x.a[l])]) heldBy_[std::size_t(x.a[l])] = kind;
-      if (moves_[std::size_t(x.b[l])]) heldBy_[std::size_t(x.b[l])] = kind;
-    }
-  };
-  auto alone = [&](int kind) {
-    const int i = waiting[kind];
-    mark(batches_[std::size_t(i)], -1);
-    waiting[kind] = -1;
-    order.push_back(i);
-    runs.push_back(1);
-  };
-  for (const int i : scheduled_) {
+// Two batches of a key side by side; the odd one of a key alone.
+void CompactContactSolver::pairUp(bool contacts, const std::vector<int>& order, std::vector<int>& runs) {
+  auto key = [&](int i) {
     const Batch& x = batches_[std::size_t(i)];
-    for (int l = 0; l < kLanes; ++l) {
-      const int held[2] = {heldBy_[std::size_t(x.a[l])], heldBy_[std::size_t(x.b[l])]};
-      for (const int kind : held)
-        if (kind >= 0 && waiting[kind] >= 0) alone(kind);
-    }
-    const int kind = byPoints ? x.points : 0;
-    if (waiting[kind] < 0) {
-      waiting[kind] = i;
-      mark(x, kind);
-      continue;
-    }
-    mark(batches_[std::size_t(waiting[kind])], -1);
-    order.push_back(waiting[kind]);
-    order.push_back(i);
-    runs.push_back(kPerVector);
-    waiting[kind] = -1;
+    return x.colour * kKinds + (contacts ? x.points : 0);
+  };
+  runs.clear();
+  for (std::size_t at = 0; at < order.size();) {
+    const bool paired = at + 1 < order.size() && key(order[at]) == key(order[at + 1]);
+    runs.push_back(paired ? kPerVector : 1);
+    at += std::size_t(runs.back());
   }
-  for (int kind = 0; kind < kKinds; ++kind)
-    if (waiting[kind] >= 0) alone(kind);
 }
 
 void CompactContactSolver::solvePenetration(int iterations) {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/physics_solver_colours.h"
+
 namespace tv {
 
 class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
@@ -103,6 +105,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
     int half;       // -1 alone, else the batch's half of its pair's rows
     int turnHalf;   // the same for its turning rows
     int blocks[4];  // the lanes' blocks; -1 for an empty lane
+    int colour;     // shares no moving body with any other batch of its colour
     F4 invMassA, invMassB;
     F4 rollingCap;  // the most a turn row may take whatever the load, per unit of friction
   };
@@ -160,8 +163,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   template <class Solve>
   void solveRuns(const std::vector<int>& order, const std::vector<int>& runs, Solve solve);
   void scheduleBatches();
-  void schedule(const std::vector<int>& from, bool byPoints, std::vector<int>& order, std::vector<int>& runs);
-  void pairUp(bool byPoints, std::vector<int>& order, std::vector<int>& runs);
+  void schedule(bool contacts, std::vector<int>& order, std::vector<int>& runs);
+  void pairUp(bool contacts, const std::vector<int>& order, std::vector<int>& runs);
   template <class V>
   void solveContacts(const Batch* const* batch);
   template <class V>
@@ -177,19 +180,18 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<Velocity> pushes_;       // the split impulse's, per body
   std::vector<BodyState> bodyStates_;  // per body, and one for empty lanes
   std::vector<Block> blocks_;
-  std::vector<StagedPoint> staged_;                // the blocks' points, in the blocks' order
-  std::vector<Open> openBatches_[kMaxPoints + 1];  // by points per block
+  std::vector<StagedPoint> staged_;              // the blocks' points, in the blocks' order
+  static constexpr int kKinds = kMaxPoints + 1;  // blocks by their points
+  std::vector<Open> open_;                       // per colour and kind
   std::vector<Batch> batches_;
+  BlockColouring colouring_;
+  int colours_ = 0;
   // The order batches are solved in (see scheduleBatches), and how many of
   // them at a time, one or two.
   static constexpr int kPerVector = 2;
-  std::vector<int> levels_;  // per body: the last level that moved it
   std::vector<char> moves_;  // per body: whether the solver moves it
   std::vector<int> keyCounts_;
-  std::vector<int> everyBatch_, turning_;  // the batches with contact and with turning rows, in order
   std::vector<int> contactOrder_, contactRuns_, turnOrder_, turnRuns_;
-  std::vector<int> scheduled_;
-  std::vector<int> heldBy_;  // per body: the kind of the waiting batch that moves it, or -1
   // Storage reused from substep to substep; what a substep takes it writes
   // whole, so growing never fills it first.
   template <class T>

@@ -25,7 +25,7 @@
 namespace tv {
 namespace {
 
-constexpr std::uint64_t kPinned = 0xb977a263056cd5efull;
+constexpr std::uint64_t kPinned = 0xafc0596fe466edb5ull;
 
 struct Fnv {
   std::uint64_t h = 0xcbf29ce484222325ull;

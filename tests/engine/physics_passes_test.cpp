@@ -103,14 +103,16 @@ Record twoHeapsOneWoken(PhysicsSettings s) {
   World w(s);
   w.heap(40, -4, 0);
   w.heap(40, 4, 0);
-  GameObject& p = w.pusher({-7, 0.3f, 0});
+  // Clear of the coins that slide off the first heap: one leaning on the
+  // waiting pusher, which never sleeps, would keep its heap awake.
+  GameObject& p = w.pusher({-8, 0.3f, 0});
   Record r;
   // Long enough for a coin that slid away to come to rest too, and a push
   // that stops short of the coins that slid towards the other heap.
   w.engine.runSteps(500);
   w.endPhase(r);
   for (int i = 0; i < 100; ++i) {
-    p.translate({0.03f, 0, 0}, Space::World);
+    p.translate({0.04f, 0, 0}, Space::World);
     w.engine.runSteps(1);
   }
   w.endPhase(r);

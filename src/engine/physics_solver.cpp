@@ -14,8 +14,11 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "engine/physics_solver_lanes.h"
 
@@ -251,6 +254,7 @@ constexpr bool kEightLanes = true;
 #else
 constexpr bool kEightLanes = false;
 #endif
+using Wide = std::conditional_t<kEightLanes, F8, F4x2>;
 
 }  // namespace
 
@@ -331,11 +335,14 @@ void CompactContactSolver::placeRows() {
       x.firstRow = int(rows_.size());
       rows_.take(std::size_t(x.points * kRowsPerPoint));
     } else {
-      Batch& y = batches_[std::size_t(contactOrder_[at + 1])];
-      x.firstRow = y.firstRow = int(octRows_.size());
-      x.half = 0;
-      y.half = 1;
-      octRows_.take(std::size_t(x.points * kRowsPerPoint));
+      for (int j = 0; j < n; j += kPerVector) {
+        Batch& u = batches_[std::size_t(contactOrder_[at + std::size_t(j)])];
+        Batch& v = batches_[std::size_t(contactOrder_[at + std::size_t(j) + 1])];
+        u.firstRow = v.firstRow = int(octRows_.size());
+        u.half = 0;
+        v.half = 1;
+        octRows_.take(std::size_t(u.points * kRowsPerPoint));
+      }
     }
     at += std::size_t(n);
   }
@@ -349,11 +356,14 @@ void CompactContactSolver::placeRows() {
       x.firstTurn = int(turns_.size());
       turns_.take(std::size_t(kTurns));
     } else {
-      Batch& y = batches_[std::size_t(turnOrder_[at + 1])];
-      x.firstTurn = y.firstTurn = int(octTurns_.size());
-      x.turnHalf = 0;
-      y.turnHalf = 1;
-      octTurns_.take(std::size_t(kTurns));
+      for (int j = 0; j < n; j += kPerVector) {
+        Batch& u = batches_[std::size_t(turnOrder_[at + std::size_t(j)])];
+        Batch& v = batches_[std::size_t(turnOrder_[at + std::size_t(j) + 1])];
+        u.firstTurn = v.firstTurn = int(octTurns_.size());
+        u.turnHalf = 0;
+        v.turnHalf = 1;
+        octTurns_.take(std::size_t(kTurns));
+      }
     }
     at += std::size_t(n);
   }
@@ -407,8 +417,10 @@ void CompactContactSolver::pairUp(bool contacts, const std::vector<int>& order, 
   };
   runs.clear();
   for (std::size_t at = 0; at < order.size();) {
-    const bool paired = at + 1 < order.size() && key(order[at]) == key(order[at + 1]);
-    runs.push_back(paired ? kPerVector : 1);
+    std::size_t same = 1;
+    const std::size_t most = std::size_t(kPerVector * kInFlight);
+    while (same < most && at + same < order.size() && key(order[at + same]) == key(order[at])) ++same;
+    runs.push_back(same == most ? int(most) : same >= std::size_t(kPerVector) ? kPerVector : 1);
     at += std::size_t(runs.back());
   }
 }
@@ -429,25 +441,25 @@ void CompactContactSolver::solveVelocities(int iterations) {
     solveRuns(contactOrder_, contactRuns_, [this](int n, const Batch* const* group) {
       if (n == 1)
         solveContacts<F4>(group);
-      else if (kEightLanes)
-        solvePairedContacts<F8>(group);
+      else if (n == kPerVector)
+        solvePairedContacts<Wide, 1>(group);
       else
-        solvePairedContacts<F4x2>(group);
+        solvePairedContacts<Wide, kInFlight>(group);
     });
     solveRuns(turnOrder_, turnRuns_, [this](int n, const Batch* const* group) {
       if (n == 1)
-        solveTurns<F4>(group);
-      else if (kEightLanes)
-        solveTurns<F8>(group);
+        solveTurns<F4, 1>(group);
+      else if (n == kPerVector)
+        solveTurns<Wide, 1>(group);
       else
-        solveTurns<F4x2>(group);
+        solveTurns<Wide, kInFlight>(group);
     });
   }
 }
 
 template <class Solve>
 void CompactContactSolver::solveRuns(const std::vector<int>& order, const std::vector<int>& runs, Solve solve) {
-  const Batch* group[kPerVector];
+  const Batch* group[kPerVector * kInFlight];
   std::size_t at = 0;
   for (const int n : runs) {
     for (int j = 0; j < n; ++j) group[j] = &batches_[std::size_t(order[at + std::size_t(j)])];
@@ -551,67 +563,90 @@ void CompactContactSolver::solveContacts(const Batch* const* batch) {
   m.store(true);
 }
 
+// The values f(0) ... f(N - 1).
+template <int N, class F>
+auto arrayOf(F f) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array{f(int(I))...};
+  }
+  (std::make_index_sequence<N>{});
+}
+
 // Two batches side by side from their rows eight lanes wide: the same
-// arithmetic in each lane as one batch alone.
-template <class V>
+// arithmetic in each lane as one batch alone. Two such pairs in flight are
+// two chains of rows the core overlaps.
+template <class V, int kChains>
 void CompactContactSolver::solvePairedContacts(const Batch* const* batch) {
   const V zero = splatted<V>(0.0f), infinite = splatted<V>(SIMD_INFINITY);
-  Moving<V> m(velocities_, batch, true);
-  OctRow* const oct = &octRows_[std::size_t(batch[0]->firstRow)];
-  F4 massA[2], massB[2];
-  for (int j = 0; j < 2; ++j) {
-    massA[j] = batch[j]->invMassA;
-    massB[j] = batch[j]->invMassB;
-  }
-  const V invMassA = joined<V>(massA), invMassB = joined<V>(massB);
+  struct Chain {
+    Moving<V> m;
+    OctRow* oct;
+    V invMassA, invMassB;
+  };
+  auto chain = [&](int c) {
+    const Batch* const* pair = batch + kPerVector * c;
+    const F4 massA[2] = {pair[0]->invMassA, pair[1]->invMassA};
+    const F4 massB[2] = {pair[0]->invMassB, pair[1]->invMassB};
+    return Chain{Moving<V>(velocities_, pair, true), &octRows_[std::size_t(pair[0]->firstRow)], joined<V>(massA),
+                 joined<V>(massB)};
+  };
+  auto ch = arrayOf<kChains>(chain);
   const int points = batch[0]->points;
-  for (int p = 0; p < points; ++p) {
-    PairedRows<V> row(oct, p * kRowsPerPoint);
-    solveRow(row, zero, infinite, invMassA, invMassB, m.s);
-  }
-  for (int p = 0; p < points; ++p) {
-    // A point pushing nothing holds nothing.
-    const V impulse = PairedRows<V>(oct, p * kRowsPerPoint).impulse();
-    const V normal = ifLess(zero, impulse, impulse, zero);
-    for (int k = 1; k < kRowsPerPoint; ++k) {
-      PairedRows<V> row(oct, p * kRowsPerPoint + k);
-      const V limit = row.friction() * normal;
-      solveRow(row, -limit, limit, invMassA, invMassB, m.s);
-    }
-  }
-  m.store(true);
+  for (int p = 0; p < points; ++p)
+    for (Chain& c : ch)
+      solveRow(PairedRows<V>(c.oct, p * kRowsPerPoint), zero, infinite, c.invMassA, c.invMassB, c.m.s);
+  for (int p = 0; p < points; ++p)
+    for (int k = 1; k < kRowsPerPoint; ++k)
+      for (Chain& c : ch) {
+        // A point pushing nothing holds nothing.
+        const V impulse = PairedRows<V>(c.oct, p * kRowsPerPoint).impulse();
+        const V normal = ifLess(zero, impulse, impulse, zero);
+        PairedRows<V> row(c.oct, p * kRowsPerPoint + k);
+        const V limit = row.friction() * normal;
+        solveRow(row, -limit, limit, c.invMassA, c.invMassB, c.m.s);
+      }
+  for (const Chain& c : ch) c.m.store(true);
 }
 
 // Rolling and spinning are held back by up to their share of the pair's load.
-template <class V>
+template <class V, int kChains>
 void CompactContactSolver::solveTurns(const Batch* const* batch) {
-  constexpr int kBatches = int(sizeof(V) / sizeof(F4));
+  constexpr int kBatches = int(sizeof(V) / sizeof(F4));  // a chain's
   const F4 zero = splat(0.0f);
-  Moving<V> m(velocities_, batch, false);
-  F4 shares[kBatches];
-  for (int j = 0; j < kBatches; ++j) {
-    const RowView normals = RowView::of(rowData(*batch[j], 0), batch[j]->half);
-    F4 load = zero;
-    for (int p = 0; p < batch[j]->points; ++p) {
-      const F4 normal = normals.get(p * kRowsPerPoint * kRowFields + kImpulse);
-      load += normal > zero ? normal : zero;
+  struct Chain {
+    Moving<V> m;
+    V share;
+  };
+  auto chain = [&](int c) {
+    const Batch* const* part = batch + kBatches * c;
+    F4 shares[kBatches];
+    for (int j = 0; j < kBatches; ++j) {
+      const RowView normals = RowView::of(rowData(*part[j], 0), part[j]->half);
+      F4 load = zero;
+      for (int p = 0; p < part[j]->points; ++p) {
+        const F4 normal = normals.get(p * kRowsPerPoint * kRowFields + kImpulse);
+        load += normal > zero ? normal : zero;
+      }
+      shares[j] = load < part[j]->rollingCap ? load : part[j]->rollingCap;
     }
-    shares[j] = load < batch[j]->rollingCap ? load : batch[j]->rollingCap;
-  }
-  const V share = joined<V>(shares);
-  for (int t = 0; t < kTurns; ++t) {
-    if constexpr (kBatches == 1) {
-      QuadTurn* const first = &turns_[std::size_t(batch[0]->firstTurn)];
-      RowsOf<V, QuadTurn> row(&first, t);
-      const V limit = row.friction() * share;
-      solveTurn(row, -limit, limit, m.s);
-    } else {
-      const PairedRows<V, OctTurn> row(&octTurns_[std::size_t(batch[0]->firstTurn)], t);
-      const V limit = row.friction() * share;
-      solveTurn(row, -limit, limit, m.s);
+    return Chain{Moving<V>(velocities_, part, false), joined<V>(shares)};
+  };
+  auto ch = arrayOf<kChains>(chain);
+  for (int t = 0; t < kTurns; ++t)
+    for (int c = 0; c < kChains; ++c) {
+      const Batch& first = *batch[kBatches * c];
+      if constexpr (kBatches == 1) {
+        QuadTurn* const rows = &turns_[std::size_t(first.firstTurn)];
+        RowsOf<V, QuadTurn> row(&rows, t);
+        const V limit = row.friction() * ch[std::size_t(c)].share;
+        solveTurn(row, -limit, limit, ch[std::size_t(c)].m.s);
+      } else {
+        const PairedRows<V, OctTurn> row(&octTurns_[std::size_t(first.firstTurn)], t);
+        const V limit = row.friction() * ch[std::size_t(c)].share;
+        solveTurn(row, -limit, limit, ch[std::size_t(c)].m.s);
+      }
     }
-  }
-  m.store(false);
+  for (const Chain& c : ch) c.m.store(false);
 }
 
 btScalar CompactContactSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,

@@ -167,11 +167,11 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void pairUp(bool contacts, const std::vector<int>& order, std::vector<int>& runs);
   template <class V>
   void solveContacts(const Batch* const* batch);
-  template <class V>
+  template <class V, int kChains>
   void solveTurns(const Batch* const* batch);
   void writeBack();
   void readBodies();
-  template <class V>
+  template <class V, int kChains>
   void solvePairedContacts(const Batch* const* batch);
 
   btScalar gravity_;
@@ -189,7 +189,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   // The order batches are solved in (see scheduleBatches), and how many of
   // them at a time, one or two.
   static constexpr int kPerVector = 2;
-  std::vector<char> moves_;  // per body: whether the solver moves it
+  static constexpr int kInFlight = 2;  // eight-lane runs solved at once
+  std::vector<char> moves_;            // per body: whether the solver moves it
   std::vector<int> keyCounts_;
   std::vector<int> contactOrder_, contactRuns_, turnOrder_, turnRuns_;
   // Storage reused from substep to substep; what a substep takes it writes

@@ -325,48 +325,33 @@ void CompactContactSolver::describeBatch(Batch& batch, const int* lanes) {
 // lanes wide, two solved side by side in one run eight lanes wide, so the
 // iterations read them front to back and without joining.
 void CompactContactSolver::placeRows() {
-  rows_.clear();
-  octRows_.clear();
-  std::size_t at = 0;
-  for (const int n : contactRuns_) {
-    Batch& x = batches_[std::size_t(contactOrder_[at])];
-    if (n == 1) {
-      x.half = -1;
-      x.firstRow = int(rows_.size());
-      rows_.take(std::size_t(x.points * kRowsPerPoint));
-    } else {
-      for (int j = 0; j < n; j += kPerVector) {
-        Batch& u = batches_[std::size_t(contactOrder_[at + std::size_t(j)])];
-        Batch& v = batches_[std::size_t(contactOrder_[at + std::size_t(j) + 1])];
-        u.firstRow = v.firstRow = int(octRows_.size());
-        u.half = 0;
-        v.half = 1;
-        octRows_.take(std::size_t(u.points * kRowsPerPoint));
+  auto place = [this](const std::vector<int>& order, const std::vector<int>& runs, auto& alone, auto& paired,
+                      int Batch::*first, int Batch::*half, auto rowsOf) {
+    alone.clear();
+    paired.clear();
+    std::size_t at = 0;
+    for (const int n : runs) {
+      Batch& x = batches_[std::size_t(order[at])];
+      if (n == 1) {
+        x.*half = -1;
+        x.*first = int(alone.size());
+        alone.take(rowsOf(x));
       }
-    }
-    at += std::size_t(n);
-  }
-  turns_.clear();
-  octTurns_.clear();
-  at = 0;
-  for (const int n : turnRuns_) {
-    Batch& x = batches_[std::size_t(turnOrder_[at])];
-    if (n == 1) {
-      x.turnHalf = -1;
-      x.firstTurn = int(turns_.size());
-      turns_.take(std::size_t(kTurns));
-    } else {
-      for (int j = 0; j < n; j += kPerVector) {
-        Batch& u = batches_[std::size_t(turnOrder_[at + std::size_t(j)])];
-        Batch& v = batches_[std::size_t(turnOrder_[at + std::size_t(j) + 1])];
-        u.firstTurn = v.firstTurn = int(octTurns_.size());
-        u.turnHalf = 0;
-        v.turnHalf = 1;
-        octTurns_.take(std::size_t(kTurns));
+      for (int j = 0; n > 1 && j < n; j += kPerVector) {
+        Batch& u = batches_[std::size_t(order[at + std::size_t(j)])];
+        Batch& v = batches_[std::size_t(order[at + std::size_t(j) + 1])];
+        u.*first = v.*first = int(paired.size());
+        u.*half = 0;
+        v.*half = 1;
+        paired.take(rowsOf(u));
       }
+      at += std::size_t(n);
     }
-    at += std::size_t(n);
-  }
+  };
+  place(contactOrder_, contactRuns_, rows_, octRows_, &Batch::firstRow, &Batch::half,
+        [](const Batch& x) { return std::size_t(x.points * kRowsPerPoint); });
+  place(turnOrder_, turnRuns_, turns_, octTurns_, &Batch::firstTurn, &Batch::turnHalf,
+        [](const Batch&) { return std::size_t(kTurns); });
 }
 
 float* CompactContactSolver::turnData(const Batch& batch) {

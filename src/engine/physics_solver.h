@@ -189,7 +189,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   // The order batches are solved in (see scheduleBatches), and how many of
   // them at a time, one or two.
   static constexpr int kPerVector = 2;
-  static constexpr int kInFlight = 2;  // eight-lane runs solved at once
+  static constexpr int kInFlight = 4;  // eight-lane runs solved at once
   std::vector<char> moves_;            // per body: whether the solver moves it
   std::vector<int> keyCounts_;
   std::vector<int> contactOrder_, contactRuns_, turnOrder_, turnRuns_;

@@ -550,8 +550,8 @@ void CompactContactSolver::solveContacts(const Batch* const* batch) {
 
 // The values f(0) ... f(N - 1).
 template <int N, class F>
-auto arrayOf(F f) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+[[gnu::always_inline]] inline auto arrayOf(F f) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
     return std::array{f(int(I))...};
   }
   (std::make_index_sequence<N>{});
@@ -568,7 +568,7 @@ void CompactContactSolver::solvePairedContacts(const Batch* const* batch) {
     OctRow* oct;
     V invMassA, invMassB;
   };
-  auto chain = [&](int c) {
+  auto chain = [&](int c) __attribute__((always_inline)) {
     const Batch* const* pair = batch + kPerVector * c;
     const F4 massA[2] = {pair[0]->invMassA, pair[1]->invMassA};
     const F4 massB[2] = {pair[0]->invMassB, pair[1]->invMassB};
@@ -602,7 +602,7 @@ void CompactContactSolver::solveTurns(const Batch* const* batch) {
     Moving<V> m;
     V share;
   };
-  auto chain = [&](int c) {
+  auto chain = [&](int c) __attribute__((always_inline)) {
     const Batch* const* part = batch + kBatches * c;
     F4 shares[kBatches];
     for (int j = 0; j < kBatches; ++j) {

@@ -293,6 +293,7 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
     if (open_[key].used > 0) emit(open_[key], int(key) / kKinds);
   scheduleBatches();
   placeRows();
+  shares_.resize(batches_.size());
   // In the order the batches were formed, which reads the manifolds nearly
   // in their order; each body meets the warm start's sums and its overlaps'
   // rows in that order too.
@@ -535,10 +536,12 @@ void CompactContactSolver::solveContacts(const Batch* const* batch) {
     RowsOf<V, QuadRow> row(first, p * kRowsPerPoint);
     solveRow(row, zero, infinite, invMassA, invMassB, m.s);
   }
+  V load = zero;
   for (int p = 0; p < points; ++p) {
     // A point pushing nothing holds nothing.
     const V impulse = RowsOf<V, QuadRow>(first, p * kRowsPerPoint).get(&QuadRow::impulse);
     const V normal = ifLess(zero, impulse, impulse, zero);
+    load += normal;
     for (int k = 1; k < kRowsPerPoint; ++k) {
       RowsOf<V, QuadRow> row(first, p * kRowsPerPoint + k);
       const V limit = row.get(&QuadRow::friction) * normal;
@@ -546,6 +549,20 @@ void CompactContactSolver::solveContacts(const Batch* const* batch) {
     }
   }
   m.store(true);
+  keepShares(batch, load);
+}
+
+// What the batches' turning rows may take in this pass, per unit of
+// friction: their pairs' loads, within the most any load allows.
+template <class V>
+void CompactContactSolver::keepShares(const Batch* const* batch, V load) {
+  constexpr int kBatches = int(sizeof(V) / sizeof(F4));
+  F4 loads[kBatches];
+  split(load, loads);
+  for (int j = 0; j < kBatches; ++j) {
+    const F4 cap = batch[j]->rollingCap;
+    shares_[std::size_t(batch[j] - batches_.data())] = loads[j] < cap ? loads[j] : cap;
+  }
 }
 
 // The values f(0) ... f(N - 1).
@@ -558,8 +575,8 @@ template <int N, class F>
 }
 
 // Two batches side by side from their rows eight lanes wide: the same
-// arithmetic in each lane as one batch alone. Two such pairs in flight are
-// two chains of rows the core overlaps.
+// arithmetic in each lane as one batch alone. Several such pairs in flight
+// are chains of rows the core overlaps.
 template <class V, int kChains>
 void CompactContactSolver::solvePairedContacts(const Batch* const* batch) {
   const V zero = splatted<V>(0.0f), infinite = splatted<V>(SIMD_INFINITY);
@@ -580,24 +597,29 @@ void CompactContactSolver::solvePairedContacts(const Batch* const* batch) {
   for (int p = 0; p < points; ++p)
     for (Chain& c : ch)
       solveRow(PairedRows<V>(c.oct, p * kRowsPerPoint), zero, infinite, c.invMassA, c.invMassB, c.m.s);
+  V load[kChains];
+  for (V& l : load) l = zero;
   for (int p = 0; p < points; ++p)
-    for (int k = 1; k < kRowsPerPoint; ++k)
-      for (Chain& c : ch) {
-        // A point pushing nothing holds nothing.
-        const V impulse = PairedRows<V>(c.oct, p * kRowsPerPoint).impulse();
-        const V normal = ifLess(zero, impulse, impulse, zero);
-        PairedRows<V> row(c.oct, p * kRowsPerPoint + k);
+    for (int c = 0; c < kChains; ++c) {
+      Chain& x = ch[std::size_t(c)];
+      // A point pushing nothing holds nothing.
+      const V impulse = PairedRows<V>(x.oct, p * kRowsPerPoint).impulse();
+      const V normal = ifLess(zero, impulse, impulse, zero);
+      load[c] += normal;
+      for (int k = 1; k < kRowsPerPoint; ++k) {
+        PairedRows<V> row(x.oct, p * kRowsPerPoint + k);
         const V limit = row.friction() * normal;
-        solveRow(row, -limit, limit, c.invMassA, c.invMassB, c.m.s);
+        solveRow(row, -limit, limit, x.invMassA, x.invMassB, x.m.s);
       }
+    }
   for (const Chain& c : ch) c.m.store(true);
+  for (int c = 0; c < kChains; ++c) keepShares(batch + kPerVector * c, load[c]);
 }
 
 // Rolling and spinning are held back by up to their share of the pair's load.
 template <class V, int kChains>
 void CompactContactSolver::solveTurns(const Batch* const* batch) {
   constexpr int kBatches = int(sizeof(V) / sizeof(F4));  // a chain's
-  const F4 zero = splat(0.0f);
   struct Chain {
     Moving<V> m;
     V share;
@@ -605,15 +627,7 @@ void CompactContactSolver::solveTurns(const Batch* const* batch) {
   auto chain = [&](int c) __attribute__((always_inline)) {
     const Batch* const* part = batch + kBatches * c;
     F4 shares[kBatches];
-    for (int j = 0; j < kBatches; ++j) {
-      const RowView normals = RowView::of(rowData(*part[j], 0), part[j]->half);
-      F4 load = zero;
-      for (int p = 0; p < part[j]->points; ++p) {
-        const F4 normal = normals.get(p * kRowsPerPoint * kRowFields + kImpulse);
-        load += normal > zero ? normal : zero;
-      }
-      shares[j] = load < part[j]->rollingCap ? load : part[j]->rollingCap;
-    }
+    for (int j = 0; j < kBatches; ++j) shares[j] = shares_[std::size_t(part[j] - batches_.data())];
     return Chain{Moving<V>(velocities_, part, false), joined<V>(shares)};
   };
   auto ch = arrayOf<kChains>(chain);

@@ -169,6 +169,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void solveContacts(const Batch* const* batch);
   template <class V, int kChains>
   void solveTurns(const Batch* const* batch);
+  template <class V>
+  void keepShares(const Batch* const* batch, V load);
   void writeBack();
   void readBodies();
   template <class V, int kChains>
@@ -184,6 +186,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   static constexpr int kKinds = kMaxPoints + 1;  // blocks by their points
   std::vector<Open> open_;                       // per colour and kind
   std::vector<Batch> batches_;
+  std::vector<F4> shares_;  // per batch: what its turning rows may take this pass, per unit of friction
   BlockColouring colouring_;
   int colours_ = 0;
   // The order batches are solved in (see scheduleBatches), and how many of

@@ -395,7 +395,8 @@ void CompactContactSolver::schedule(bool contacts, std::vector<int>& order, std:
   pairUp(contacts, order, runs);
 }
 
-// Two batches of a key side by side; the odd one of a key alone.
+// Batches of a key in pairs, kInFlight pairs to a run while the key has as
+// many left, then a run for each pair left over, and its odd batch alone.
 void CompactContactSolver::pairUp(bool contacts, const std::vector<int>& order, std::vector<int>& runs) {
   auto key = [&](int i) {
     const Batch& x = batches_[std::size_t(i)];

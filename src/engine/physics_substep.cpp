@@ -181,10 +181,6 @@ void SweptWorld::searchClosedPairs() {
   // the choice only reads the motions, and a search changes no other pair.
   closed_.clear();
   for (int i = 0; i < n; ++i) {
-    // The choice reads each pair's proxies and their bodies' places in the
-    // world, as scattered as the manifolds.
-    if (i + kPairProxiesAhead < n) askForPairProxies(pairs[i + kPairProxiesAhead]);
-    if (i + kPairBodiesAhead < n) askForPairBodies(pairs[i + kPairBodiesAhead]);
     btBroadphasePair& pair = pairs[i];
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);

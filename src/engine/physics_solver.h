@@ -22,6 +22,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   explicit CompactContactSolver(btScalar gravity) : gravity_(gravity) {}
 
  protected:
+  void convertBodies(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info) override;
   void convertContacts(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info) override;
   btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
                                              btPersistentManifold** manifolds, int numManifolds,
@@ -181,6 +182,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<Velocity> velocities_;   // the solver's changes, per Bullet solver body
   std::vector<Velocity> pushes_;       // the split impulse's, per body
   std::vector<BodyState> bodyStates_;  // per body, and one for empty lanes
+  int bodiesRead_ = 0;                 // the solver bodies read into bodyStates_ so far
   std::vector<Block> blocks_;
   std::vector<StagedPoint> staged_;              // the blocks' points, in the blocks' order
   static constexpr int kKinds = kMaxPoints + 1;  // blocks by their points

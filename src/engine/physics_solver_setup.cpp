@@ -591,13 +591,23 @@ void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int
   batchBlocks(info);
 }
 
-// Bullet's solver bodies and bodies as the rows' set-up reads them. A body
-// the solver does not move brings nothing; nor does the last, standing in
-// empty lanes.
+// The group's bodies are read as soon as Bullet has made their solver
+// bodies, while their memory is still at hand; those the contacts bring in
+// (the pusher, the table) when the contacts are.
+void CompactContactSolver::convertBodies(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info) {
+  btSequentialImpulseConstraintSolver::convertBodies(bodies, numBodies, info);
+  bodiesRead_ = 0;
+  readBodies();
+}
+
+// Bullet's solver bodies and bodies as the rows' set-up reads them, from
+// the first not read yet. A body the solver does not move brings nothing;
+// nor does the last, standing in empty lanes.
 void CompactContactSolver::readBodies() {
   const int nb = m_tmpSolverBodyPool.size();
+  if (bodiesRead_ > nb) bodiesRead_ = 0;
   bodyStates_.resize(std::size_t(nb) + 1);
-  for (int i = 0; i < nb; ++i) {
+  for (int i = bodiesRead_; i < nb; ++i) {
     const btSolverBody& sb = m_tmpSolverBodyPool[i];
     const btRigidBody* rb = sb.m_originalBody;
     BodyState& s = bodyStates_[std::size_t(i)];
@@ -614,6 +624,7 @@ void CompactContactSolver::readBodies() {
     for (int r = 0; r < 3; ++r) s.invInertia[r] = f4(rb->getInvInertiaTensorWorld()[r]);
     s.angularFactor = f4(rb->getAngularFactor(), 1.0f);
   }
+  bodiesRead_ = nb;
   bodyStates_[std::size_t(nb)] = BodyState{};
 }
 

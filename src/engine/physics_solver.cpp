@@ -17,7 +17,6 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "engine/physics_solver_lanes.h"
@@ -254,7 +253,6 @@ constexpr bool kEightLanes = true;
 #else
 constexpr bool kEightLanes = false;
 #endif
-using Wide = std::conditional_t<kEightLanes, F8, F4x2>;
 
 }  // namespace
 
@@ -429,17 +427,17 @@ void CompactContactSolver::solveVelocities(int iterations) {
       if (n == 1)
         solveContacts<F4>(group);
       else if (n == kPerVector)
-        solvePairedContacts<Wide, 1>(group);
+        kEightLanes ? solvePairedContacts<F8, 1>(group) : solvePairedContacts<F4x2, 1>(group);
       else
-        solvePairedContacts<Wide, kInFlight>(group);
+        kEightLanes ? solvePairedContacts<F8, kInFlight>(group) : solvePairedContacts<F4x2, kInFlight>(group);
     });
     solveRuns(turnOrder_, turnRuns_, [this](int n, const Batch* const* group) {
       if (n == 1)
         solveTurns<F4, 1>(group);
       else if (n == kPerVector)
-        solveTurns<Wide, 1>(group);
+        kEightLanes ? solveTurns<F8, 1>(group) : solveTurns<F4x2, 1>(group);
       else
-        solveTurns<Wide, kInFlight>(group);
+        kEightLanes ? solveTurns<F8, kInFlight>(group) : solveTurns<F4x2, kInFlight>(group);
     });
   }
 }

@@ -316,7 +316,7 @@ void CompactContactSolver::describeBatch(Batch& batch, const int* lanes) {
     batch.a[l] = k.a;
     batch.b[l] = k.b;
     batch.points = std::max(batch.points, k.points);
-    if (k.manifold->getContactPoint(k.point[0]).m_combinedRollingFriction > 0) batch.turns = kTurns;
+    if (k.rolling > 0) batch.turns = kTurns;
   }
 }
 

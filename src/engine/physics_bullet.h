@@ -199,10 +199,10 @@ inline void askForManifoldPoints(const btPersistentManifold& m) {
 void refreshManifoldPoints(btPersistentManifold& m, const btTransform& trA, const btTransform& trB, btScalar threshold);
 
 // The last input of a sort and what the sort made of it (the island pass,
-// physics_islands.cpp).
+// physics_islands.cpp), and the sort's scratch.
 template <class T>
 struct LastSort {
-  std::vector<T> input, output;
+  std::vector<T> input, output, scratch;
 };
 
 // The single-thread world: Bullet's, with the swept contacts of fast bodies

@@ -28,7 +28,7 @@ void bulletQuickSort(std::vector<T>& a, LastSort<T>& last, const Less& less) {
     return;
   }
   last.input = a;
-  bulletQuickSort(a, less);
+  bulletQuickSort(a, less, last.scratch);
   last.output = a;
 }
 

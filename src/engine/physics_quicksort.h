@@ -65,11 +65,11 @@ void sort(T* a, int lo, int hi, const Less& less, std::vector<T>& scratch) {
 
 // The same partition and recursion as Bullet's btAlignedObjectArray
 // quickSort, on any element type, so the same input comes out in the same
-// order.
+// order. `scratch` is the caller's, so a sort run every substep reuses its
+// storage.
 template <class T, class Less>
-void bulletQuickSort(std::vector<T>& a, const Less& less) {
+void bulletQuickSort(std::vector<T>& a, const Less& less, std::vector<T>& scratch) {
   if (a.size() < 2) return;
-  std::vector<T> scratch;
   quicksort_detail::sort(a.data(), 0, int(a.size()) - 1, less, scratch);
 }
 

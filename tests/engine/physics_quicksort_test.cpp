@@ -48,7 +48,8 @@ void expectSameOrder(const std::vector<int>& keys, const std::string& what) {
   std::vector<Item> expected = items(keys);
   if (expected.size() > 1) reference(expected, 0, int(expected.size()) - 1);
   std::vector<Item> got = items(keys);
-  bulletQuickSort(got, byKey);
+  std::vector<Item> scratch;
+  bulletQuickSort(got, byKey, scratch);
   ASSERT_EQ(got, expected) << what << ", " << keys.size() << " keys";
 }
 

@@ -375,8 +375,17 @@ CompactContactSolver::StagedPoint staged(btManifoldPoint& cp) {
 
 // Manifolds come in the islands' order, scattered in memory, and the
 // set-up reads each of their points once: their memory is asked for a few
-// manifolds ahead, the count first, then the points' lines.
+// manifolds ahead, the count first, then the points' lines and the bodies
+// (what the choice reads of a body, its flags, companion, pose, velocities
+// and linear factor, lies in its first eight lines), then, once a body's
+// companion has come, its solver body's mass.
 constexpr int kManifoldsAhead = 4;
+constexpr int kBodyLines = 8;
+
+void askForBodies(const btPersistentManifold& m) {
+  askForLines<false>(m.getBody0(), kBodyLines);
+  askForLines<false>(m.getBody1(), kBodyLines);
+}
 
 void askForStagedPoints(const btPersistentManifold& m) {
   const int count = m.getNumContacts();
@@ -403,6 +412,15 @@ bool CompactContactSolver::handles(const btContactSolverInfo& info) const {
          info.m_globalCfm == 0;
 }
 
+// The solver bodies of a manifold's bodies where Bullet has made them.
+void CompactContactSolver::askForSolverBodies(const btPersistentManifold& m) const {
+  for (const btCollisionObject* o : {m.getBody0(), m.getBody1()}) {
+    const int id = o->getCompanionId();
+    if (id >= 0 && id < m_tmpSolverBodyPool.size())
+      askForLines<false>(&m_tmpSolverBodyPool[id].internalGetInvMass(), 1);
+  }
+}
+
 // False at the first body or point this solver does not handle.
 bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int numManifolds,
                                          const btContactSolverInfo& info) {
@@ -412,7 +430,11 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
   std::size_t stagedPoints = 0;
   for (int i = 0; i < numManifolds; ++i) {
     if (i + 2 * kManifoldsAhead < numManifolds) askForManifoldCount(manifolds[i + 2 * kManifoldsAhead]);
-    if (i + kManifoldsAhead < numManifolds) askForStagedPoints(*manifolds[i + kManifoldsAhead]);
+    if (i + kManifoldsAhead < numManifolds) {
+      askForStagedPoints(*manifolds[i + kManifoldsAhead]);
+      askForBodies(*manifolds[i + kManifoldsAhead]);
+    }
+    if (i + kManifoldsAhead / 2 < numManifolds) askForSolverBodies(*manifolds[i + kManifoldsAhead / 2]);
     btPersistentManifold* m = manifolds[i];
     auto* o0 = const_cast<btCollisionObject*>(m->getBody0());
     auto* o1 = const_cast<btCollisionObject*>(m->getBody1());
@@ -423,7 +445,14 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
       if (!handledPoint(m->getContactPoint(j))) return false;
     // Two bodies that cannot move have nothing to solve.
     if (m_tmpSolverBodyPool[a].m_invMass.fuzzyZero() && m_tmpSolverBodyPool[b].m_invMass.fuzzyZero()) continue;
-    Block block{a, b, m, {}, 0, int(stagedPoints), 0, 0};
+    // Made where it is kept: a block put together on the stack and copied
+    // was read back in wider pieces than it was written in, which the core
+    // cannot forward from its stores.
+    Block& block = blocks_.emplace_back();
+    block.a = a;
+    block.b = b;
+    block.manifold = m;
+    block.staged = int(stagedPoints);
     for (int j = 0; j < m->getNumContacts() && block.points < kMaxPoints; ++j) {
       btManifoldPoint& cp = m->getContactPoint(j);
       if (cp.getDistance() <= m->getContactProcessingThreshold() && mayClose(*o0, *o1, cp, info, gravity_)) {
@@ -431,11 +460,13 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
         staged_[stagedPoints++] = staged(cp);
       }
     }
-    if (block.points == 0) continue;
+    if (block.points == 0) {
+      blocks_.pop_back();
+      continue;
+    }
     const btManifoldPoint& first = m->getContactPoint(block.point[0]);
     block.rolling = first.m_combinedRollingFriction;
     block.spinning = first.m_combinedSpinningFriction;
-    blocks_.push_back(block);
   }
   return true;
 }

@@ -1,9 +1,9 @@
 // The contact solver of the single-thread world: Bullet's sequential impulse
 // method, with the contact rows set up, solved and written back in a layout
-// made for a pile of coins. Bullet's own code still prepares and integrates
-// the bodies, and solves any group this does not handle (joints, contact
-// points with their own stiffness, anisotropic friction, other friction
-// modes).
+// made for a pile of coins, and the bodies' results written back in
+// Bullet's arithmetic. Bullet's own code still prepares the bodies, and
+// solves any group this does not handle (joints, contact points with their
+// own stiffness, anisotropic friction, other friction modes).
 #pragma once
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
@@ -28,6 +28,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
                                              btPersistentManifold** manifolds, int numManifolds,
                                              btTypedConstraint** constraints, int numConstraints,
                                              const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+  btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                         const btContactSolverInfo& info) override;
 
  public:
   // Four lanes, the fourth unused by the arithmetic: SSE on x86, NEON on ARM.
@@ -174,6 +176,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   template <class V>
   void keepShares(const Batch* const* batch, V load);
   void writeBack();
+  void finishBodies(const btContactSolverInfo& info);
   void readBodies();
   template <class V, int kChains>
   void solvePairedContacts(const Batch* const* batch);

@@ -3,6 +3,7 @@
 // impulses and velocity changes written back when the iterations are done.
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -660,8 +661,8 @@ void CompactContactSolver::readBodies() {
 }
 
 // The impulses go back to the contact points, where the next substep's warm
-// start and the game's contact queries read them, and the velocity changes
-// to Bullet's solver bodies, which it integrates.
+// start and the game's contact queries read them; the velocity changes go
+// to the bodies when the group is finished.
 void CompactContactSolver::writeBack() {
   // In the order the points were taken, whatever order the batches are
   // solved in.
@@ -682,13 +683,63 @@ void CompactContactSolver::writeBack() {
       }
     }
   }
-  for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i) {
+}
+
+namespace {
+
+// How many solver bodies ahead their bodies are asked for as they are
+// written back, and how much of each: its pose, velocities, companion and
+// revision lie in its first ten lines.
+constexpr int kWrittenAhead = 4;
+constexpr int kWrittenLines = 10;
+
+}  // namespace
+
+// Bullet's write-back of the bodies (its writeBackBodies, in its order and
+// arithmetic), taking the solver's changes from their flat records instead
+// of through the solver bodies, and asking for the bodies, which lie
+// scattered in memory and have left the caches during the iterations, a few
+// ahead.
+void CompactContactSolver::finishBodies(const btContactSolverInfo& info) {
+  const int nb = m_tmpSolverBodyPool.size();
+  for (int i = 0; i < nb; ++i) {
+    if (i + kWrittenAhead < nb)
+      if (const btRigidBody* ahead = m_tmpSolverBodyPool[i + kWrittenAhead].m_originalBody)
+        askForLines<true>(ahead, kWrittenLines);
     btSolverBody& sb = m_tmpSolverBodyPool[i];
-    sb.internalGetDeltaLinearVelocity() = vec(velocities_[std::size_t(i)].linear);
-    sb.internalGetDeltaAngularVelocity() = vec(velocities_[std::size_t(i)].angular);
-    sb.internalGetPushVelocity() = vec(pushes_[std::size_t(i)].linear);
-    sb.internalGetTurnVelocity() = vec(pushes_[std::size_t(i)].angular);
+    btRigidBody* body = sb.m_originalBody;
+    if (!body) continue;
+    const Velocity& change = velocities_[std::size_t(i)];
+    sb.m_linearVelocity += vec(change.linear);
+    sb.m_angularVelocity += vec(change.angular);
+    if (info.m_splitImpulse) {
+      const btVector3 push = vec(pushes_[std::size_t(i)].linear), turn = vec(pushes_[std::size_t(i)].angular);
+      if (push[0] != 0.f || push[1] != 0 || push[2] != 0 || turn[0] != 0.f || turn[1] != 0 || turn[2] != 0) {
+        btTransform moved;
+        btTransformUtil::integrateTransform(sb.m_worldTransform, push, turn * info.m_splitImpulseTurnErp,
+                                            info.m_timeStep, moved);
+        sb.m_worldTransform = moved;
+      }
+    }
+    body->setLinearVelocity(sb.m_linearVelocity + sb.m_externalForceImpulse);
+    body->setAngularVelocity(sb.m_angularVelocity + sb.m_externalTorqueImpulse);
+    if (info.m_splitImpulse) body->setWorldTransform(sb.m_worldTransform);
+    body->setCompanionId(-1);
   }
+}
+
+// Bullet's finish for a group this solver handled: its own pools of rows
+// are empty, so what is left is the bodies' write-back.
+btScalar CompactContactSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                                             const btContactSolverInfo& info) {
+  if (bullet_) return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
+  finishBodies(info);
+  m_tmpSolverContactConstraintPool.resizeNoInitialize(0);
+  m_tmpSolverNonContactConstraintPool.resizeNoInitialize(0);
+  m_tmpSolverContactFrictionConstraintPool.resizeNoInitialize(0);
+  m_tmpSolverContactRollingFrictionConstraintPool.resizeNoInitialize(0);
+  m_tmpSolverBodyPool.resizeNoInitialize(0);
+  return 0;
 }
 
 }  // namespace tv

@@ -159,6 +159,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void placeRows();
   template <int kStride>  // the floats from one of a row's four-lane values to the next
   void fillBatch(Batch& batch, const btContactSolverInfo& info);
+  void askForBatch(std::size_t i);
   float* rowData(const Batch& batch, int k);
   float* turnData(const Batch& batch);
   bool fixedBody(int id) const;

@@ -472,6 +472,55 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
   return true;
 }
 
+// Batches are filled in their order, each reading its blocks' points and
+// bodies from records scattered over a few megabytes at 2,000 coins and
+// writing rows laid out in the order they are solved in, which the caches
+// no longer hold: every point's rows are some thirty lines, and filling
+// them from lines not at hand held the stores up. A batch a little ahead
+// has its points, bodies and rows asked for while this one is filled, its
+// blocks a little before that.
+namespace {
+
+constexpr int kBatchesAhead = 4;
+
+// The lines of `count` records from `first`.
+template <class T>
+void askFor(const T& first, int count = 1) {
+  const auto at = reinterpret_cast<std::uintptr_t>(&first);
+  const std::uintptr_t from = at & ~std::uintptr_t(63);
+  askForLines<false>(reinterpret_cast<const char*>(from), int((at + count * sizeof(T) - from + 63) / 64));
+}
+
+// The lines from `from` up to `end`, to be written.
+void askForWriting(const float* from, const float* end) {
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(63);
+  askForLines<true>(reinterpret_cast<const char*>(first),
+                    int((reinterpret_cast<std::uintptr_t>(end) - first + 63) / 64));
+}
+
+}  // namespace
+
+void CompactContactSolver::askForBatch(std::size_t i) {
+  if (i + 2 * kBatchesAhead < batches_.size())
+    for (const int id : batches_[i + 2 * kBatchesAhead].blocks)
+      if (id >= 0) askFor(blocks_[std::size_t(id)]);
+  if (i + kBatchesAhead >= batches_.size()) return;
+  for (const int id : batches_[i + kBatchesAhead].blocks) {
+    if (id < 0) continue;
+    const Block& k = blocks_[std::size_t(id)];
+    askFor(bodyStates_[std::size_t(k.a)]);
+    askFor(bodyStates_[std::size_t(k.b)]);
+    askFor(staged_[std::size_t(k.staged)], k.points);
+  }
+  const Batch& ahead = batches_[i + kBatchesAhead];
+  const RowView rows = RowView::of(rowData(ahead, 0), ahead.half);
+  askForWriting(rows.at, rows.after(ahead.points * kRowsPerPoint, kRowFields).at);
+  if (ahead.turns > 0) {
+    const RowView turns = RowView::of(turnData(ahead), ahead.turnHalf);
+    askForWriting(turns.at, turns.after(kTurns, kTurnFields).at);
+  }
+}
+
 // Sets up the rows of a batch's blocks as Bullet would, and applies the
 // warm start: each normal row begins with a share of its point's impulse of
 // the last substep (friction and turning rows begin at zero, as in Bullet).
@@ -485,6 +534,7 @@ void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& in
   const StridedRow<kStride> firstRow{rowData(batch, 0)};
   auto q = [&](int k) { return firstRow.after(k, kRowFields); };
   filled_.push_back(int(&batch - batches_.data()));
+  askForBatch(std::size_t(&batch - batches_.data()));
   btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
   std::fill(pts, pts + batch.points * kLanes, nullptr);
 

@@ -9,6 +9,7 @@ set(TILLVANE_ENGINE_SOURCES
   src/engine/engine.cpp
   src/engine/file_system.cpp
   src/engine/game_object.cpp
+  src/engine/large_pages.cpp
   src/engine/log.cpp
   src/engine/math.cpp
   src/engine/particles.cpp
@@ -141,6 +142,7 @@ set(TILLVANE_TEST_SOURCES
   tests/app/window_run_test.cpp
   tests/app/window_test.cpp
   tests/engine/engine_test.cpp
+  tests/engine/large_pages_test.cpp
   tests/engine/particles_test.cpp
   tests/engine/physics_broadphase_test.cpp
   tests/engine/physics_contact_test.cpp

@@ -14,7 +14,7 @@
 //        [--collision-half-height H] [--contact-threshold T] [--broadphase-margin M]
 //        [--broadphase-lead L] [--no-ccd]
 //        [--one-friction-direction] [--deep-overlap-recovery R] [--verbose] [--rest]
-//        [--bullet-solver] [--bullet-passes] [--standard [--steps FILE]]
+//        [--bullet-solver] [--bullet-passes] [--standard [--steps FILE]] [--small-pages]
 //
 // --rest drops 300 coins in 9 x 7 layers on the table, with no pusher, and
 // prints when the whole pile first sleeps (null if not within 20 s) and how
@@ -32,6 +32,9 @@
 // time, the pusher's front and way (+1 forward, -1 back), coins put back,
 // awake coins, the broadphase's pairs, those touching, contact points,
 // islands, and the pairs, manifolds and heap allocations made and freed.
+//
+// --small-pages leaves the heap on the kernel's small pages, as it is
+// without the large pages the game asks for (engine/large_pages.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +47,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/large_pages.h"
 #include "standard.h"
 
 namespace {
@@ -75,6 +79,7 @@ struct Options {
   bool rest = false;
   bool standard = false;
   std::string stepsFile;
+  bool largePages = true;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -95,6 +100,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.physics.flatPasses = false;
     } else if (a == "--rest") {
       o.rest = true;
+    } else if (a == "--small-pages") {
+      o.largePages = false;
     } else if (a == "--standard") {
       o.standard = true;
     } else if (a == "--steps" && hasValue) {
@@ -128,7 +135,7 @@ bool parse(int argc, char** argv, Options& o) {
                    "[--threads T] [--collision-half-height H] [--contact-threshold T] [--broadphase-margin M] "
                    "[--broadphase-lead L] [--no-ccd] [--one-friction-direction] [--deep-overlap-recovery R] "
                    "[--verbose] [--rest] "
-                   "[--bullet-solver] [--bullet-passes] [--standard [--steps FILE]]\n");
+                   "[--bullet-solver] [--bullet-passes] [--standard [--steps FILE]] [--small-pages]\n");
       return false;
     }
   }
@@ -377,14 +384,15 @@ class Pile {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) return 2;
+  const tv::LargePages pages = options.largePages ? tv::preferLargePages() : tv::LargePages{0, "--small-pages"};
   std::fprintf(stderr,
                "pile: %d coins, seed %llu, %d substeps, %d iterations, collision "
                "half-height %.3f, contact threshold %.3f, ccd %s, friction directions %d, "
-               "deep overlap recovery %.2f\n",
+               "deep overlap recovery %.2f, large pages %zu MiB%s%s\n",
                options.pieces, static_cast<unsigned long long>(options.seed), options.physics.substeps,
                options.physics.solverIterations, options.collisionHalfHeight, options.physics.contactThreshold,
                options.continuous ? "on" : "off", options.physics.twoFrictionDirections ? 2 : 1,
-               options.physics.deepOverlapRecovery);
+               options.physics.deepOverlapRecovery, pages.advised >> 20, *pages.why ? ": " : "", pages.why);
   if (options.standard) {
     pile::runStandard({options.pieces, options.seed, options.physics, options.verbose, options.stepsFile});
     return 0;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/large_pages.h"
 #include "engine/posix_file_system.h"
 #include "persistence/kv_document.h"
 #include "persistence/save_cipher.h"
@@ -222,6 +223,7 @@ void print(const char* what, double total, std::size_t bytes, const Parts& parts
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
+  tv::preferLargePages();  // as the game does, so a table is loaded into the same heap
   const bool ownDir = o.dir.empty();
   const fs::path dir =
       ownDir ? fs::temp_directory_path() / ("tillvane-saves-bench-" + std::to_string(::getpid())) : fs::path(o.dir);

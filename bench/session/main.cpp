@@ -88,9 +88,11 @@ const std::multimap<int, std::string>& eventScript() {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
+  const tv::LargePages pages = tv::preferLargePages();  // as the game does
   const tv::bench::DataDir dir("session");
   if (!dir.ok()) return 1;
   tv::AppOptions ao = tv::bench::headless(dir, o.seed);
+  ao.largePages = pages;
   ao.autoplay = true;
   std::ostringstream out, err;
   double wall = 0;

@@ -12,10 +12,12 @@
 //                  its core for more than 0.1 ms (another process ran), and
 //                  the most it lost in one: on a shared machine a slow step
 //                  may be one that waited, not one that worked more
+//   large_pages_mib  heap asked to be on large pages, as the game asks
+//                  (--small-pages leaves it on small ones)
 //   state          a hash of every dynamic body's final pose, bit for bit:
 //                  two runs that print the same replayed each other exactly
 //
-//   table [--hold N] [--seconds S] [--seed N] [--threads T] [--steps FILE]
+//   table [--hold N] [--seconds S] [--seed N] [--threads T] [--steps FILE] [--small-pages]
 //
 // --steps FILE writes one tab-separated line per measured step there: its
 // world and rules time and the time its thread was off the core beside
@@ -41,6 +43,7 @@
 #include "../common/contact_columns.h"
 #include "app/app.h"
 #include "engine/engine.h"
+#include "engine/large_pages.h"
 #include "engine/physics.h"
 #include "table/layout.h"
 #include "table/piece_kinds.h"
@@ -58,6 +61,7 @@ struct Options {
   std::uint64_t seed = 1;
   int threads = 1;
   std::string stepsFile;
+  bool largePages = true;
 };
 
 constexpr int kFillSteps = 600;    // at most, to reach N
@@ -82,8 +86,11 @@ bool parse(int argc, char** argv, Options& o) {
       o.threads = std::atoi(argv[++i]);
     } else if (a == "--steps" && hasValue) {
       o.stepsFile = argv[++i];
+    } else if (a == "--small-pages") {
+      o.largePages = false;
     } else {
-      std::fprintf(stderr, "usage: table [--hold N] [--seconds S] [--seed N] [--threads T] [--steps FILE]\n");
+      std::fprintf(stderr,
+                   "usage: table [--hold N] [--seconds S] [--seed N] [--threads T] [--steps FILE] [--small-pages]\n");
       return false;
     }
   }
@@ -225,6 +232,7 @@ constexpr double kOffCpuMs = 0.1;  // lost in a step, more than the clocks' own 
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
+  const tv::LargePages pages = o.largePages ? tv::preferLargePages() : tv::LargePages{};
   const tv::bench::DataDir dir("table");
   if (!dir.ok()) return 1;
   tv::AppOptions ao = tv::bench::headless(dir, o.seed);
@@ -273,12 +281,13 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"hold\":%d,\"seed\":%llu,\"threads\":%d,\"mean_ms\":%.3f,\"p99_ms\":%.3f,"
       "\"rules_mean_ms\":%.4f,\"rules_share\":%.4f,\"pieces_mean\":%.1f,\"pieces_min\":%.0f,"
-      "\"off_cpu_steps\":%d,\"off_cpu_max_ms\":%.3f,\"fill_steps\":%d,\"coins_added\":%d,\"state\":\"%016llx\"}\n",
+      "\"off_cpu_steps\":%d,\"off_cpu_max_ms\":%.3f,\"fill_steps\":%d,\"coins_added\":%d,\"large_pages_mib\":%zu,"
+      "\"state\":\"%016llx\"}\n",
       o.hold, static_cast<unsigned long long>(o.seed), o.threads, mean(world) * 1e3, percentile(world, 0.99) * 1e3,
       mean(rules) * 1e3, sumRules / std::max(1e-12, sumRules + sumWorld), mean(pieces),
       pieces.empty() ? 0.0 : *std::min_element(pieces.begin(), pieces.end()),
       int(std::count_if(offCpu.begin(), offCpu.end(), [](double ms) { return ms > kOffCpuMs; })),
-      offCpu.empty() ? 0.0 : *std::max_element(offCpu.begin(), offCpu.end()), fillSteps, added,
+      offCpu.empty() ? 0.0 : *std::max_element(offCpu.begin(), offCpu.end()), fillSteps, added, pages.advised >> 20,
       static_cast<unsigned long long>(state));
   return 0;
 }

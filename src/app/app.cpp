@@ -41,6 +41,10 @@ App::App(AppOptions options, std::ostream& out, std::ostream& err)
   if (options_.seedFromClock)
     engine_->log().info("seed {} from the clock (--seed {} plays this game again)", options_.seed, options_.seed);
   reportPhysicsThreads();
+  if (options_.largePages.advised > 0)
+    engine_->log().info("heap on large pages: {} MiB", options_.largePages.advised >> 20);
+  else
+    engine_->log().info("heap on small pages: {}", options_.largePages.why);
   HouseAdSettings ads;
   ads.enabled = !options_.noAds;
   ads.fillRate = options_.adFillRate;

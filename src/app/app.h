@@ -12,6 +12,7 @@
 #include "app/scene.h"
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "engine/large_pages.h"
 #include "services/desktop_reminders.h"
 #include "services/house_ad_network.h"
 
@@ -56,6 +57,7 @@ struct AppOptions {
   std::string cloudDir;
   bool signedOut = false;
   bool debugHud = false;  // the cloud save's status line in a corner of the window
+  LargePages largePages;  // what main got of the heap on large pages, for the log
 };
 
 // A new seed for every game started without --seed.

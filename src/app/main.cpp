@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/front_end.h"
+#include "engine/large_pages.h"
 #include "engine/version.h"
 
 int main(int argc, char** argv) {
@@ -95,5 +96,7 @@ int main(int argc, char** argv) {
     o.windowWidth = w;
     o.windowHeight = h;
   }
+  // Before the world is built, so its bodies and the solver's rows are on them.
+  o.largePages = tv::preferLargePages();
   return tv::runApplication(o);
 }

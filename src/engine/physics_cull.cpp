@@ -59,6 +59,9 @@ struct Outline {
            half[2] * btFabs(basis.getColumn(2).dot(u));
   }
 
+  // A cylinder's bounding sphere about its centre.
+  btScalar bound() const { return btSqrt(half[0] * half[0] + half[1] * half[1]); }
+
   // Candidate axes: a cylinder's one, a box's three.
   int axes(const btMatrix3x3& basis, btVector3* out) const {
     if (up >= 0) {
@@ -224,8 +227,11 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
 
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
                         btManifoldResult* out) override {
-    if (a->getCollisionShape() != outlineA_.shape) outlineA_.read(a->getCollisionShape());
-    if (b->getCollisionShape() != outlineB_.shape) outlineB_.read(b->getCollisionShape());
+    if (a->getCollisionShape() != outlineA_.shape || b->getCollisionShape() != outlineB_.shape) {
+      outlineA_.read(a->getCollisionShape());
+      outlineB_.read(b->getCollisionShape());
+      farSquared_ = farApart();
+    }
     // A pile's manifolds lie scattered in memory and each is read once a
     // substep: its count is asked for while the separation test runs, its
     // points while the contacts are found.
@@ -263,6 +269,16 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   const btPersistentManifold* manifold() const { return manifold_; }
 
  private:
+  // The square of the distance between the centres past which two coins
+  // are apart, infinite for any other pair. A shape's shadow on an
+  // axis is no longer than its bounding sphere's; the relative widening
+  // covers the rounding of the separation test's own sums.
+  btScalar farApart() const {
+    if (outlineA_.up < 0 || outlineB_.up < 0) return BT_LARGE_FLOAT;
+    const btScalar far = (outlineA_.bound() + outlineB_.bound() + slack_) * btScalar(1.0001);
+    return far * far;
+  }
+
   // A coin lying on a face (the table's, a pusher's, another coin's cap) is
   // most of a pile's pairs: its points there come from the coin's rim
   // directly, all of them at once (physics_contact.cpp); coins beside each
@@ -339,11 +355,15 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     const btTransform& ta = a.getWorldTransform();
     const btTransform& tb = b.getWorldTransform();
     const btVector3 d = tb.getOrigin() - ta.getOrigin();
+    // Coins whose centres lie beyond their bounding spheres are parted by
+    // the line between the centres, the first axis below, for certain.
+    const btScalar len2 = d.length2();
+    if (len2 > farSquared_) return true;
     // The line between the centres, which parts coins lying side by side,
     // and each shape's own axes.
     btVector3 axes[7];
     int n = 0;
-    const btScalar len = d.length();
+    const btScalar len = btSqrt(len2);
     if (len > SIMD_EPSILON) axes[n++] = d / len;
     n += outlineA_.axes(ta.getBasis(), axes + n);
     n += outlineB_.axes(tb.getBasis(), axes + n);
@@ -361,6 +381,7 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
   btScalar slack_;
   Outline outlineA_;
   Outline outlineB_;
+  btScalar farSquared_ = BT_LARGE_FLOAT;
 };
 
 static_assert(sizeof(ThinPairAlgorithm) <= sizeof(btConvexConvexAlgorithm), "must fit the dispatcher's algorithm pool");

@@ -2,6 +2,8 @@
 // batches, with the memory each look-up waits on asked for ahead.
 #include "engine/physics_broadphase.h"
 
+#include <algorithm>
+
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -91,15 +93,50 @@ void BatchedPairCache::addReported() {
     const Report& r = reported_[i];
     // As Bullet's own add: the filter, then the pair found or appended.
     if (btHashedOverlappingPairCache::findPair(r.first, r.second)) continue;
-    btHashedOverlappingPairCache::addOverlappingPair(r.first, r.second);
+    if (btHashedOverlappingPairCache::addOverlappingPair(r.first, r.second)) link(*r.first, *r.second);
   }
   reported_.clear();
+}
+
+void BatchedPairCache::link(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+  const auto most = std::size_t(std::max(a.getUid(), b.getUid()));
+  if (most >= partners_.size()) partners_.resize(most + 1);
+  partners_[std::size_t(a.getUid())].push_back(&b);
+  partners_[std::size_t(b.getUid())].push_back(&a);
+}
+
+void BatchedPairCache::unlink(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+  for (const auto& [from, to] : {std::pair(&a, &b), std::pair(&b, &a)}) {
+    auto& list = partners_[std::size_t(from->getUid())];
+    const auto at = std::find(list.begin(), list.end(), to);
+    if (at == list.end()) continue;
+    *at = list.back();
+    list.pop_back();
+  }
+}
+
+void BatchedPairCache::relink() {
+  for (auto& list : partners_) list.clear();
+  const btBroadphasePairArray& pairs = btHashedOverlappingPairCache::getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) link(*pairs[i].m_pProxy0, *pairs[i].m_pProxy1);
+}
+
+const std::vector<const btBroadphaseProxy*>& BatchedPairCache::partnersOf(const btBroadphaseProxy& proxy) const {
+  static const std::vector<const btBroadphaseProxy*> none;
+  settle();
+  const auto id = std::size_t(proxy.getUid());
+  return id < partners_.size() ? partners_[id] : none;
 }
 
 void* BatchedPairCache::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1,
                                               btDispatcher* dispatcher) {
   addReported();
-  return btHashedOverlappingPairCache::removeOverlappingPair(proxy0, proxy1, dispatcher);
+  // Every removal comes here, Bullet's own passes' too; a pair the cache
+  // did not hold leaves its size as it was.
+  const int before = btHashedOverlappingPairCache::getNumOverlappingPairs();
+  void* data = btHashedOverlappingPairCache::removeOverlappingPair(proxy0, proxy1, dispatcher);
+  if (btHashedOverlappingPairCache::getNumOverlappingPairs() < before) unlink(*proxy0, *proxy1);
+  return data;
 }
 
 void BatchedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
@@ -174,7 +211,11 @@ void BatchedPairCache::sortOverlappingPairs(btDispatcher* dispatcher) {
   pairs.quickSort(btBroadphasePairSortPredicate());
   for (int i = 0; i < pairs.size(); ++i)
     btHashedOverlappingPairCache::addOverlappingPair(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
+  relink();
 }
+
+QueryingTree::QueryingTree(btOverlappingPairCache* pairs, btScalar lead)
+    : btDbvtBroadphase(pairs), lead_(lead), counted_(dynamic_cast<const BatchedPairCache*>(pairs)) {}
 
 // Bullet's own update of the box, told not to ask; whether it moved the
 // box's place in the tree (its sign that the pairs need cleaning) says
@@ -277,8 +318,46 @@ void QueryingTree::ask(const btDbvt& set, const btDbvtNode* leaf) {
 
 void QueryingTree::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                            const btVector3& aabbMin, const btVector3& aabbMax) {
-  walkRay(m_sets[0], rayFrom, rayTo, callback, aabbMin, aabbMax);
-  walkRay(m_sets[1], rayFrom, rayTo, callback, aabbMin, aabbMax);
+  constexpr btScalar kRounding = btScalar(1e-3);
+  btVector3 lo = rayFrom;
+  btVector3 hi = rayFrom;
+  lo.setMin(rayTo);
+  hi.setMax(rayTo);
+  const btVector3 rounding(kRounding, kRounding, kRounding);
+  const Segment segment{btDbvtVolume::FromMM(lo + aabbMin - rounding, hi + aabbMax + rounding),
+                        (rayTo - rayFrom).length()};
+  if (sweptAlone(segment, callback)) return;
+  walkRay(m_sets[0], rayFrom, segment, callback, aabbMin, aabbMax);
+  walkRay(m_sets[1], rayFrom, segment, callback, aabbMin, aabbMax);
+}
+
+namespace {
+
+// Whether the callback reaches no further than the segment, so that a walk
+// may pass over every node the segment's box is clear of.
+bool clippedTo(const btBroadphaseRayCallback& callback, btScalar length) {
+  return callback.m_lambda_max <= length * btScalar(1.0001) + btScalar(1e-6);
+}
+
+}  // namespace
+
+// A walk clipped to the segment hands over only leaves whose boxes meet the
+// segment's box. If the swept body's own box holds the segment's, any such
+// box meets the body's too, and every two boxes in the tree that meet are a
+// pair in the cache (a box that grows or moves asks the tree for all it
+// meets; a pair leaves only once the boxes part): where none of the body's
+// pairs has a box that meets the segment's, the walk hands over nothing but
+// the body itself, which its sweep passes over.
+bool QueryingTree::sweptAlone(const Segment& segment, const btBroadphaseRayCallback& callback) const {
+  if (!sweeping_ || !counted_ || !clippedTo(callback, segment.length)) return false;
+  const auto* own = static_cast<const btDbvtProxy*>(sweeping_)->leaf;
+  if (!own || !own->volume.Contain(segment.box)) return false;
+  const Overlap near(segment.box);
+  for (const btBroadphaseProxy* other : counted_->partnersOf(*sweeping_)) {
+    const auto* leaf = static_cast<const btDbvtProxy*>(other)->leaf;
+    if (!leaf || near.with(leaf->volume)) return false;
+  }
+  return true;
 }
 
 // Bullet's walk of a ray: a node's second child before its first, each leaf
@@ -286,20 +365,12 @@ void QueryingTree::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btB
 // The test of the segment's box first passes over only nodes it is clear
 // of by more than float rounding could move the ray's own test; where the
 // callback reaches past the segment, every node takes the ray's test.
-void QueryingTree::walkRay(const btDbvt& set, const btVector3& rayFrom, const btVector3& rayTo,
+void QueryingTree::walkRay(const btDbvt& set, const btVector3& rayFrom, const Segment& segment,
                            btBroadphaseRayCallback& callback, const btVector3& aabbMin, const btVector3& aabbMax) {
   if (!set.m_root) return;
   const btScalar reach = callback.m_lambda_max;
-  const btScalar length = (rayTo - rayFrom).length();
-  const bool clipped = reach <= length * btScalar(1.0001) + btScalar(1e-6);
-  constexpr btScalar kRounding = btScalar(1e-3);
-  btVector3 lo = rayFrom;
-  btVector3 hi = rayFrom;
-  lo.setMin(rayTo);
-  hi.setMax(rayTo);
-  const btVector3 rounding(kRounding, kRounding, kRounding);
-  const btDbvtVolume swept = btDbvtVolume::FromMM(lo + aabbMin - rounding, hi + aabbMax + rounding);
-  const Overlap near(swept);
+  const bool clipped = clippedTo(callback, segment.length);
+  const Overlap near(segment.box);
   stack_.clear();
   stack_.push_back(set.m_root);
   btVector3 bounds[2];

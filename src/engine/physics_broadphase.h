@@ -41,6 +41,10 @@ class BatchedPairCache final : public btHashedOverlappingPairCache {
   btBroadphasePair* findPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
   void sortOverlappingPairs(btDispatcher* dispatcher) override;
 
+  // The proxies the cache holds a pair of with this one, the reports held
+  // back added first, in no order.
+  const std::vector<const btBroadphaseProxy*>& partnersOf(const btBroadphaseProxy& proxy) const;
+
  private:
   struct Report {
     btBroadphaseProxy* first;  // the lower id
@@ -51,8 +55,12 @@ class BatchedPairCache final : public btHashedOverlappingPairCache {
   void settle() const { const_cast<BatchedPairCache*>(this)->addReported(); }
   void addReported();
   void ask(const Report& r) const;
+  void link(const btBroadphaseProxy& a, const btBroadphaseProxy& b);
+  void unlink(const btBroadphaseProxy& a, const btBroadphaseProxy& b);
+  void relink();
 
   std::vector<Report> reported_;
+  std::vector<std::vector<const btBroadphaseProxy*>> partners_;  // by the proxies' ids
 };
 
 // Bullet's AABB tree, whose moved boxes ask it for what they overlap by a
@@ -70,21 +78,38 @@ class BatchedPairCache final : public btHashedOverlappingPairCache {
 // A moving box that leaves its place gets one reaching ahead along its last
 // move by `lead` such moves, so that a box driven along leaves it every few
 // substeps instead of every one.
+//
+// A body swept through nothing but its own place (a coin falling below the
+// table, most of a pushed pile's sweeps) is handed no other box: with a pair
+// cache that knows each box's pairs, such a sweep's walks are left out.
 class QueryingTree final : public btDbvtBroadphase {
  public:
-  QueryingTree(btOverlappingPairCache* pairs, btScalar lead) : btDbvtBroadphase(pairs), lead_(lead) {}
+  QueryingTree(btOverlappingPairCache* pairs, btScalar lead);
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
   void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                const btVector3& aabbMin, const btVector3& aabbMax) override;
 
+  // The body whose sweep the coming walks are, until the next call (null:
+  // none). Its own box is handed to the sweep's callback as any other,
+  // which passes it over; left out, it is missed by nothing.
+  void sweeping(const btBroadphaseProxy* proxy) { sweeping_ = proxy; }
+
  private:
+  // A segment's box widened by the swept shape's and float rounding.
+  struct Segment {
+    btDbvtVolume box;
+    btScalar length;
+  };
   bool moveLeaf(btDbvtProxy& proxy, const btVector3& aabbMin, const btVector3& aabbMax);
   void ask(const btDbvt& set, const btDbvtNode* leaf);
-  void walkRay(const btDbvt& set, const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+  bool sweptAlone(const Segment& segment, const btBroadphaseRayCallback& callback) const;
+  void walkRay(const btDbvt& set, const btVector3& rayFrom, const Segment& segment, btBroadphaseRayCallback& callback,
                const btVector3& aabbMin, const btVector3& aabbMax);
 
   btScalar lead_;
+  const BatchedPairCache* counted_;
+  const btBroadphaseProxy* sweeping_ = nullptr;
   std::vector<const btDbvtNode*> stack_;
 };
 

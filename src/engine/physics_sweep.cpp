@@ -13,7 +13,10 @@
 // them, a distance query a step; nearly none is hit. A cast can only hit a
 // body the sphere comes within a thousandth of, so a body whose own bounds,
 // in its own frame, the path stays clear of is passed over before the cast:
-// the same hits in the same order.
+// the same hits in the same order. A body whose path no other body's box
+// meets (a coin falling below the table) is not walked through the tree at
+// all (physics_broadphase.h).
+#include "engine/physics_broadphase.h"
 #include "engine/physics_bullet.h"
 
 namespace tv {
@@ -92,7 +95,10 @@ bool SweptWorld::sweep(btRigidBody& body, const btTransform& predicted, SweepHit
   // The sphere does not turn.
   btTransform to = predicted;
   to.setBasis(body.getWorldTransform().getBasis());
+  auto* tree = dynamic_cast<QueryingTree*>(getBroadphase());
+  if (tree) tree->sweeping(body.getBroadphaseHandle());
   convexSweepTest(&sphere, body.getWorldTransform(), to, result);
+  if (tree) tree->sweeping(nullptr);
   if (!result.hasHit() || !(result.m_closestHitFraction < 1.f)) return false;
   hit.fraction = result.m_closestHitFraction;
   hit.normal = result.m_hitNormalWorld;

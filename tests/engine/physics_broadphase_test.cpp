@@ -3,6 +3,7 @@
 // cylinder's box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -201,6 +202,104 @@ TEST(QueryingTree, ABoxDrivenAlongLeavesItsPlaceLessOftenAndKeepsItsPairs) {
   EXPECT_EQ(square.missed, 0);
   EXPECT_EQ(ahead.missed, 0);
   EXPECT_LT(ahead.moves * 2, square.moves);
+}
+
+// Every box's partners as the cache's pairs give them, by id, sorted.
+std::vector<std::vector<int>> partnersInPairs(const BatchedPairCache& pairs,
+                                              const std::vector<btBroadphaseProxy*>& boxes) {
+  std::vector<std::vector<int>> out(boxes.size());
+  const btBroadphasePairArray& array = pairs.getOverlappingPairArray();
+  for (int p = 0; p < array.size(); ++p)
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (array[p].m_pProxy0 == boxes[i]) out[i].push_back(array[p].m_pProxy1->m_uniqueId);
+      if (array[p].m_pProxy1 == boxes[i]) out[i].push_back(array[p].m_pProxy0->m_uniqueId);
+    }
+  for (auto& list : out) std::sort(list.begin(), list.end());
+  return out;
+}
+
+std::vector<int> partnersKept(const BatchedPairCache& pairs, const btBroadphaseProxy& box) {
+  std::vector<int> out;
+  for (const btBroadphaseProxy* p : pairs.partnersOf(box)) out.push_back(p->m_uniqueId);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A crowd of boxes moving about and some falling below it, alone or side
+// by side, in a tree whose cache keeps each box's partners: they stay true
+// as pairs come and go, and a short sweep the tree leaves out would have
+// been handed nothing but the swept box itself.
+TEST(QueryingTree, LeavesOutOnlySweepsThatMeetNothingButTheSweptBox) {
+  BatchedPairCache pairs;
+  QueryingTree tree(&pairs, 3);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const btVector3 half(0.5f, 0.08f, 0.5f);
+  std::vector<btBroadphaseProxy*> boxes;
+  std::vector<btVector3> centres;
+  auto falling = [](std::size_t i) { return i % 8 == 0; };
+  for (std::size_t i = 0; i < 240; ++i) {
+    // The falling ones in twos a box and a half apart, the twos touching.
+    const float slot = float(i / 16) * 2.5f + (i % 16 == 8 ? 0.9f : 0.0f);
+    centres.push_back(falling(i) ? btVector3(slot, -2, 0)
+                                 : btVector3(5 * unit(random), 1.5f * unit(random), 5 * unit(random)));
+    boxes.push_back(
+        tree.createProxy(centres[i] - half, centres[i] + half, CYLINDER_SHAPE_PROXYTYPE, nullptr, 1, -1, nullptr));
+  }
+  // A floor far below that a long sweep reaches before its box is a pair.
+  const btVector3 floor(20, 0.5f, 2);
+  btBroadphaseProxy* ground = tree.createProxy(btVector3(-1, -5, -1) - floor, btVector3(-1, -5, -1) + floor,
+                                               BOX_SHAPE_PROXYTYPE, nullptr, 1, -1, nullptr);
+  int fallingLeftOut = 0;
+  int fallingSweeps = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      // The falling ones faster every round, the second of each two lagging.
+      const float fall = 0.02f * float(round + 1) * (i % 16 == 8 ? 0.9f : 1.0f);
+      const btVector3 move = falling(i)
+                                 ? btVector3(0, -fall, 0)
+                                 : btVector3(unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f) * 0.06f;
+      centres[i] += move;
+      tree.setAabb(boxes[i], centres[i] - half, centres[i] + half, nullptr);
+    }
+    tree.calculateOverlappingPairs(nullptr);
+    const auto expected = partnersInPairs(pairs, boxes);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " box " << i);
+      ASSERT_EQ(partnersKept(pairs, *boxes[i]), expected[i]);
+      // A sphere of 0.05 swept from the centre a little way along its move,
+      // every other round by a falling box a long way down.
+      const btVector3 from = centres[i];
+      const float down = round % 2 == 1 ? -3.0f : -0.04f;
+      const btVector3 to = from + btVector3(0.01f, falling(i) ? down : 0.02f, -0.01f);
+      const btVector3 sphere(0.05f, 0.05f, 0.05f);
+      std::vector<int> walked;
+      std::vector<int> leftOut;
+      RayLog all(from, to, walked);
+      tree.rayTest(from, to, all, -sphere, sphere);
+      tree.sweeping(boxes[i]);
+      RayLog ours(from, to, leftOut);
+      tree.rayTest(from, to, ours, -sphere, sphere);
+      tree.sweeping(nullptr);
+      fallingSweeps += falling(i);
+      if (leftOut.empty() && !walked.empty()) {
+        fallingLeftOut += falling(i);
+        EXPECT_EQ(walked, std::vector<int>{boxes[i]->m_uniqueId});
+      } else {
+        EXPECT_EQ(leftOut, walked);
+      }
+    }
+  }
+  // Each two falling boxes stay a pair, yet their short sweeps pass beside
+  // each other: most of those are left out once the boxes have fallen clear.
+  EXPECT_GT(fallingLeftOut * 8, fallingSweeps * 3);
+  for (std::size_t i = 0; i < boxes.size(); i += 2) tree.destroyProxy(boxes[i], nullptr);
+  tree.destroyProxy(ground, nullptr);
+  std::vector<btBroadphaseProxy*> left;
+  for (std::size_t i = 1; i < boxes.size(); i += 2) left.push_back(boxes[i]);
+  const auto expected = partnersInPairs(pairs, left);
+  for (std::size_t i = 0; i < left.size(); ++i)
+    EXPECT_EQ(partnersKept(pairs, *left[i]), expected[i]) << "box " << i << " after half the boxes left";
 }
 
 }  // namespace

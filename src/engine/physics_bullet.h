@@ -149,6 +149,12 @@ class SeparationCulling {
   std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> funcs_;
 };
 
+// The coin pairs' separation test: whether the line between the centres or
+// either coin's axis parts the two by more than `slack`, the loop over the
+// axes or, where the machine has them, the lanes' form the pairs use.
+bool coinsParted(const btCylinderShape& a, const btTransform& ta, const btCylinderShape& b, const btTransform& tb,
+                 btScalar slack, bool lanes);
+
 // A coin pair's manifold, null for any other pair's algorithm, and a hint to
 // the memory that its count will be read soon: the dispatcher asks for it a
 // few pairs ahead.

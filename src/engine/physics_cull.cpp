@@ -19,6 +19,10 @@
 #include <cstring>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/physics_bullet.h"
 #include "engine/physics_contact.h"
 
@@ -72,6 +76,62 @@ struct Outline {
     return 3;
   }
 };
+
+// The separation test: the line between the centres (d, of length len, from
+// A's to B's), which parts coins lying side by side, and each shape's own
+// axes; whether any of them parts the shapes by more than the slack.
+bool partedAlongAxes(const Outline& oa, const btTransform& ta, const Outline& ob, const btTransform& tb,
+                     const btVector3& d, btScalar len, btScalar slack) {
+  btVector3 axes[7];
+  int n = 0;
+  if (len > SIMD_EPSILON) axes[n++] = d / len;
+  n += oa.axes(ta.getBasis(), axes + n);
+  n += ob.axes(tb.getBasis(), axes + n);
+  for (int i = 0; i < n; ++i) {
+    const btScalar reach = oa.extentAlong(ta.getBasis(), axes[i]) + ob.extentAlong(tb.getBasis(), axes[i]);
+    if (btFabs(d.dot(axes[i])) > reach + slack) return true;
+  }
+  return false;
+}
+
+#if defined(__SSE2__)
+// The same for two coins, their three axes one a lane: the line between the
+// centres (a lane of zeros, which parts nothing, where they share a centre),
+// then each coin's own; each lane in the arithmetic of the loop above.
+struct Axes {
+  __m128 x, y, z;
+};
+
+// v . u in each lane, summed as btVector3::dot sums.
+__m128 dotInLanes(const btVector3& v, const Axes& u) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x()), u.x), _mm_mul_ps(_mm_set1_ps(v.y()), u.y)),
+                    _mm_mul_ps(_mm_set1_ps(v.z()), u.z));
+}
+
+__m128 magnitude(__m128 v) {
+  return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+// Outline::extentAlong of a coin whose axis is `axis`, in each lane.
+__m128 shadowInLanes(const Outline& o, const btVector3& axis, const Axes& u) {
+  const __m128 c = magnitude(dotInLanes(axis, u));
+  const __m128 across = _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(1), _mm_mul_ps(c, c))));
+  return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(o.half[1]), c), _mm_mul_ps(_mm_set1_ps(o.half[0]), across));
+}
+
+bool coinsPartedInLanes(const Outline& oa, const btTransform& ta, const Outline& ob, const btTransform& tb,
+                        const btVector3& d, btScalar len, btScalar slack) {
+  btVector3 line(0, 0, 0);
+  if (len > SIMD_EPSILON) line = d / len;
+  const btVector3 ca = ta.getBasis().getColumn(oa.up);
+  const btVector3 cb = tb.getBasis().getColumn(ob.up);
+  const Axes u{_mm_setr_ps(line.x(), ca.x(), cb.x(), 0), _mm_setr_ps(line.y(), ca.y(), cb.y(), 0),
+               _mm_setr_ps(line.z(), ca.z(), cb.z(), 0)};
+  const __m128 reach = _mm_add_ps(shadowInLanes(oa, ca, u), shadowInLanes(ob, cb, u));
+  const __m128 along = magnitude(dotInLanes(d, u));
+  return (_mm_movemask_ps(_mm_cmpgt_ps(along, _mm_add_ps(reach, _mm_set1_ps(slack)))) & 7) != 0;
+}
+#endif
 
 // The points of one pair go into its manifold as Bullet's result object puts
 // them there, in the same arithmetic and order, without its virtual call and
@@ -356,23 +416,14 @@ class ThinPairAlgorithm final : public btCollisionAlgorithm {
     const btTransform& tb = b.getWorldTransform();
     const btVector3 d = tb.getOrigin() - ta.getOrigin();
     // Coins whose centres lie beyond their bounding spheres are parted by
-    // the line between the centres, the first axis below, for certain.
+    // the line between the centres, the first axis tried, for certain.
     const btScalar len2 = d.length2();
     if (len2 > farSquared_) return true;
-    // The line between the centres, which parts coins lying side by side,
-    // and each shape's own axes.
-    btVector3 axes[7];
-    int n = 0;
     const btScalar len = btSqrt(len2);
-    if (len > SIMD_EPSILON) axes[n++] = d / len;
-    n += outlineA_.axes(ta.getBasis(), axes + n);
-    n += outlineB_.axes(tb.getBasis(), axes + n);
-    for (int i = 0; i < n; ++i) {
-      const btScalar reach =
-          outlineA_.extentAlong(ta.getBasis(), axes[i]) + outlineB_.extentAlong(tb.getBasis(), axes[i]);
-      if (btFabs(d.dot(axes[i])) > reach + slack_) return true;
-    }
-    return false;
+#if defined(__SSE2__)
+    if (outlineA_.up >= 0 && outlineB_.up >= 0) return coinsPartedInLanes(outlineA_, ta, outlineB_, tb, d, len, slack_);
+#endif
+    return partedAlongAxes(outlineA_, ta, outlineB_, tb, d, len, slack_);
   }
 
   btConvexPenetrationDepthSolver* depth_;
@@ -407,6 +458,22 @@ class ThinPairCreateFunc final : public btCollisionAlgorithmCreateFunc {
 };
 
 }  // namespace
+
+bool coinsParted(const btCylinderShape& a, const btTransform& ta, const btCylinderShape& b, const btTransform& tb,
+                 btScalar slack, bool lanes) {
+  Outline oa;
+  Outline ob;
+  oa.read(&a);
+  ob.read(&b);
+  const btVector3 d = tb.getOrigin() - ta.getOrigin();
+  const btScalar len = d.length();
+#if defined(__SSE2__)
+  if (lanes) return coinsPartedInLanes(oa, ta, ob, tb, d, len, slack);
+#else
+  (void)lanes;
+#endif
+  return partedAlongAxes(oa, ta, ob, tb, d, len, slack);
+}
 
 const btPersistentManifold* coinPairManifold(const btCollisionAlgorithm* algorithm) {
   if (!algorithm || typeid(*algorithm) != typeid(ThinPairAlgorithm)) return nullptr;

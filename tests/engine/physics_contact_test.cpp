@@ -4,8 +4,11 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
 #include <vector>
 
+#include "engine/physics_bullet.h"
 #include "engine/physics_contact.h"
 
 namespace tv {
@@ -298,6 +301,41 @@ TEST(CoinContact, AFlatCoinsPointsHoldItsCentre) {
       EXPECT_GT(inward.dot(centre - p), btScalar(0.1)) << "side " << i;
     }
   }
+}
+
+// The coin pairs' separation test in lanes gives the loop's answer bit for
+// bit wherever the answer is close: coins about a reach apart in every
+// direction and tilt, besides the plain cases (one centre, crossed coins,
+// coins at the slack exactly).
+TEST(CoinSeparation, TheLanesPartTheCoinsTheLoopParts) {
+  const Shapes s;
+  const btScalar slack = kReach + btScalar(1e-3);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<btScalar> unit(-1, 1);
+  std::vector<std::pair<btTransform, btTransform>> poses = {
+      {pose(0, 0, 0), pose(0, 0, 0)},
+      {pose(0, 0, 0), pose(0, 0, 0, {1, 0, 0}, 90)},
+      {pose(0, 0, 0), pose(0, 0.12 + slack, 0)},
+      {pose(0, 0, 0), pose(1 + slack, 0, 0)},
+      {pose(0, 0, 0), pose(0.7, 0.7, 0, {0, 0, 1}, 45)},
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const btVector3 way = btVector3(unit(random), unit(random), unit(random)).normalized();
+    const btScalar apart = btScalar(0.12) + (btScalar(1) + unit(random)) * btScalar(0.5);
+    poses.emplace_back(pose(0, 0, 0, btVector3(unit(random), 0, unit(random)), 40 * unit(random), 180 * unit(random)),
+                       pose(way.x() * apart, way.y() * apart, way.z() * apart,
+                            btVector3(unit(random), unit(random), unit(random)), 90 * unit(random)));
+  }
+  int parted = 0;
+  for (const auto& [a, b] : poses) {
+    const bool loop = coinsParted(s.coin, a, s.coin, b, slack, false);
+    ASSERT_EQ(coinsParted(s.coin, a, s.coin, b, slack, true), loop)
+        << "at (" << b.getOrigin().x() << ", " << b.getOrigin().y() << ", " << b.getOrigin().z() << ")";
+    parted += loop;
+  }
+  // Both answers were met often.
+  EXPECT_GT(parted, 2000);
+  EXPECT_LT(parted, 18000);
 }
 
 }  // namespace

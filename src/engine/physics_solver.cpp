@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "engine/physics_solver_lanes.h"
@@ -31,36 +32,47 @@ namespace {
 
 using namespace solver_lanes;
 
-// Two batches of four lanes side by side in two registers, for machines
-// whose vectors hold four: the two chains of rows overlap, lane for lane
-// the arithmetic of eight.
-struct F4x2 {
-  F4 lo, hi;
+// A vector twice as wide in two registers, for machines whose vectors hold
+// half as many lanes: the two chains of rows overlap, lane for lane the
+// arithmetic of the wide one.
+template <class V>
+struct Twice {
+  V lo, hi;
 };
-inline F4x2 operator+(F4x2 a, F4x2 b) {
+template <class V>
+inline Twice<V> operator+(Twice<V> a, Twice<V> b) {
   return {a.lo + b.lo, a.hi + b.hi};
 }
-inline F4x2 operator-(F4x2 a, F4x2 b) {
+template <class V>
+inline Twice<V> operator-(Twice<V> a, Twice<V> b) {
   return {a.lo - b.lo, a.hi - b.hi};
 }
-inline F4x2 operator*(F4x2 a, F4x2 b) {
+template <class V>
+inline Twice<V> operator*(Twice<V> a, Twice<V> b) {
   return {a.lo * b.lo, a.hi * b.hi};
 }
-inline F4x2 operator-(F4x2 a) {
+template <class V>
+inline Twice<V> operator-(Twice<V> a) {
   return {-a.lo, -a.hi};
 }
-inline F4x2& operator+=(F4x2& a, F4x2 b) {
+template <class V>
+inline Twice<V>& operator+=(Twice<V>& a, Twice<V> b) {
   return a = a + b;
 }
+template <class V>
+constexpr bool kTwice = false;
+template <class V>
+constexpr bool kTwice<Twice<V>> = true;
+using F4x2 = Twice<F4>;
 
 // a < b ? x : y, lane by lane.
 template <class V>
 inline V ifLess(V a, V b, V x, V y) {
   return a < b ? x : y;
 }
-template <>
-inline F4x2 ifLess<F4x2>(F4x2 a, F4x2 b, F4x2 x, F4x2 y) {
-  return {a.lo < b.lo ? x.lo : y.lo, a.hi < b.hi ? x.hi : y.hi};
+template <class V>
+inline Twice<V> ifLess(Twice<V> a, Twice<V> b, Twice<V> x, Twice<V> y) {
+  return {ifLess(a.lo, b.lo, x.lo, y.lo), ifLess(a.hi, b.hi, x.hi, y.hi)};
 }
 
 template <class V>
@@ -71,11 +83,10 @@ inline V clamped(V v, V lo, V hi) {
 
 template <class V>
 inline V splatted(float v) {
-  return V{} + v;
-}
-template <>
-inline F4x2 splatted<F4x2>(float v) {
-  return {splat(v), splat(v)};
+  if constexpr (kTwice<V>)
+    return {splatted<decltype(V::lo)>(v), splatted<decltype(V::hi)>(v)};
+  else
+    return V{} + v;
 }
 
 // One row of Bullet's projected Gauss-Seidel: the impulse that cancels the
@@ -92,35 +103,45 @@ inline void solve(Row& r, float lo, float hi, Velocity& a, Velocity& b) {
   b.angular += r.angB * delta;
 }
 
-// One batch's four lanes, or two batches' side by side.
+// The batches of four lanes a vector holds.
 template <class V>
-V joined(const F4* parts);
-template <>
-inline F4 joined<F4>(const F4* parts) {
-  return parts[0];
+constexpr int kBatchesIn = int(sizeof(V) / sizeof(F4));
+
+// One batch's four lanes, or two or four batches' side by side.
+template <class V>
+inline V joined(const F4* parts) {
+  if constexpr (kTwice<V>) {
+    using H = decltype(V::lo);
+    return {joined<H>(parts), joined<H>(parts + kBatchesIn<H>)};
+  } else if constexpr (kBatchesIn<V> == 1) {
+    return parts[0];
+  } else if constexpr (kBatchesIn<V> == 2) {
+    return __builtin_shufflevector(parts[0], parts[1], 0, 1, 2, 3, 4, 5, 6, 7);
+  } else {
+    const F8 lo = joined<F8>(parts), hi = joined<F8>(parts + 2);
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  }
 }
-template <>
-inline F8 joined<F8>(const F4* parts) {
-  return __builtin_shufflevector(parts[0], parts[1], 0, 1, 2, 3, 4, 5, 6, 7);
-}
-inline void split(F4 v, F4* parts) {
-  parts[0] = v;
-}
-template <>
-inline F4x2 joined<F4x2>(const F4* parts) {
-  return {parts[0], parts[1]};
-}
-inline void split(F4x2 v, F4* parts) {
-  parts[0] = v.lo;
-  parts[1] = v.hi;
-}
-inline void split(F8 v, F4* parts) {
-  parts[0] = __builtin_shufflevector(v, v, 0, 1, 2, 3);
-  parts[1] = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+template <class V>
+inline void split(V v, F4* parts) {
+  if constexpr (kTwice<V>) {
+    split(v.lo, parts);
+    split(v.hi, parts + kBatchesIn<decltype(v.lo)>);
+  } else if constexpr (kBatchesIn<V> == 1) {
+    parts[0] = v;
+  } else if constexpr (kBatchesIn<V> == 2) {
+    parts[0] = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    parts[1] = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  } else {
+    parts[0] = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    parts[1] = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    parts[2] = __builtin_shufflevector(v, v, 8, 9, 10, 11);
+    parts[3] = __builtin_shufflevector(v, v, 12, 13, 14, 15);
+  }
 }
 template <class V>
 LanesOf<V> joined(const Lanes* parts) {
-  constexpr int n = int(sizeof(V) / sizeof(F4));
+  constexpr int n = kBatchesIn<V>;
   F4 x[n], y[n], z[n];
   for (int j = 0; j < n; ++j) {
     x[j] = parts[j].x;
@@ -131,7 +152,7 @@ LanesOf<V> joined(const Lanes* parts) {
 }
 template <class V>
 void split(const LanesOf<V>& v, Lanes* parts) {
-  constexpr int n = int(sizeof(V) / sizeof(F4));
+  constexpr int n = kBatchesIn<V>;
   F4 x[n], y[n], z[n];
   split(v.x, x);
   split(v.y, y);
@@ -139,10 +160,10 @@ void split(const LanesOf<V>& v, Lanes* parts) {
   for (int j = 0; j < n; ++j) parts[j] = {x[j], y[j], z[j]};
 }
 
-// The k-th row of one batch or of two, read and written as one.
+// The k-th row of one batch, read and written as one.
 template <class V, class R>
 struct RowsOf {
-  static constexpr int kBatches = int(sizeof(V) / sizeof(F4));
+  static constexpr int kBatches = kBatchesIn<V>;
   R* rows[kBatches];
 
   RowsOf(R* const* first, int k) {
@@ -175,47 +196,45 @@ struct RowsOf {
   void setImpulse(V v) const { put(&R::impulse, v); }
 };
 
-// Eight lanes of a pair's row as the solve takes them: one register where
-// the machine's vectors hold eight, two otherwise.
+// How the rows of a vector `V` of batches are kept: one vector as wide.
 template <class V>
-inline V wide(const F8& v) {
-  return v;
-}
-template <>
-inline F4x2 wide<F4x2>(const F8& v) {
-  F4x2 r;
-  std::memcpy(&r.lo, &v, sizeof r.lo);
-  std::memcpy(&r.hi, reinterpret_cast<const char*>(&v) + sizeof r.lo, sizeof r.hi);
+using StoreOf = std::conditional_t<kBatchesIn<V> == 1, F4, std::conditional_t<kBatchesIn<V> == 2, F8, F16>>;
+
+// A wide row's lanes as the solve takes them: one register where the
+// machine's vectors hold them all, two or four otherwise.
+template <class V, class W>
+inline V wide(const W& v) {
+  static_assert(sizeof(V) == sizeof(W));
+  V r;
+  std::memcpy(&r, &v, sizeof r);
   return r;
 }
-inline void putWide(F8& to, F8 v) {
-  to = v;
+template <class W, class V>
+inline void putWide(W& to, V v) {
+  static_assert(sizeof(V) == sizeof(W));
+  std::memcpy(&to, &v, sizeof to);
 }
-inline void putWide(F8& to, F4x2 v) {
-  std::memcpy(&to, &v.lo, sizeof v.lo);
-  std::memcpy(reinterpret_cast<char*>(&to) + sizeof v.lo, &v.hi, sizeof v.hi);
-}
-template <class V>
-inline LanesOf<V> wide(const LanesOf<F8>& v) {
+template <class V, class W>
+inline LanesOf<V> wide(const LanesOf<W>& v) {
   return {wide<V>(v.x), wide<V>(v.y), wide<V>(v.z)};
 }
 
-// The k-th row of two batches solved side by side, read as kept.
-template <class V, class R = OctRow>
-struct PairedRows {
-  R* oct;
+// The k-th row of two or four batches solved side by side, read as kept.
+template <class V, class R>
+struct WideRows {
+  R* row;
 
-  PairedRows(R* first, int k) : oct(first + k) {}
-  LanesOf<V> n() const { return wide<V>(oct->n); }
-  LanesOf<V> c1() const { return wide<V>(oct->c1); }
-  LanesOf<V> c2() const { return wide<V>(oct->c2); }
-  LanesOf<V> angA() const { return wide<V>(oct->angA); }
-  LanesOf<V> angB() const { return wide<V>(oct->angB); }
-  V jac() const { return wide<V>(oct->jac); }
-  V rhs() const { return wide<V>(oct->rhs); }
-  V friction() const { return wide<V>(oct->friction); }
-  V impulse() const { return wide<V>(oct->impulse); }
-  void setImpulse(V v) const { putWide(oct->impulse, v); }
+  WideRows(R* first, int k) : row(first + k) {}
+  LanesOf<V> n() const { return wide<V>(row->n); }
+  LanesOf<V> c1() const { return wide<V>(row->c1); }
+  LanesOf<V> c2() const { return wide<V>(row->c2); }
+  LanesOf<V> angA() const { return wide<V>(row->angA); }
+  LanesOf<V> angB() const { return wide<V>(row->angB); }
+  V jac() const { return wide<V>(row->jac); }
+  V rhs() const { return wide<V>(row->rhs); }
+  V friction() const { return wide<V>(row->friction); }
+  V impulse() const { return wide<V>(row->impulse); }
+  void setImpulse(V v) const { putWide(row->impulse, v); }
 };
 
 template <class V, class Rows>
@@ -246,13 +265,26 @@ template <class V, class Rows>
 }
 
 // Two batches share a register of eight lanes only where the machine has
-// them; elsewhere the compiler's eight lanes cost more than two registers
-// of four.
+// them, four one of sixteen likewise; elsewhere the compiler's wide vectors
+// cost more than two registers of half as many lanes. Where it has sixteen,
+// a colour's batches of like points go four to a vector of rows, and only
+// the last one to three of them two or one at a time.
 #ifdef __AVX__
 constexpr bool kEightLanes = true;
 #else
 constexpr bool kEightLanes = false;
 #endif
+#ifdef __AVX512F__
+constexpr bool kSixteenLanes = true;
+#else
+constexpr bool kSixteenLanes = false;
+#endif
+using Eight = std::conditional_t<kEightLanes, F8, F4x2>;
+using Sixteen = std::conditional_t<kSixteenLanes, F16, Twice<Eight>>;
+constexpr int kWidest = kSixteenLanes ? 4 : 2;  // batches to a vector of rows at most
+// Vectors of the widest rows solved at once: independent chains of rows
+// the core overlaps.
+constexpr int kInFlight = kSixteenLanes ? 2 : 4;
 
 }  // namespace
 
@@ -263,7 +295,7 @@ bool CompactContactSolver::fixedBody(int id) const {
 
 // Cuts each colour into batches of four blocks of as many points, so little
 // is padded; a colour's batches share no moving body, and nearly all of
-// them are solved two at a time.
+// them are solved two or four at a time.
 void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   batches_.clear();
   rows_.clear();
@@ -296,10 +328,12 @@ void CompactContactSolver::batchBlocks(const btContactSolverInfo& info) {
   // in their order; each body meets the warm start's sums and its overlaps'
   // rows in that order too.
   for (Batch& batch : batches_) {
-    if (batch.half < 0)
+    if (batch.across == 1)
       fillBatch<kLanes>(batch, info);
-    else
+    else if (batch.across == 2)
       fillBatch<2 * kLanes>(batch, info);
+    else
+      fillBatch<4 * kLanes>(batch, info);
   }
 }
 
@@ -307,7 +341,8 @@ void CompactContactSolver::describeBatch(Batch& batch, const int* lanes) {
   const int dummy = int(velocities_.size()) - 1;
   batch.points = 0;
   batch.turns = 0;
-  batch.half = batch.turnHalf = -1;
+  batch.part = batch.turnPart = 0;
+  batch.across = batch.turnAcross = 1;
   for (int l = 0; l < kLanes; ++l) {
     batch.blocks[l] = lanes[l];
     batch.a[l] = batch.b[l] = dummy;
@@ -321,65 +356,90 @@ void CompactContactSolver::describeBatch(Batch& batch, const int* lanes) {
 }
 
 // Rows are kept in the order they are solved in: a batch solved alone four
-// lanes wide, two solved side by side in one run eight lanes wide, so the
-// iterations read them front to back and without joining.
+// lanes wide, two or four solved side by side in one run eight or sixteen
+// lanes wide, so the iterations read them front to back and without
+// joining.
 void CompactContactSolver::placeRows() {
-  auto place = [this](const std::vector<int>& order, const std::vector<int>& runs, auto& alone, auto& paired,
-                      int Batch::*first, int Batch::*half, auto rowsOf) {
+  auto place = [this](const std::vector<int>& order, const std::vector<Run>& runs, auto& alone, auto& paired,
+                      auto& fours, int Batch::*first, int Batch::*part, int Batch::*across, auto rowsOf) {
     alone.clear();
     paired.clear();
+    fours.clear();
     std::size_t at = 0;
-    for (const int n : runs) {
-      Batch& x = batches_[std::size_t(order[at])];
-      if (n == 1) {
-        x.*half = -1;
-        x.*first = int(alone.size());
-        alone.take(rowsOf(x));
+    for (const Run& run : runs) {
+      for (int j = 0; j < run.batches; j += run.per) {
+        const Batch& lead = batches_[std::size_t(order[at + std::size_t(j)])];
+        const std::size_t rows = rowsOf(lead);
+        const int start = int(run.per == 1 ? alone.size() : run.per == 2 ? paired.size() : fours.size());
+        if (run.per == 1)
+          alone.take(rows);
+        else if (run.per == 2)
+          paired.take(rows);
+        else
+          fours.take(rows);
+        for (int i = 0; i < run.per; ++i) {
+          Batch& x = batches_[std::size_t(order[at + std::size_t(j + i)])];
+          x.*first = start;
+          x.*part = i;
+          x.*across = run.per;
+        }
       }
-      for (int j = 0; n > 1 && j < n; j += kPerVector) {
-        Batch& u = batches_[std::size_t(order[at + std::size_t(j)])];
-        Batch& v = batches_[std::size_t(order[at + std::size_t(j) + 1])];
-        u.*first = v.*first = int(paired.size());
-        u.*half = 0;
-        v.*half = 1;
-        paired.take(rowsOf(u));
-      }
-      at += std::size_t(n);
+      at += std::size_t(run.batches);
     }
   };
-  place(contactOrder_, contactRuns_, rows_, octRows_, &Batch::firstRow, &Batch::half,
+  place(contactOrder_, contactRuns_, rows_, octRows_, hexRows_, &Batch::firstRow, &Batch::part, &Batch::across,
         [](const Batch& x) { return std::size_t(x.points * kRowsPerPoint); });
-  place(turnOrder_, turnRuns_, turns_, octTurns_, &Batch::firstTurn, &Batch::turnHalf,
+  place(turnOrder_, turnRuns_, turns_, octTurns_, hexTurns_, &Batch::firstTurn, &Batch::turnPart, &Batch::turnAcross,
         [](const Batch&) { return std::size_t(kTurns); });
 }
 
 float* CompactContactSolver::turnData(const Batch& batch) {
-  if (batch.turnHalf < 0) return reinterpret_cast<float*>(&turns_[std::size_t(batch.firstTurn)]);
-  return reinterpret_cast<float*>(&octTurns_[std::size_t(batch.firstTurn)]) + kLanes * batch.turnHalf;
+  const std::size_t first = std::size_t(batch.firstTurn);
+  if (batch.turnAcross == 1) return reinterpret_cast<float*>(&turns_[first]);
+  if (batch.turnAcross == 2) return reinterpret_cast<float*>(&octTurns_[first]) + kLanes * batch.turnPart;
+  return reinterpret_cast<float*>(&hexTurns_[first]) + kLanes * batch.turnPart;
 }
 
 float* CompactContactSolver::rowData(const Batch& batch, int k) {
-  if (batch.half < 0) return reinterpret_cast<float*>(&rows_[std::size_t(batch.firstRow + k)]);
-  return reinterpret_cast<float*>(&octRows_[std::size_t(batch.firstRow + k)]) + kLanes * batch.half;
+  const std::size_t row = std::size_t(batch.firstRow + k);
+  if (batch.across == 1) return reinterpret_cast<float*>(&rows_[row]);
+  if (batch.across == 2) return reinterpret_cast<float*>(&octRows_[row]) + kLanes * batch.part;
+  return reinterpret_cast<float*>(&hexRows_[row]) + kLanes * batch.part;
+}
+
+template <class W>
+CompactContactSolver::RowOf<W>* CompactContactSolver::wideRows(int first) {
+  if constexpr (sizeof(W) == sizeof(F8))
+    return &octRows_[std::size_t(first)];
+  else
+    return &hexRows_[std::size_t(first)];
+}
+
+template <class W>
+CompactContactSolver::TurnOf<W>* CompactContactSolver::wideTurns(int first) {
+  if constexpr (sizeof(W) == sizeof(F8))
+    return &octTurns_[std::size_t(first)];
+  else
+    return &hexTurns_[std::size_t(first)];
 }
 
 // Gauss-Seidel only needs each body to meet its rows in order. A colour's
-// batches share no moving body: solved colour after colour, two of a colour
-// at a time in one vector of eight lanes, they give the same results as one
-// after another. Bodies the solver does not move keep a zero velocity
-// change whatever the order. The iterations wait on each row's result (its
-// arithmetic is a chain of about 50 cycles on the last row's velocities),
-// so their time follows the number of runs: a batch solved beside another
-// costs about half a batch solved alone.
+// batches share no moving body: solved colour after colour, two or four of
+// a colour at a time in one vector of eight or sixteen lanes, they give the
+// same results as one after another. Bodies the solver does not move keep a
+// zero velocity change whatever the order. The iterations wait on each
+// row's result (its arithmetic is a chain of about 50 cycles on the last
+// row's velocities), so their time follows the number of runs: a batch
+// solved beside others costs a share of a batch solved alone.
 void CompactContactSolver::scheduleBatches() {
   schedule(true, contactOrder_, contactRuns_);
   schedule(false, turnOrder_, turnRuns_);
 }
 
-// The batches by colour and, where two sharing a vector must have as many
-// points, by kind; the turning rows of any two batches of a colour share
+// The batches by colour and, where those sharing a vector must have as
+// many points, by kind; the turning rows of any batches of a colour share
 // one.
-void CompactContactSolver::schedule(bool contacts, std::vector<int>& order, std::vector<int>& runs) {
+void CompactContactSolver::schedule(bool contacts, std::vector<int>& order, std::vector<Run>& runs) {
   auto key = [&](const Batch& x) { return x.colour * kKinds + (contacts ? x.points : 0); };
   keyCounts_.assign(std::size_t(colours_ * kKinds) + 1, 0);
   for (const Batch& x : batches_)
@@ -393,20 +453,22 @@ void CompactContactSolver::schedule(bool contacts, std::vector<int>& order, std:
   pairUp(contacts, order, runs);
 }
 
-// Batches of a key in pairs, kInFlight pairs to a run while the key has as
-// many left, then a run for each pair left over, and its odd batch alone.
-void CompactContactSolver::pairUp(bool contacts, const std::vector<int>& order, std::vector<int>& runs) {
+// A key's batches kWidest to a vector, kInFlight vectors to a run while the
+// key has as many left, then a run for each vector left over; the last one
+// to three batches two or one at a time.
+void CompactContactSolver::pairUp(bool contacts, const std::vector<int>& order, std::vector<Run>& runs) {
   auto key = [&](int i) {
     const Batch& x = batches_[std::size_t(i)];
     return x.colour * kKinds + (contacts ? x.points : 0);
   };
   runs.clear();
   for (std::size_t at = 0; at < order.size();) {
-    std::size_t same = 1;
-    const std::size_t most = std::size_t(kPerVector * kInFlight);
-    while (same < most && at + same < order.size() && key(order[at + same]) == key(order[at])) ++same;
-    runs.push_back(same == most ? int(most) : same >= std::size_t(kPerVector) ? kPerVector : 1);
-    at += std::size_t(runs.back());
+    int same = 1;
+    while (at + std::size_t(same) < order.size() && key(order[at + std::size_t(same)]) == key(order[at])) ++same;
+    at += std::size_t(same);
+    for (; same >= kWidest * kInFlight; same -= kWidest * kInFlight) runs.push_back({kWidest * kInFlight, kWidest});
+    for (int per = kWidest; per > 0; per /= 2)
+      for (; same >= per; same -= per) runs.push_back({per, per});
   }
 }
 
@@ -423,43 +485,43 @@ void CompactContactSolver::solvePenetration(int iterations) {
 // slower and, on 2 seeds in 48, a coin rolled off the table.
 void CompactContactSolver::solveVelocities(int iterations) {
   for (int it = 0; it < iterations; ++it) {
-    solveRuns(contactOrder_, contactRuns_, [this](int n, const Batch* const* group) {
-      if (n == 1)
+    solveRuns(contactOrder_, contactRuns_, [this](const Run& run, const Batch* const* group) {
+      if (run.per == 1)
         solveContacts<F4>(group);
-      else if (n == kPerVector)
-        kEightLanes ? solvePairedContacts<F8, 1>(group) : solvePairedContacts<F4x2, 1>(group);
+      else if (run.per == 2)
+        run.batches == 2 ? solvePairedContacts<Eight, 1>(group) : solvePairedContacts<Eight, kInFlight>(group);
       else
-        kEightLanes ? solvePairedContacts<F8, kInFlight>(group) : solvePairedContacts<F4x2, kInFlight>(group);
+        run.batches == 4 ? solvePairedContacts<Sixteen, 1>(group) : solvePairedContacts<Sixteen, kInFlight>(group);
     });
-    solveRuns(turnOrder_, turnRuns_, [this](int n, const Batch* const* group) {
-      if (n == 1)
+    solveRuns(turnOrder_, turnRuns_, [this](const Run& run, const Batch* const* group) {
+      if (run.per == 1)
         solveTurns<F4, 1>(group);
-      else if (n == kPerVector)
-        kEightLanes ? solveTurns<F8, 1>(group) : solveTurns<F4x2, 1>(group);
+      else if (run.per == 2)
+        run.batches == 2 ? solveTurns<Eight, 1>(group) : solveTurns<Eight, kInFlight>(group);
       else
-        kEightLanes ? solveTurns<F8, kInFlight>(group) : solveTurns<F4x2, kInFlight>(group);
+        run.batches == 4 ? solveTurns<Sixteen, 1>(group) : solveTurns<Sixteen, kInFlight>(group);
     });
   }
 }
 
 template <class Solve>
-void CompactContactSolver::solveRuns(const std::vector<int>& order, const std::vector<int>& runs, Solve solve) {
-  const Batch* group[kPerVector * kInFlight];
+void CompactContactSolver::solveRuns(const std::vector<int>& order, const std::vector<Run>& runs, Solve solve) {
+  const Batch* group[4 * kInFlight];  // the most any run holds on any build
   std::size_t at = 0;
-  for (const int n : runs) {
-    for (int j = 0; j < n; ++j) group[j] = &batches_[std::size_t(order[at + std::size_t(j)])];
-    solve(n, group);
-    at += std::size_t(n);
+  for (const Run& run : runs) {
+    for (int j = 0; j < run.batches; ++j) group[j] = &batches_[std::size_t(order[at + std::size_t(j)])];
+    solve(run, group);
+    at += std::size_t(run.batches);
   }
 }
 
 namespace {
 
-// The velocities of one or two batches' bodies, a lane per pair.
+// The velocities of one, two or four batches' bodies, a lane per pair.
 template <class V>
 struct Moving {
   static constexpr int kLanes = CompactContactSolver::kLanes;
-  static constexpr int kBatches = int(sizeof(V) / sizeof(F4));
+  static constexpr int kBatches = kBatchesIn<V>;
   Velocity* a[kBatches][kLanes];
   Velocity* b[kBatches][kLanes];
   State<V> s;
@@ -514,12 +576,12 @@ struct Moving {
 
 }  // namespace
 
-// One batch in four lanes or two side by side in eight: the same arithmetic
-// in every lane, so the results are the same whichever the machine's
-// vectors hold.
+// One batch in four lanes: the same arithmetic as in every lane of the
+// batches solved side by side, so the results are the same whichever the
+// machine's vectors hold.
 template <class V>
 void CompactContactSolver::solveContacts(const Batch* const* batch) {
-  constexpr int kBatches = int(sizeof(V) / sizeof(F4));
+  constexpr int kBatches = kBatchesIn<V>;
   const V zero = splatted<V>(0.0f), infinite = splatted<V>(SIMD_INFINITY);
   Moving<V> m(velocities_, batch, true);
   QuadRow* first[kBatches];
@@ -555,7 +617,7 @@ void CompactContactSolver::solveContacts(const Batch* const* batch) {
 // friction: their pairs' loads, within the most any load allows.
 template <class V>
 void CompactContactSolver::keepShares(const Batch* const* batch, V load) {
-  constexpr int kBatches = int(sizeof(V) / sizeof(F4));
+  constexpr int kBatches = kBatchesIn<V>;
   F4 loads[kBatches];
   split(load, loads);
   for (int j = 0; j < kBatches; ++j) {
@@ -573,52 +635,56 @@ template <int N, class F>
   (std::make_index_sequence<N>{});
 }
 
-// Two batches side by side from their rows eight lanes wide: the same
-// arithmetic in each lane as one batch alone. Several such pairs in flight
-// are chains of rows the core overlaps.
+// Two or four batches side by side from their rows eight or sixteen lanes
+// wide: the same arithmetic in each lane as one batch alone. Several such
+// vectors in flight are chains of rows the core overlaps.
 template <class V, int kChains>
 void CompactContactSolver::solvePairedContacts(const Batch* const* batch) {
+  constexpr int kBatches = kBatchesIn<V>;  // a chain's
+  using Rows = WideRows<V, RowOf<StoreOf<V>>>;
   const V zero = splatted<V>(0.0f), infinite = splatted<V>(SIMD_INFINITY);
   struct Chain {
     Moving<V> m;
-    OctRow* oct;
+    RowOf<StoreOf<V>>* rows;
     V invMassA, invMassB;
   };
   auto chain = [&](int c) __attribute__((always_inline)) {
-    const Batch* const* pair = batch + kPerVector * c;
-    const F4 massA[2] = {pair[0]->invMassA, pair[1]->invMassA};
-    const F4 massB[2] = {pair[0]->invMassB, pair[1]->invMassB};
-    return Chain{Moving<V>(velocities_, pair, true), &octRows_[std::size_t(pair[0]->firstRow)], joined<V>(massA),
+    const Batch* const* part = batch + kBatches * c;
+    F4 massA[kBatches], massB[kBatches];
+    for (int j = 0; j < kBatches; ++j) {
+      massA[j] = part[j]->invMassA;
+      massB[j] = part[j]->invMassB;
+    }
+    return Chain{Moving<V>(velocities_, part, true), wideRows<StoreOf<V>>(part[0]->firstRow), joined<V>(massA),
                  joined<V>(massB)};
   };
   auto ch = arrayOf<kChains>(chain);
   const int points = batch[0]->points;
   for (int p = 0; p < points; ++p)
-    for (Chain& c : ch)
-      solveRow(PairedRows<V>(c.oct, p * kRowsPerPoint), zero, infinite, c.invMassA, c.invMassB, c.m.s);
+    for (Chain& c : ch) solveRow(Rows(c.rows, p * kRowsPerPoint), zero, infinite, c.invMassA, c.invMassB, c.m.s);
   V load[kChains];
   for (V& l : load) l = zero;
   for (int p = 0; p < points; ++p)
     for (int c = 0; c < kChains; ++c) {
       Chain& x = ch[std::size_t(c)];
       // A point pushing nothing holds nothing.
-      const V impulse = PairedRows<V>(x.oct, p * kRowsPerPoint).impulse();
+      const V impulse = Rows(x.rows, p * kRowsPerPoint).impulse();
       const V normal = ifLess(zero, impulse, impulse, zero);
       load[c] += normal;
       for (int k = 1; k < kRowsPerPoint; ++k) {
-        PairedRows<V> row(x.oct, p * kRowsPerPoint + k);
+        const Rows row(x.rows, p * kRowsPerPoint + k);
         const V limit = row.friction() * normal;
         solveRow(row, -limit, limit, x.invMassA, x.invMassB, x.m.s);
       }
     }
   for (const Chain& c : ch) c.m.store(true);
-  for (int c = 0; c < kChains; ++c) keepShares(batch + kPerVector * c, load[c]);
+  for (int c = 0; c < kChains; ++c) keepShares(batch + kBatches * c, load[c]);
 }
 
 // Rolling and spinning are held back by up to their share of the pair's load.
 template <class V, int kChains>
 void CompactContactSolver::solveTurns(const Batch* const* batch) {
-  constexpr int kBatches = int(sizeof(V) / sizeof(F4));  // a chain's
+  constexpr int kBatches = kBatchesIn<V>;  // a chain's
   struct Chain {
     Moving<V> m;
     V share;
@@ -639,7 +705,7 @@ void CompactContactSolver::solveTurns(const Batch* const* batch) {
         const V limit = row.friction() * ch[std::size_t(c)].share;
         solveTurn(row, -limit, limit, ch[std::size_t(c)].m.s);
       } else {
-        const PairedRows<V, OctTurn> row(&octTurns_[std::size_t(first.firstTurn)], t);
+        const WideRows<V, TurnOf<StoreOf<V>>> row(wideTurns<StoreOf<V>>(first.firstTurn), t);
         const V limit = row.friction() * ch[std::size_t(c)].share;
         solveTurn(row, -limit, limit, ch[std::size_t(c)].m.s);
       }

@@ -62,17 +62,22 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
 
   // One row of each of four pairs, solved at once: four pairs that share no
   // body the solver moves. A's velocity changes by n / mass and angA per
-  // unit, B's by the opposite of n / mass and by angB.
-  struct QuadRow {
-    Lanes n, c1, c2, angA, angB;
-    F4 jac, rhs, friction, impulse;
+  // unit, B's by the opposite of n / mass and by angB. Batches solved side
+  // by side keep the same fields two or four times as wide (`W`).
+  template <class W>
+  struct RowOf {
+    LanesOf<W> n, c1, c2, angA, angB;
+    W jac, rhs, friction, impulse;
   };
+  using QuadRow = RowOf<F4>;
 
   // A row against rolling or spinning: angular alone, opposite on the two bodies.
-  struct QuadTurn {
-    Lanes c1, angA, angB;
-    F4 jac, rhs, friction, impulse;
+  template <class W>
+  struct TurnOf {
+    LanesOf<W> c1, angA, angB;
+    W jac, rhs, friction, impulse;
   };
+  using QuadTurn = TurnOf<F4>;
 
   // The contact points of one pair of bodies, each with a normal row and two
   // friction rows, then the resistance to rolling and spinning, which acts
@@ -100,29 +105,28 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   };
 
   // Four blocks, padded with rows that do nothing to the same shape. A
-  // batch solved alone keeps its rows four lanes wide; two solved side by
-  // side keep theirs in one run of rows eight lanes wide, each in a half.
+  // batch solved alone keeps its rows four lanes wide; two or four solved
+  // side by side keep theirs in one run of rows eight or sixteen lanes
+  // wide, each in its part.
   struct Batch {
     int a[4], b[4];
     int firstRow, points, firstTurn, turns;
-    int half;       // -1 alone, else the batch's half of its pair's rows
-    int turnHalf;   // the same for its turning rows
-    int blocks[4];  // the lanes' blocks; -1 for an empty lane
-    int colour;     // shares no moving body with any other batch of its colour
+    int part, across;          // its four lanes among the `across` batches (1, 2 or 4) its rows hold
+    int turnPart, turnAcross;  // the same for its turning rows
+    int blocks[4];             // the lanes' blocks; -1 for an empty lane
+    int colour;                // shares no moving body with any other batch of its colour
     F4 invMassA, invMassB;
     F4 rollingCap;  // the most a turn row may take whatever the load, per unit of friction
   };
 
-  // One row of each of two batches solved side by side, eight lanes wide:
-  // a QuadRow's fields, each twice as wide.
-  struct OctRow {
-    LanesOf<F8> n, c1, c2, angA, angB;
-    F8 jac, rhs, friction, impulse;
-  };
-  struct OctTurn {
-    LanesOf<F8> c1, angA, angB;
-    F8 jac, rhs, friction, impulse;
-  };
+  // One row of each of two batches solved side by side, eight lanes wide,
+  // or of four, sixteen lanes wide (one AVX-512 register where the build
+  // has them).
+  using OctRow = RowOf<F8>;
+  using OctTurn = TurnOf<F8>;
+  using F16 = float __attribute__((vector_size(64)));
+  using HexRow = RowOf<F16>;
+  using HexTurn = TurnOf<F16>;
 
   struct Velocity {
     F4 linear, angular;
@@ -165,11 +169,16 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   bool fixedBody(int id) const;
   void solvePenetration(int iterations);
   void solveVelocities(int iterations);
+  // Batches solved at once: `per` to a vector of rows, `batches / per` such
+  // chains of rows in flight.
+  struct Run {
+    int batches, per;
+  };
   template <class Solve>
-  void solveRuns(const std::vector<int>& order, const std::vector<int>& runs, Solve solve);
+  void solveRuns(const std::vector<int>& order, const std::vector<Run>& runs, Solve solve);
   void scheduleBatches();
-  void schedule(bool contacts, std::vector<int>& order, std::vector<int>& runs);
-  void pairUp(bool contacts, const std::vector<int>& order, std::vector<int>& runs);
+  void schedule(bool contacts, std::vector<int>& order, std::vector<Run>& runs);
+  void pairUp(bool contacts, const std::vector<int>& order, std::vector<Run>& runs);
   template <class V>
   void solveContacts(const Batch* const* batch);
   template <class V, int kChains>
@@ -181,6 +190,10 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void readBodies();
   template <class V, int kChains>
   void solvePairedContacts(const Batch* const* batch);
+  template <class W>
+  RowOf<W>* wideRows(int first);
+  template <class W>
+  TurnOf<W>* wideTurns(int first);
 
   btScalar gravity_;
   bool bullet_ = false;                // the group at hand is Bullet's to solve
@@ -196,13 +209,12 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<F4> shares_;  // per batch: what its turning rows may take this pass, per unit of friction
   BlockColouring colouring_;
   int colours_ = 0;
-  // The order batches are solved in (see scheduleBatches), and how many of
-  // them at a time, one or two.
-  static constexpr int kPerVector = 2;
-  static constexpr int kInFlight = 4;  // eight-lane runs solved at once
-  std::vector<char> moves_;            // per body: whether the solver moves it
+  std::vector<char> moves_;  // per body: whether the solver moves it
   std::vector<int> keyCounts_;
-  std::vector<int> contactOrder_, contactRuns_, turnOrder_, turnRuns_;
+  // The order batches are solved in (see scheduleBatches), and how many of
+  // them at a time.
+  std::vector<int> contactOrder_, turnOrder_;
+  std::vector<Run> contactRuns_, turnRuns_;
   // Storage reused from substep to substep; what a substep takes it writes
   // whole, so growing never fills it first.
   template <class T>
@@ -223,6 +235,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   Slab<QuadTurn> turns_;
   Slab<OctRow> octRows_;  // the rows of the batches solved two at a time
   Slab<OctTurn> octTurns_;
+  Slab<HexRow> hexRows_;  // four at a time
+  Slab<HexTurn> hexTurns_;
   Slab<btManifoldPoint*> points_;       // each lane of each point; null for padding
   std::vector<int> filled_;             // the batches in the order their points were taken
   std::vector<Pair> penetrationPairs_;  // rows of overlaps deep enough to push apart

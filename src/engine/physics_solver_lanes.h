@@ -22,8 +22,11 @@ using LanesOf = CompactContactSolver::LanesOf<V>;
 using Velocity = CompactContactSolver::Velocity;
 using OctRow = CompactContactSolver::OctRow;
 using OctTurn = CompactContactSolver::OctTurn;
+using F16 = CompactContactSolver::F16;
+using HexRow = CompactContactSolver::HexRow;
+using HexTurn = CompactContactSolver::HexTurn;
 
-// A row's four-lane values in the order QuadRow and OctRow hold them.
+// A row's four-lane values in the order QuadRow, OctRow and HexRow hold them.
 // The next row's values follow kRowFields on.
 enum RowField {
   kN = 0,
@@ -39,7 +42,8 @@ enum RowField {
 };
 static_assert(offsetof(QuadRow, impulse) == kImpulse * sizeof(F4) && sizeof(QuadRow) == kRowFields * sizeof(F4));
 static_assert(offsetof(OctRow, impulse) == kImpulse * sizeof(F8) && sizeof(OctRow) == kRowFields * sizeof(F8));
-// And a turning row's, in the order QuadTurn and OctTurn hold them.
+static_assert(offsetof(HexRow, impulse) == kImpulse * sizeof(F16) && sizeof(HexRow) == kRowFields * sizeof(F16));
+// And a turning row's, in the order QuadTurn, OctTurn and HexTurn hold them.
 enum TurnField {
   kTurnC1 = 0,
   kTurnAngA = 3,
@@ -52,17 +56,19 @@ enum TurnField {
 };
 static_assert(offsetof(QuadTurn, impulse) == kTurnImpulse * sizeof(F4) && sizeof(QuadTurn) == kTurnFields * sizeof(F4));
 static_assert(offsetof(OctTurn, impulse) == kTurnImpulse * sizeof(F8) && sizeof(OctTurn) == kTurnFields * sizeof(F8));
+static_assert(offsetof(HexTurn, impulse) == kTurnImpulse * sizeof(F16) && sizeof(HexTurn) == kTurnFields * sizeof(F16));
 
 // A batch's row wherever it is kept: its values four floats apart when the
-// batch is solved alone, eight when it is a half of a pair's row. Where the
-// rows are set up the spacing is known at compile time (kStride); elsewhere
-// it is read from the view (kStride 0).
+// batch is solved alone, eight or sixteen when it is a part of the rows of
+// two or four. Where the rows are set up the spacing is known at compile
+// time (kStride); elsewhere it is read from the view (kStride 0).
 template <int kStride = 0>
 struct RowAt {
   float* at;
   int spacing = kStride;
 
-  static RowAt of(float* data, int half) { return {data, half < 0 ? 4 : 8}; }
+  // A batch's row among the rows of `across` batches (1, 2 or 4).
+  static RowAt among(float* data, int across) { return {data, 4 * across}; }
   int stride() const {
     if constexpr (kStride != 0)
       return kStride;

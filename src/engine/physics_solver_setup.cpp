@@ -513,10 +513,10 @@ void CompactContactSolver::askForBatch(std::size_t i) {
     askFor(staged_[std::size_t(k.staged)], k.points);
   }
   const Batch& ahead = batches_[i + kBatchesAhead];
-  const RowView rows = RowView::of(rowData(ahead, 0), ahead.half);
+  const RowView rows = RowView::among(rowData(ahead, 0), ahead.across);
   askForWriting(rows.at, rows.after(ahead.points * kRowsPerPoint, kRowFields).at);
   if (ahead.turns > 0) {
-    const RowView turns = RowView::of(turnData(ahead), ahead.turnHalf);
+    const RowView turns = RowView::among(turnData(ahead), ahead.turnAcross);
     askForWriting(turns.at, turns.after(kTurns, kTurnFields).at);
   }
 }
@@ -644,11 +644,13 @@ void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& in
       penetration_.push_back(penetrationRow(q(row), l, a.invMass[l], b.invMass[l], deep[l][i].push));
     }
   }
-  if (batch.turns > 0) fillTurns(batch, lanes, blocks_, staged_, a, b, RowView::of(turnData(batch), batch.turnHalf));
+  if (batch.turns > 0)
+    fillTurns(batch, lanes, blocks_, staged_, a, b, RowView::among(turnData(batch), batch.turnAcross));
 }
 
 template void CompactContactSolver::fillBatch<CompactContactSolver::kLanes>(Batch&, const btContactSolverInfo&);
 template void CompactContactSolver::fillBatch<2 * CompactContactSolver::kLanes>(Batch&, const btContactSolverInfo&);
+template void CompactContactSolver::fillBatch<4 * CompactContactSolver::kLanes>(Batch&, const btContactSolverInfo&);
 
 void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
                                            const btContactSolverInfo& info) {
@@ -719,7 +721,7 @@ void CompactContactSolver::writeBack() {
   std::size_t slot = 0;
   for (const int i : filled_) {
     const Batch& batch = batches_[std::size_t(i)];
-    const RowView first = RowView::of(rowData(batch, 0), batch.half);
+    const RowView first = RowView::among(rowData(batch, 0), batch.across);
     for (int p = 0; p < batch.points; ++p, slot += kLanes) {
       const RowView q = first.after(p * kRowsPerPoint, kRowFields);
       const F4 normal = q.get(kImpulse), lateral1 = q.get(kRowFields + kImpulse),

@@ -284,7 +284,17 @@ using Sixteen = std::conditional_t<kSixteenLanes, F16, Twice<Eight>>;
 constexpr int kWidest = kSixteenLanes ? 4 : 2;  // batches to a vector of rows at most
 // Vectors of the widest rows solved at once: independent chains of rows
 // the core overlaps.
-constexpr int kInFlight = kSixteenLanes ? 2 : 4;
+constexpr int kInFlight = 4;
+
+// f(std::integral_constant<int, n>) for a count of chains n from 1 to kInFlight.
+template <class F, int... K>
+[[gnu::always_inline]] inline void withChains(int n, F f, std::integer_sequence<int, K...>) {
+  ((n == K + 1 ? f(std::integral_constant<int, K + 1>{}) : void()), ...);
+}
+template <class F>
+[[gnu::always_inline]] inline void withChains(int n, F f) {
+  withChains(n, f, std::make_integer_sequence<int, kInFlight>{});
+}
 
 }  // namespace
 
@@ -466,8 +476,9 @@ void CompactContactSolver::pairUp(bool contacts, const std::vector<int>& order, 
     int same = 1;
     while (at + std::size_t(same) < order.size() && key(order[at + std::size_t(same)]) == key(order[at])) ++same;
     at += std::size_t(same);
-    for (; same >= kWidest * kInFlight; same -= kWidest * kInFlight) runs.push_back({kWidest * kInFlight, kWidest});
-    for (int per = kWidest; per > 0; per /= 2)
+    for (int chains = kInFlight; chains > 0; chains = kSixteenLanes ? chains - 1 : chains > 1 ? 1 : 0)
+      for (; same >= kWidest * chains; same -= kWidest * chains) runs.push_back({kWidest * chains, kWidest});
+    for (int per = kWidest / 2; per > 0; per /= 2)
       for (; same >= per; same -= per) runs.push_back({per, per});
   }
 }
@@ -491,7 +502,7 @@ void CompactContactSolver::solveVelocities(int iterations) {
       else if (run.per == 2)
         run.batches == 2 ? solvePairedContacts<Eight, 1>(group) : solvePairedContacts<Eight, kInFlight>(group);
       else
-        run.batches == 4 ? solvePairedContacts<Sixteen, 1>(group) : solvePairedContacts<Sixteen, kInFlight>(group);
+        withChains(run.batches / run.per, [&](auto chains) { solvePairedContacts<Sixteen, chains()>(group); });
     });
     solveRuns(turnOrder_, turnRuns_, [this](const Run& run, const Batch* const* group) {
       if (run.per == 1)
@@ -499,7 +510,7 @@ void CompactContactSolver::solveVelocities(int iterations) {
       else if (run.per == 2)
         run.batches == 2 ? solveTurns<Eight, 1>(group) : solveTurns<Eight, kInFlight>(group);
       else
-        run.batches == 4 ? solveTurns<Sixteen, 1>(group) : solveTurns<Sixteen, kInFlight>(group);
+        withChains(run.batches / run.per, [&](auto chains) { solveTurns<Sixteen, chains()>(group); });
     });
   }
 }

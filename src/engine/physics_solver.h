@@ -186,6 +186,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   template <class V>
   void keepShares(const Batch* const* batch, V load);
   void writeBack();
+  void askForImpulses(const Batch& batch, btManifoldPoint* const* points);
   void finishBodies(const btContactSolverInfo& info);
   void readBodies();
   template <class V, int kChains>

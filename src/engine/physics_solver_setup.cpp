@@ -712,15 +712,44 @@ void CompactContactSolver::readBodies() {
   bodyStates_[std::size_t(nb)] = BodyState{};
 }
 
+namespace {
+
+constexpr int kWritesAhead = 4;
+
+}  // namespace
+
+// The lines of a batch's impulses and of its points where they go.
+void CompactContactSolver::askForImpulses(const Batch& batch, btManifoldPoint* const* points) {
+  const RowView first = RowView::among(rowData(batch, 0), batch.across);
+  for (int p = 0; p < batch.points; ++p) {
+    const RowView q = first.after(p * kRowsPerPoint, kRowFields);
+    for (int r = 0; r < kRowsPerPoint; ++r) askForLines<false>(q.at + (r * kRowFields + kImpulse) * q.stride(), 1);
+    for (int l = 0; l < kLanes; ++l)
+      if (const btManifoldPoint* cp = points[p * kLanes + l]) {
+        askForLines<true>(&cp->m_appliedImpulse, 1);
+        askForLines<true>(&cp->m_appliedImpulseLateral2, 1);
+      }
+  }
+}
+
 // The impulses go back to the contact points, where the next substep's warm
 // start and the game's contact queries read them; the velocity changes go
 // to the bodies when the group is finished.
 void CompactContactSolver::writeBack() {
   // In the order the points were taken, whatever order the batches are
-  // solved in.
-  std::size_t slot = 0;
-  for (const int i : filled_) {
-    const Batch& batch = batches_[std::size_t(i)];
+  // solved in. The rows have mostly left the caches during the iterations,
+  // and the points lie scattered in the manifolds: both are asked for a few
+  // batches ahead.
+  std::size_t slot = 0, aheadSlot = 0;
+  for (std::size_t f = 0; f < filled_.size() && f < std::size_t(kWritesAhead); ++f)
+    aheadSlot += std::size_t(batches_[std::size_t(filled_[f])].points * kLanes);
+  for (std::size_t f = 0; f < filled_.size(); ++f) {
+    if (f + kWritesAhead < filled_.size()) {
+      const Batch& ahead = batches_[std::size_t(filled_[f + kWritesAhead])];
+      askForImpulses(ahead, &points_[aheadSlot]);
+      aheadSlot += std::size_t(ahead.points * kLanes);
+    }
+    const Batch& batch = batches_[std::size_t(filled_[f])];
     const RowView first = RowView::among(rowData(batch, 0), batch.across);
     for (int p = 0; p < batch.points; ++p, slot += kLanes) {
       const RowView q = first.after(p * kRowsPerPoint, kRowFields);

@@ -163,6 +163,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void placeRows();
   template <int kStride>  // the floats from one of a row's four-lane values to the next
   void fillBatch(Batch& batch, const btContactSolverInfo& info);
+  std::size_t rowBytes() const;
   void askForBatch(std::size_t i);
   float* rowData(const Batch& batch, int k);
   float* turnData(const Batch& batch);
@@ -202,6 +203,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<Velocity> pushes_;       // the split impulse's, per body
   std::vector<BodyState> bodyStates_;  // per body, and one for empty lanes
   int bodiesRead_ = 0;                 // the solver bodies read into bodyStates_ so far
+  bool askAhead_ = false;              // whether the substep's rows outgrow the caches
   std::vector<Block> blocks_;
   std::vector<StagedPoint> staged_;              // the blocks' points, in the blocks' order
   static constexpr int kKinds = kMaxPoints + 1;  // blocks by their points

@@ -482,6 +482,9 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
 namespace {
 
 constexpr int kBatchesAhead = 4;
+// Rows up to this much stay at hand from their placing to their filling
+// (a core's L2 on the machines measured), and asking ahead only costs.
+constexpr std::size_t kHeldBytes = std::size_t(1) << 20;
 
 // The lines of `count` records from `first`.
 template <class T>
@@ -499,6 +502,12 @@ void askForWriting(const float* from, const float* end) {
 }
 
 }  // namespace
+
+// What the substep's rows take, contact and turning rows.
+std::size_t CompactContactSolver::rowBytes() const {
+  return rows_.size() * sizeof(QuadRow) + octRows_.size() * sizeof(OctRow) + hexRows_.size() * sizeof(HexRow) +
+         turns_.size() * sizeof(QuadTurn) + octTurns_.size() * sizeof(OctTurn) + hexTurns_.size() * sizeof(HexTurn);
+}
 
 void CompactContactSolver::askForBatch(std::size_t i) {
   if (i + 2 * kBatchesAhead < batches_.size())
@@ -533,8 +542,10 @@ void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& in
   batch.invMassA = batch.invMassB = batch.rollingCap = splat(0.0f);
   const StridedRow<kStride> firstRow{rowData(batch, 0)};
   auto q = [&](int k) { return firstRow.after(k, kRowFields); };
-  filled_.push_back(int(&batch - batches_.data()));
-  askForBatch(std::size_t(&batch - batches_.data()));
+  const std::size_t at = std::size_t(&batch - batches_.data());
+  filled_.push_back(int(at));
+  if (at == 0) askAhead_ = rowBytes() > kHeldBytes;
+  if (askAhead_) askForBatch(at);
   btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
   std::fill(pts, pts + batch.points * kLanes, nullptr);
 
@@ -744,7 +755,7 @@ void CompactContactSolver::writeBack() {
   for (std::size_t f = 0; f < filled_.size() && f < std::size_t(kWritesAhead); ++f)
     aheadSlot += std::size_t(batches_[std::size_t(filled_[f])].points * kLanes);
   for (std::size_t f = 0; f < filled_.size(); ++f) {
-    if (f + kWritesAhead < filled_.size()) {
+    if (askAhead_ && f + kWritesAhead < filled_.size()) {
       const Batch& ahead = batches_[std::size_t(filled_[f + kWritesAhead])];
       askForImpulses(ahead, &points_[aheadSlot]);
       aheadSlot += std::size_t(ahead.points * kLanes);

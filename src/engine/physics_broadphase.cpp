@@ -405,10 +405,21 @@ void TightCylinderShape::getAabb(const btTransform& t, btVector3& aabbMin, btVec
   const btScalar half = he[up];
   const btVector3 axis = t.getBasis().getColumn(up);
   btVector3 extent;
+#if defined(__SSE__)
+  // The three axes in three lanes, each in the arithmetic of the loop below.
+  const __m128 c = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_setr_ps(axis.x(), axis.y(), axis.z(), 0));
+  const __m128 across = _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(1), _mm_mul_ps(c, c))));
+  const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(half), c), _mm_mul_ps(_mm_set1_ps(radius), across)),
+                              _mm_set1_ps(pad_));
+  alignas(16) btScalar lanes[4];
+  _mm_store_ps(lanes, e);
+  extent.setValue(lanes[0], lanes[1], lanes[2]);
+#else
   for (int i = 0; i < 3; ++i) {
     const btScalar c = btFabs(axis[i]);
     extent[i] = half * c + radius * btSqrt(btMax(btScalar(0), btScalar(1) - c * c)) + pad_;
   }
+#endif
   aabbMin = t.getOrigin() - extent;
   aabbMax = t.getOrigin() + extent;
 }

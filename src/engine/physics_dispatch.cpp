@@ -5,6 +5,8 @@
 // order and through the same near callback, so every contact comes out as
 // before, and asks the memory for the coming pairs' bodies ahead of time.
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <LinearMath/btPoolAllocator.h>
 
@@ -29,11 +31,31 @@ void askShape(const btBroadphaseProxy* proxy) {
   askForLines<false>(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getCollisionShape(), kShapeLines);
 }
 
+// Bullet's default near callback, the same calls in the same order, made
+// here where the pass can have them inline instead of through a pointer.
+void nearBullets(btBroadphasePair& pair, PrefetchingDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (!dispatcher.needsCollision(a, b)) return;
+  const btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+  const btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+  if (!pair.m_algorithm) pair.m_algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  if (!pair.m_algorithm) return;
+  btManifoldResult result(&wa, &wb);
+  if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+    pair.m_algorithm->processCollision(&wa, &wb, info, &result);
+    return;
+  }
+  const btScalar toi = pair.m_algorithm->calculateTimeOfImpact(a, b, info, &result);
+  if (info.m_timeOfImpact > toi) info.m_timeOfImpact = toi;
+}
+
 // The near callback over `n` pairs in their order, `at(i)` the i-th, each
 // pair's memory asked for ahead along the chain the callback follows.
 template <class PairAt>
-void nearEach(btCollisionDispatcher& dispatcher, const btDispatcherInfo& info, int n, PairAt at) {
+void nearEach(PrefetchingDispatcher& dispatcher, const btDispatcherInfo& info, int n, PairAt at) {
   const btNearCallback nearCallback = dispatcher.getNearCallback();
+  const bool bullets = nearCallback == btCollisionDispatcher::defaultNearCallback;
   // A coin pair's manifold, by the pair's place modulo the ring's size, from
   // when its bodies are asked for until its points are.
   const btPersistentManifold* coinManifolds[kPairBodiesAhead] = {};
@@ -58,7 +80,10 @@ void nearEach(btCollisionDispatcher& dispatcher, const btDispatcherInfo& info, i
       if (const btPersistentManifold* m = coinManifolds[(i + kShapesAhead) % kPairBodiesAhead])
         askForManifoldPoints(*m);
     }
-    nearCallback(at(i), dispatcher, info);
+    if (bullets)
+      nearBullets(at(i), dispatcher, info);
+    else
+      nearCallback(at(i), dispatcher, info);
   }
 }
 

@@ -215,7 +215,7 @@ void BatchedPairCache::sortOverlappingPairs(btDispatcher* dispatcher) {
 }
 
 QueryingTree::QueryingTree(btOverlappingPairCache* pairs, btScalar lead)
-    : btDbvtBroadphase(pairs), lead_(lead), counted_(dynamic_cast<const BatchedPairCache*>(pairs)) {}
+    : btDbvtBroadphase(pairs), lead_(lead), pairs_(dynamic_cast<const BatchedPairCache*>(pairs)) {}
 
 // Bullet's own update of the box, told not to ask; whether it moved the
 // box's place in the tree (its sign that the pairs need cleaning) says
@@ -349,11 +349,11 @@ bool clippedTo(const btBroadphaseRayCallback& callback, btScalar length) {
 // pairs has a box that meets the segment's, the walk hands over nothing but
 // the body itself, which its sweep passes over.
 bool QueryingTree::sweptAlone(const Segment& segment, const btBroadphaseRayCallback& callback) const {
-  if (!sweeping_ || !counted_ || !clippedTo(callback, segment.length)) return false;
+  if (!sweeping_ || !pairs_ || !clippedTo(callback, segment.length)) return false;
   const auto* own = static_cast<const btDbvtProxy*>(sweeping_)->leaf;
   if (!own || !own->volume.Contain(segment.box)) return false;
   const Overlap near(segment.box);
-  for (const btBroadphaseProxy* other : counted_->partnersOf(*sweeping_)) {
+  for (const btBroadphaseProxy* other : pairs_->partnersOf(*sweeping_)) {
     const auto* leaf = static_cast<const btDbvtProxy*>(other)->leaf;
     if (!leaf || near.with(leaf->volume)) return false;
   }

@@ -108,7 +108,7 @@ class QueryingTree final : public btDbvtBroadphase {
                const btVector3& aabbMin, const btVector3& aabbMax);
 
   btScalar lead_;
-  const BatchedPairCache* counted_;
+  const BatchedPairCache* pairs_;  // null where the cache is not one that keeps partners
   const btBroadphaseProxy* sweeping_ = nullptr;
   std::vector<const btDbvtNode*> stack_;
 };

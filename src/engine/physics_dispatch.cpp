@@ -2,8 +2,9 @@
 // are many and their bodies, shapes and algorithms lie scattered in memory:
 // Bullet's pass waits on each of them in turn, and that waiting was about a
 // sixth of a pushed pile's collision time. This pass takes the pairs in the same
-// order and through the same near callback, so every contact comes out as
-// before, and asks the memory for the coming pairs' bodies ahead of time.
+// order and through the same near callback (Bullet's default one written out
+// here), so every contact comes out as before, and asks the memory for the
+// coming pairs' bodies ahead of time.
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>

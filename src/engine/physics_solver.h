@@ -190,6 +190,7 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void askForImpulses(const Batch& batch, btManifoldPoint* const* points);
   void finishBodies(const btContactSolverInfo& info);
   void readBodies();
+  void readBody(int i);
   template <class V, int kChains>
   void solvePairedContacts(const Batch* const* batch);
   template <class W>

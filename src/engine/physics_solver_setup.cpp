@@ -686,39 +686,82 @@ void CompactContactSolver::convertContacts(btPersistentManifold** manifolds, int
   batchBlocks(info);
 }
 
-// The group's bodies are read as soon as Bullet has made their solver
-// bodies, while their memory is still at hand; those the contacts bring in
-// (the pusher, the table) when the contacts are.
+namespace {
+
+// How many bodies ahead a group's bodies are asked for as their solver
+// bodies are made, and how much of each: all Bullet reads of a body there
+// and all the set-up reads lie in its first twelve lines.
+constexpr int kConvertedAhead = 4;
+constexpr int kConvertedLines = 12;
+
+}  // namespace
+
+// Bullet's making of the group's solver bodies (its convertBodies, in its
+// order and arithmetic), asking for the bodies, scattered in memory, a few
+// ahead, and reading each into its flat record as soon as its solver body is
+// made, while its memory is at hand; the bodies the contacts bring in (the
+// pusher, the table) are read when the contacts are.
 void CompactContactSolver::convertBodies(btCollisionObject** bodies, int numBodies, const btContactSolverInfo& info) {
-  btSequentialImpulseConstraintSolver::convertBodies(bodies, numBodies, info);
+  for (int i = 0; i < numBodies; ++i) bodies[i]->setCompanionId(-1);
+#if BT_THREADSAFE
+  m_kinematicBodyUniqueIdToSolverBodyTable.resize(0);
+#endif
+  m_tmpSolverBodyPool.reserve(numBodies + 1);
+  m_tmpSolverBodyPool.resize(0);
   bodiesRead_ = 0;
+  if (bodyStates_.size() < std::size_t(numBodies) + 2) bodyStates_.resize(std::size_t(numBodies) + 2);
+  for (int i = 0; i < numBodies; ++i) {
+    if (i + kConvertedAhead < numBodies) askForLines<false>(bodies[i + kConvertedAhead], kConvertedLines);
+    const int id = getOrInitSolverBody(*bodies[i], info.m_timeStep);
+    btRigidBody* body = btRigidBody::upcast(bodies[i]);
+    if (body && body->getInvMass()) {
+      btSolverBody& solverBody = m_tmpSolverBodyPool[id];
+      btVector3 gyroForce(0, 0, 0);
+      if (body->getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT) {
+        gyroForce = body->computeGyroscopicForceExplicit(info.m_maxGyroscopicForce);
+        solverBody.m_externalTorqueImpulse -= gyroForce * body->getInvInertiaTensorWorld() * info.m_timeStep;
+      }
+      if (body->getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD) {
+        gyroForce = body->computeGyroscopicImpulseImplicit_World(info.m_timeStep);
+        solverBody.m_externalTorqueImpulse += gyroForce;
+      }
+      if (body->getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) {
+        gyroForce = body->computeGyroscopicImpulseImplicit_Body(info.m_timeStep);
+        solverBody.m_externalTorqueImpulse += gyroForce;
+      }
+    }
+    for (; bodiesRead_ < m_tmpSolverBodyPool.size(); ++bodiesRead_) readBody(bodiesRead_);
+  }
   readBodies();
 }
 
-// Bullet's solver bodies and bodies as the rows' set-up reads them, from
-// the first not read yet. A body the solver does not move brings nothing;
-// nor does the last, standing in empty lanes.
+// Bullet's solver body and body as the rows' set-up reads them. A body the
+// solver does not move brings nothing.
+void CompactContactSolver::readBody(int i) {
+  const btSolverBody& sb = m_tmpSolverBodyPool[i];
+  const btRigidBody* rb = sb.m_originalBody;
+  BodyState& s = bodyStates_[std::size_t(i)];
+  if (!rb) {
+    s = BodyState{};
+    return;
+  }
+  s.origin = f4(rb->getWorldTransform().getOrigin(), rb->getInvMass());
+  s.velocity = f4(sb.m_linearVelocity + sb.m_externalForceImpulse);
+  s.plainSpin = f4(sb.m_angularVelocity);
+  s.spin = f4(sb.m_angularVelocity + sb.m_externalTorqueImpulse);
+  s.ownVelocity = f4(rb->getLinearVelocity());
+  s.ownSpin = f4(rb->getAngularVelocity());
+  for (int r = 0; r < 3; ++r) s.invInertia[r] = f4(rb->getInvInertiaTensorWorld()[r]);
+  s.angularFactor = f4(rb->getAngularFactor(), 1.0f);
+}
+
+// The solver bodies from the first not read yet, and the last record,
+// standing in empty lanes.
 void CompactContactSolver::readBodies() {
   const int nb = m_tmpSolverBodyPool.size();
   if (bodiesRead_ > nb) bodiesRead_ = 0;
   bodyStates_.resize(std::size_t(nb) + 1);
-  for (int i = bodiesRead_; i < nb; ++i) {
-    const btSolverBody& sb = m_tmpSolverBodyPool[i];
-    const btRigidBody* rb = sb.m_originalBody;
-    BodyState& s = bodyStates_[std::size_t(i)];
-    if (!rb) {
-      s = BodyState{};
-      continue;
-    }
-    s.origin = f4(rb->getWorldTransform().getOrigin(), rb->getInvMass());
-    s.velocity = f4(sb.m_linearVelocity + sb.m_externalForceImpulse);
-    s.plainSpin = f4(sb.m_angularVelocity);
-    s.spin = f4(sb.m_angularVelocity + sb.m_externalTorqueImpulse);
-    s.ownVelocity = f4(rb->getLinearVelocity());
-    s.ownSpin = f4(rb->getAngularVelocity());
-    for (int r = 0; r < 3; ++r) s.invInertia[r] = f4(rb->getInvInertiaTensorWorld()[r]);
-    s.angularFactor = f4(rb->getAngularFactor(), 1.0f);
-  }
+  for (int i = bodiesRead_; i < nb; ++i) readBody(i);
   bodiesRead_ = nb;
   bodyStates_[std::size_t(nb)] = BodyState{};
 }

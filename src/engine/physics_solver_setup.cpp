@@ -388,13 +388,22 @@ void askForBodies(const btPersistentManifold& m) {
   askForLines<false>(m.getBody1(), kBodyLines);
 }
 
+// The lines that hold the bytes from `from` up to `end`.
+template <bool Write>
+void askForSpan(const void* from, const void* end) {
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(63);
+  askForLines<Write>(reinterpret_cast<const char*>(first),
+                     int((reinterpret_cast<std::uintptr_t>(end) - first + 63) / 64));
+}
+
+// The lines of `count` records from `first`.
+template <class T>
+void askFor(const T& first, int count = 1) {
+  askForSpan<false>(&first, &first + count);
+}
+
 void askForStagedPoints(const btPersistentManifold& m) {
-  const int count = m.getNumContacts();
-  if (count == 0) return;
-  const auto* first = reinterpret_cast<const char*>(&m.getContactPoint(0));
-  const auto* end = reinterpret_cast<const char*>(&m.getContactPoint(count - 1)) + sizeof(btManifoldPoint);
-  const auto* from = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(first) & ~std::uintptr_t(63));
-  askForLines<false>(from, int((end - from + 63) / 64));
+  if (const int count = m.getNumContacts(); count > 0) askFor(m.getContactPoint(0), count);
 }
 
 bool plainBody(const btCollisionObject* o) {
@@ -475,8 +484,8 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
 // Batches are filled in their order, each reading its blocks' points and
 // bodies from records scattered over a few megabytes at 2,000 coins and
 // writing rows laid out in the order they are solved in, which the caches
-// no longer hold: every point's rows are some thirty lines, and filling
-// them from lines not at hand held the stores up. A batch a little ahead
+// no longer hold: a point's rows spread over thirty lines or more, and
+// filling them from lines not at hand held the stores up. A batch a little ahead
 // has its points, bodies and rows asked for while this one is filled, its
 // blocks a little before that.
 namespace {
@@ -485,21 +494,6 @@ constexpr int kBatchesAhead = 4;
 // Rows up to this much stay at hand from their placing to their filling
 // (a core's L2 on the machines measured), and asking ahead only costs.
 constexpr std::size_t kHeldBytes = std::size_t(1) << 20;
-
-// The lines of `count` records from `first`.
-template <class T>
-void askFor(const T& first, int count = 1) {
-  const auto at = reinterpret_cast<std::uintptr_t>(&first);
-  const std::uintptr_t from = at & ~std::uintptr_t(63);
-  askForLines<false>(reinterpret_cast<const char*>(from), int((at + count * sizeof(T) - from + 63) / 64));
-}
-
-// The lines from `from` up to `end`, to be written.
-void askForWriting(const float* from, const float* end) {
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(63);
-  askForLines<true>(reinterpret_cast<const char*>(first),
-                    int((reinterpret_cast<std::uintptr_t>(end) - first + 63) / 64));
-}
 
 }  // namespace
 
@@ -523,10 +517,10 @@ void CompactContactSolver::askForBatch(std::size_t i) {
   }
   const Batch& ahead = batches_[i + kBatchesAhead];
   const RowView rows = RowView::among(rowData(ahead, 0), ahead.across);
-  askForWriting(rows.at, rows.after(ahead.points * kRowsPerPoint, kRowFields).at);
+  askForSpan<true>(rows.at, rows.after(ahead.points * kRowsPerPoint, kRowFields).at);
   if (ahead.turns > 0) {
     const RowView turns = RowView::among(turnData(ahead), ahead.turnAcross);
-    askForWriting(turns.at, turns.after(kTurns, kTurnFields).at);
+    askForSpan<true>(turns.at, turns.after(kTurns, kTurnFields).at);
   }
 }
 

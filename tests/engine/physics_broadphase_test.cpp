@@ -300,6 +300,7 @@ TEST(QueryingTree, LeavesOutOnlySweepsThatMeetNothingButTheSweptBox) {
   const auto expected = partnersInPairs(pairs, left);
   for (std::size_t i = 0; i < left.size(); ++i)
     EXPECT_EQ(partnersKept(pairs, *left[i]), expected[i]) << "box " << i << " after half the boxes left";
+  for (btBroadphaseProxy* b : left) tree.destroyProxy(b, nullptr);
 }
 
 }  // namespace

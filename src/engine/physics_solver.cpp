@@ -528,6 +528,32 @@ void CompactContactSolver::solveRuns(const std::vector<int>& order, const std::v
 
 namespace {
 
+// Sixteen lanes' vectors, four lanes' in each register (x y z w of the
+// first, then the next), to their components and back: the 4 x 4
+// transposes of four batches and the joining of their lanes in half the
+// shuffles, each across the whole register.
+inline LanesOf<F16> transposedWide(const F16 (&v)[4]) {
+  const F16 xyLo = __builtin_shufflevector(v[0], v[1], 0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+  const F16 xyHi = __builtin_shufflevector(v[2], v[3], 0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+  const F16 zLo = __builtin_shufflevector(v[0], v[1], 2, 6, 10, 14, 18, 22, 26, 30, 3, 7, 11, 15, 19, 23, 27, 31);
+  const F16 zHi = __builtin_shufflevector(v[2], v[3], 2, 6, 10, 14, 18, 22, 26, 30, 3, 7, 11, 15, 19, 23, 27, 31);
+  return {__builtin_shufflevector(xyLo, xyHi, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23),
+          __builtin_shufflevector(xyLo, xyHi, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31),
+          __builtin_shufflevector(zLo, zHi, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23)};
+}
+
+inline void untransposedWide(const LanesOf<F16>& l, F16 (&v)[4]) {
+  const F16 zero{};
+  const F16 xyLo = __builtin_shufflevector(l.x, l.y, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const F16 xyHi = __builtin_shufflevector(l.x, l.y, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  const F16 zLo = __builtin_shufflevector(l.z, zero, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16, 7, 16);
+  const F16 zHi = __builtin_shufflevector(l.z, zero, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16);
+  v[0] = __builtin_shufflevector(xyLo, zLo, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+  v[1] = __builtin_shufflevector(xyLo, zLo, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+  v[2] = __builtin_shufflevector(xyHi, zHi, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+  v[3] = __builtin_shufflevector(xyHi, zHi, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+}
+
 // The velocities of one, two or four batches' bodies, a lane per pair.
 template <class V>
 struct Moving {
@@ -538,12 +564,30 @@ struct Moving {
   State<V> s;
 
   [[gnu::always_inline]] Moving(const std::vector<Velocity>& all, const Batch* const* batch, bool linear) {
-    LanesOf<F4> parts[4][kBatches];
-    for (int j = 0; j < kBatches; ++j) {
+    for (int j = 0; j < kBatches; ++j)
       for (int l = 0; l < kLanes; ++l) {
         a[j][l] = const_cast<Velocity*>(&all[std::size_t(batch[j]->a[l])]);
         b[j][l] = const_cast<Velocity*>(&all[std::size_t(batch[j]->b[l])]);
       }
+    if constexpr (std::is_same_v<V, F16>) {
+      auto side = [&](Velocity* const(&who)[kBatches][kLanes], F4 Velocity::*m) __attribute__((always_inline)) {
+        F16 v[kBatches];
+        for (int j = 0; j < kBatches; ++j) {
+          const F4 lanes[kLanes] = {who[j][0]->*m, who[j][1]->*m, who[j][2]->*m, who[j][3]->*m};
+          v[j] = joined<F16>(lanes);
+        }
+        return transposedWide(v);
+      };
+      if (linear) {
+        s.va = side(a, &Velocity::linear);
+        s.vb = side(b, &Velocity::linear);
+      }
+      s.wa = side(a, &Velocity::angular);
+      s.wb = side(b, &Velocity::angular);
+      return;
+    }
+    LanesOf<F4> parts[4][kBatches];
+    for (int j = 0; j < kBatches; ++j) {
       Velocity* const* va = a[j];
       Velocity* const* vb = b[j];
       if (linear) {
@@ -562,6 +606,31 @@ struct Moving {
   }
 
   [[gnu::always_inline]] void store(bool linear) const {
+    if constexpr (std::is_same_v<V, F16>) {
+      // In the order of the batches' four-lane stores: a body the solver
+      // does not move may stand in several lanes.
+      F16 v[4][kBatches];
+      if (linear) {
+        untransposedWide(s.va, v[0]);
+        untransposedWide(s.vb, v[2]);
+      }
+      untransposedWide(s.wa, v[1]);
+      untransposedWide(s.wb, v[3]);
+      auto put = [&](Velocity* const* who, F4 Velocity::*m, F16 four) __attribute__((always_inline)) {
+        F4 lanes[kLanes];
+        split(four, lanes);
+        for (int l = 0; l < kLanes; ++l) who[l]->*m = lanes[l];
+      };
+      for (int j = 0; j < kBatches; ++j) {
+        if (linear) {
+          put(a[j], &Velocity::linear, v[0][j]);
+          put(b[j], &Velocity::linear, v[2][j]);
+        }
+        put(a[j], &Velocity::angular, v[1][j]);
+        put(b[j], &Velocity::angular, v[3][j]);
+      }
+      return;
+    }
     LanesOf<F4> parts[4][kBatches];
     if (linear) {
       split(s.va, parts[0]);

@@ -439,8 +439,11 @@ CompactContactSolver::TurnOf<W>* CompactContactSolver::wideTurns(int first) {
 // same results as one after another. Bodies the solver does not move keep a
 // zero velocity change whatever the order. The iterations wait on each
 // row's result (its arithmetic is a chain of about 50 cycles on the last
-// row's velocities), so their time follows the number of runs: a batch
-// solved beside others costs a share of a batch solved alone.
+// row's velocities), so with few in flight their time follows the number
+// of runs: a batch solved beside others costs a share of a batch solved
+// alone. Four sixteen-lane runs in flight keep the core's units busy: a
+// colour's last batches of each point count padded into them instead of
+// solved two or one at a time saved no time.
 void CompactContactSolver::scheduleBatches() {
   schedule(true, contactOrder_, contactRuns_);
   schedule(false, turnOrder_, turnRuns_);

@@ -417,20 +417,13 @@ float* CompactContactSolver::rowData(const Batch& batch, int k) {
   return reinterpret_cast<float*>(&hexRows_[row]) + kLanes * batch.part;
 }
 
-template <class W>
-CompactContactSolver::RowOf<W>* CompactContactSolver::wideRows(int first) {
+// The rows of batches solved side by side, `W` wide, from the first.
+template <class W, class Oct, class Hex>
+auto* CompactContactSolver::wideOf(Slab<Oct>& eight, Slab<Hex>& sixteen, int first) {
   if constexpr (sizeof(W) == sizeof(F8))
-    return &octRows_[std::size_t(first)];
+    return &eight[std::size_t(first)];
   else
-    return &hexRows_[std::size_t(first)];
-}
-
-template <class W>
-CompactContactSolver::TurnOf<W>* CompactContactSolver::wideTurns(int first) {
-  if constexpr (sizeof(W) == sizeof(F8))
-    return &octTurns_[std::size_t(first)];
-  else
-    return &hexTurns_[std::size_t(first)];
+    return &sixteen[std::size_t(first)];
 }
 
 // Gauss-Seidel only needs each body to meet its rows in order. A colour's
@@ -738,8 +731,8 @@ void CompactContactSolver::solvePairedContacts(const Batch* const* batch) {
       massA[j] = part[j]->invMassA;
       massB[j] = part[j]->invMassB;
     }
-    return Chain{Moving<V>(velocities_, part, true), wideRows<StoreOf<V>>(part[0]->firstRow), joined<V>(massA),
-                 joined<V>(massB)};
+    return Chain{Moving<V>(velocities_, part, true), wideOf<StoreOf<V>>(octRows_, hexRows_, part[0]->firstRow),
+                 joined<V>(massA), joined<V>(massB)};
   };
   auto ch = arrayOf<kChains>(chain);
   const int points = batch[0]->points;
@@ -788,7 +781,7 @@ void CompactContactSolver::solveTurns(const Batch* const* batch) {
         const V limit = row.friction() * ch[std::size_t(c)].share;
         solveTurn(row, -limit, limit, ch[std::size_t(c)].m.s);
       } else {
-        const WideRows<V, TurnOf<StoreOf<V>>> row(wideTurns<StoreOf<V>>(first.firstTurn), t);
+        const WideRows<V, TurnOf<StoreOf<V>>> row(wideOf<StoreOf<V>>(octTurns_, hexTurns_, first.firstTurn), t);
         const V limit = row.friction() * ch[std::size_t(c)].share;
         solveTurn(row, -limit, limit, ch[std::size_t(c)].m.s);
       }

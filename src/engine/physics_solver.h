@@ -193,10 +193,6 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   void readBody(int i);
   template <class V, int kChains>
   void solvePairedContacts(const Batch* const* batch);
-  template <class W>
-  RowOf<W>* wideRows(int first);
-  template <class W>
-  TurnOf<W>* wideTurns(int first);
 
   btScalar gravity_;
   bool bullet_ = false;                // the group at hand is Bullet's to solve
@@ -235,6 +231,8 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
       return p;
     }
   };
+  template <class W, class Oct, class Hex>
+  static auto* wideOf(Slab<Oct>& eight, Slab<Hex>& sixteen, int first);
   Slab<QuadRow> rows_;  // per point: the normal row, then its friction rows
   Slab<QuadTurn> turns_;
   Slab<OctRow> octRows_;  // the rows of the batches solved two at a time

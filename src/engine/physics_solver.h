@@ -156,7 +156,6 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
 
  private:
   bool handles(const btContactSolverInfo& info) const;
-  void askForSolverBodies(const btPersistentManifold& m) const;
   bool collectBlocks(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info);
   void batchBlocks(const btContactSolverInfo& info);
   void describeBatch(Batch& batch, const int* blocks);

@@ -376,17 +376,8 @@ CompactContactSolver::StagedPoint staged(btManifoldPoint& cp) {
 
 // Manifolds come in the islands' order, scattered in memory, and the
 // set-up reads each of their points once: their memory is asked for a few
-// manifolds ahead, the count first, then the points' lines and the bodies
-// (what the choice reads of a body, its flags, companion, pose, velocities
-// and linear factor, lies in its first eight lines), then, once a body's
-// companion has come, its solver body's mass.
+// manifolds ahead, the count first, then the points' lines.
 constexpr int kManifoldsAhead = 4;
-constexpr int kBodyLines = 8;
-
-void askForBodies(const btPersistentManifold& m) {
-  askForLines<false>(m.getBody0(), kBodyLines);
-  askForLines<false>(m.getBody1(), kBodyLines);
-}
 
 // The lines that hold the bytes from `from` up to `end`.
 template <bool Write>
@@ -422,15 +413,6 @@ bool CompactContactSolver::handles(const btContactSolverInfo& info) const {
          info.m_globalCfm == 0;
 }
 
-// The solver bodies of a manifold's bodies where Bullet has made them.
-void CompactContactSolver::askForSolverBodies(const btPersistentManifold& m) const {
-  for (const btCollisionObject* o : {m.getBody0(), m.getBody1()}) {
-    const int id = o->getCompanionId();
-    if (id >= 0 && id < m_tmpSolverBodyPool.size())
-      askForLines<false>(&m_tmpSolverBodyPool[id].internalGetInvMass(), 1);
-  }
-}
-
 // False at the first body or point this solver does not handle.
 bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int numManifolds,
                                          const btContactSolverInfo& info) {
@@ -440,11 +422,7 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
   std::size_t stagedPoints = 0;
   for (int i = 0; i < numManifolds; ++i) {
     if (i + 2 * kManifoldsAhead < numManifolds) askForManifoldCount(manifolds[i + 2 * kManifoldsAhead]);
-    if (i + kManifoldsAhead < numManifolds) {
-      askForStagedPoints(*manifolds[i + kManifoldsAhead]);
-      askForBodies(*manifolds[i + kManifoldsAhead]);
-    }
-    if (i + kManifoldsAhead / 2 < numManifolds) askForSolverBodies(*manifolds[i + kManifoldsAhead / 2]);
+    if (i + kManifoldsAhead < numManifolds) askForStagedPoints(*manifolds[i + kManifoldsAhead]);
     btPersistentManifold* m = manifolds[i];
     auto* o0 = const_cast<btCollisionObject*>(m->getBody0());
     auto* o1 = const_cast<btCollisionObject*>(m->getBody1());

@@ -200,6 +200,23 @@ class CompactContactSolver final : public btSequentialImpulseConstraintSolver {
   std::vector<BodyState> bodyStates_;  // per body, and one for empty lanes
   int bodiesRead_ = 0;                 // the solver bodies read into bodyStates_ so far
   bool askAhead_ = false;              // whether the substep's rows outgrow the caches
+  // The runs of two or four batches whose rows' lines, which they share,
+  // have been asked for in this substep, by their first row.
+  struct AskedRuns {
+    std::vector<char> of[2];  // runs of two, of four
+    void clear(std::size_t pairs, std::size_t fours) {
+      of[0].assign(pairs, 0);
+      of[1].assign(fours, 0);
+    }
+    bool first(int across, int row) {
+      if (across == 1) return true;
+      char& asked = of[across == 2 ? 0 : 1][std::size_t(row)];
+      const bool was = asked != 0;
+      asked = 1;
+      return !was;
+    }
+  };
+  AskedRuns askedRows_, askedTurns_;
   std::vector<Block> blocks_;
   std::vector<StagedPoint> staged_;              // the blocks' points, in the blocks' order
   static constexpr int kKinds = kMaxPoints + 1;  // blocks by their points

@@ -494,9 +494,11 @@ void CompactContactSolver::askForBatch(std::size_t i) {
     askFor(staged_[std::size_t(k.staged)], k.points);
   }
   const Batch& ahead = batches_[i + kBatchesAhead];
-  const RowView rows = RowView::among(rowData(ahead, 0), ahead.across);
-  askForSpan<true>(rows.at, rows.after(ahead.points * kRowsPerPoint, kRowFields).at);
-  if (ahead.turns > 0) {
+  if (askedRows_.first(ahead.across, ahead.firstRow)) {
+    const RowView rows = RowView::among(rowData(ahead, 0), ahead.across);
+    askForSpan<true>(rows.at, rows.after(ahead.points * kRowsPerPoint, kRowFields).at);
+  }
+  if (ahead.turns > 0 && askedTurns_.first(ahead.turnAcross, ahead.firstTurn)) {
     const RowView turns = RowView::among(turnData(ahead), ahead.turnAcross);
     askForSpan<true>(turns.at, turns.after(kTurns, kTurnFields).at);
   }
@@ -516,7 +518,11 @@ void CompactContactSolver::fillBatch(Batch& batch, const btContactSolverInfo& in
   auto q = [&](int k) { return firstRow.after(k, kRowFields); };
   const std::size_t at = std::size_t(&batch - batches_.data());
   filled_.push_back(int(at));
-  if (at == 0) askAhead_ = rowBytes() > kHeldBytes;
+  if (at == 0) {
+    askAhead_ = rowBytes() > kHeldBytes;
+    askedRows_.clear(octRows_.size(), hexRows_.size());
+    askedTurns_.clear(octTurns_.size(), hexTurns_.size());
+  }
   if (askAhead_) askForBatch(at);
   btManifoldPoint** pts = points_.take(std::size_t(batch.points * kLanes));
   std::fill(pts, pts + batch.points * kLanes, nullptr);

@@ -463,9 +463,10 @@ bool CompactContactSolver::collectBlocks(btPersistentManifold** manifolds, int n
 // bodies from records scattered over a few megabytes at 2,000 coins and
 // writing rows laid out in the order they are solved in, which the caches
 // no longer hold: a point's rows spread over thirty lines or more, and
-// filling them from lines not at hand held the stores up. A batch a little ahead
-// has its points, bodies and rows asked for while this one is filled, its
-// blocks a little before that.
+// filling them from lines not at hand held the stores up. A batch a little
+// ahead has its points, bodies and rows asked for while this one is
+// filled, its blocks a little before that; the rows a run's batches share
+// are asked for by the first of them to come.
 namespace {
 
 constexpr int kBatchesAhead = 4;

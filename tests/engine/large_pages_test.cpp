@@ -36,7 +36,9 @@ TEST(LargePages, BigBlocksAfterTheCallLieInTheAdvisedHeap) {
   for (const std::size_t bytes : {std::size_t(4) << 20, std::size_t(24) << 20}) {
     const std::unique_ptr<char[]> block(new char[bytes]);
     block[0] = block[bytes - 1] = 1;
-    const std::string flags = vmFlagsAt(block.get() + bytes / 2);
+    // Its last byte: the first 2 MiB above the heap's old top may lie below
+    // the first whole large page, which is where the advice begins.
+    const std::string flags = vmFlagsAt(block.get() + bytes - 1);
     EXPECT_NE(flags.find(" hg"), std::string::npos) << bytes << " bytes: " << flags;
   }
 }

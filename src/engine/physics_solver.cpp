@@ -560,12 +560,14 @@ struct Moving {
   State<V> s;
 
   [[gnu::always_inline]] Moving(const std::vector<Velocity>& all, const Batch* const* batch, bool linear) {
-    for (int j = 0; j < kBatches; ++j)
+    auto bodies = [&](int j) __attribute__((always_inline)) {
       for (int l = 0; l < kLanes; ++l) {
         a[j][l] = const_cast<Velocity*>(&all[std::size_t(batch[j]->a[l])]);
         b[j][l] = const_cast<Velocity*>(&all[std::size_t(batch[j]->b[l])]);
       }
+    };
     if constexpr (std::is_same_v<V, F16>) {
+      for (int j = 0; j < kBatches; ++j) bodies(j);
       auto side = [&](Velocity* const(&who)[kBatches][kLanes], F4 Velocity::*m) __attribute__((always_inline)) {
         F16 v[kBatches];
         for (int j = 0; j < kBatches; ++j) {
@@ -582,8 +584,10 @@ struct Moving {
       s.wb = side(b, &Velocity::angular);
       return;
     }
+    // Narrower vectors: each batch's bodies transposed as soon as found.
     LanesOf<F4> parts[4][kBatches];
     for (int j = 0; j < kBatches; ++j) {
+      bodies(j);
       Velocity* const* va = a[j];
       Velocity* const* vb = b[j];
       if (linear) {

@@ -528,7 +528,7 @@ namespace {
 // first, then the next), to their components and back: the 4 x 4
 // transposes of four batches and the joining of their lanes in half the
 // shuffles, each across the whole register.
-inline LanesOf<F16> transposedWide(const F16 (&v)[4]) {
+[[maybe_unused]] inline LanesOf<F16> transposedWide(const F16 (&v)[4]) {
   const F16 xyLo = __builtin_shufflevector(v[0], v[1], 0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
   const F16 xyHi = __builtin_shufflevector(v[2], v[3], 0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
   const F16 zLo = __builtin_shufflevector(v[0], v[1], 2, 6, 10, 14, 18, 22, 26, 30, 3, 7, 11, 15, 19, 23, 27, 31);
@@ -538,7 +538,7 @@ inline LanesOf<F16> transposedWide(const F16 (&v)[4]) {
           __builtin_shufflevector(zLo, zHi, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23)};
 }
 
-inline void untransposedWide(const LanesOf<F16>& l, F16 (&v)[4]) {
+[[maybe_unused]] inline void untransposedWide(const LanesOf<F16>& l, F16 (&v)[4]) {
   const F16 zero{};
   const F16 xyLo = __builtin_shufflevector(l.x, l.y, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
   const F16 xyHi = __builtin_shufflevector(l.x, l.y, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);

@@ -201,18 +201,28 @@ template <class V>
 using StoreOf = std::conditional_t<kBatchesIn<V> == 1, F4, std::conditional_t<kBatchesIn<V> == 2, F8, F16>>;
 
 // A wide row's lanes as the solve takes them: one register where the
-// machine's vectors hold them all, two or four otherwise.
+// machine's vectors hold them all, two or four otherwise. A register's own
+// type is read and written as itself: a copy of bytes may be anything, so
+// the compiler would read the batches and the rows' places again after
+// every row.
 template <class V, class W>
 inline V wide(const W& v) {
   static_assert(sizeof(V) == sizeof(W));
-  V r;
-  std::memcpy(&r, &v, sizeof r);
-  return r;
+  if constexpr (std::is_same_v<V, W>) {
+    return v;
+  } else {
+    V r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+  }
 }
 template <class W, class V>
 inline void putWide(W& to, V v) {
   static_assert(sizeof(V) == sizeof(W));
-  std::memcpy(&to, &v, sizeof to);
+  if constexpr (std::is_same_v<V, W>)
+    to = v;
+  else
+    std::memcpy(&to, &v, sizeof to);
 }
 template <class V, class W>
 inline LanesOf<V> wide(const LanesOf<W>& v) {

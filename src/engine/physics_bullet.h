@@ -14,6 +14,7 @@ namespace tv {
 
 class BulletWorld;
 class BulletVehicle;
+class QueryingTree;
 
 inline btVector3 toBt(const Vec3& v) {
   return btVector3(v.x, v.y, v.z);
@@ -219,7 +220,8 @@ struct LastSort {
 // integrated and put to sleep in flat passes (physics_integrate.cpp).
 class SweptWorld final : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  SweptWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+             btCollisionConfiguration* config);
   // Whether the coming substep searches for contacts or moves the points
   // of the last search with the bodies; between searches, a pair whose
   // bodies may have closed by more than `slack` since is searched again.
@@ -325,6 +327,7 @@ class SweptWorld final : public btDiscreteDynamicsWorld {
   void solveIslands();
   void solveGroup();
 
+  QueryingTree* tree_;              // the broadphase where it is ours (null otherwise), told whose sweep it walks
   std::vector<btRigidBody*> fast_;  // bodies to sweep this substep
   bool search_ = true;
   btScalar slack_ = 0;

@@ -21,6 +21,10 @@
 
 namespace tv {
 
+SweptWorld::SweptWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                       btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), tree_(dynamic_cast<QueryingTree*>(broadphase)) {}
+
 namespace {
 
 // Further than the cast's own tolerance (a thousandth) from a body's bounds,
@@ -95,10 +99,9 @@ bool SweptWorld::sweep(btRigidBody& body, const btTransform& predicted, SweepHit
   // The sphere does not turn.
   btTransform to = predicted;
   to.setBasis(body.getWorldTransform().getBasis());
-  auto* tree = dynamic_cast<QueryingTree*>(getBroadphase());
-  if (tree) tree->sweeping(body.getBroadphaseHandle());
+  if (tree_) tree_->sweeping(body.getBroadphaseHandle());
   convexSweepTest(&sphere, body.getWorldTransform(), to, result);
-  if (tree) tree->sweeping(nullptr);
+  if (tree_) tree_->sweeping(nullptr);
   if (!result.hasHit() || !(result.m_closestHitFraction < 1.f)) return false;
   hit.fraction = result.m_closestHitFraction;
   hit.normal = result.m_hitNormalWorld;
